@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Wine prefix and warm session for the tests and the demo.
+#   wine-session.sh prefix   create the headless prefix if it is missing
+#   wine-session.sh start    make sure a wineserver runs and the prefix is booted
+#   wine-session.sh stop     end the session
+set -euo pipefail
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-vndev}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+make_prefix() {
+  if [ -f "$WINEPREFIX/.vndev-ready" ]; then
+    return 0
+  fi
+  echo "[wine] creating prefix $WINEPREFIX" >&2
+  mkdir -p "$WINEPREFIX"
+  wineboot --init </dev/null >/dev/null 2>&1 || true
+  wineserver -w
+  # no X server: the null graphics driver lets windows, timers and dialogs work
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.vndev-ready"
+}
+
+start() {
+  make_prefix
+  # Detached from our stdout so that helpers never hold a test runner's pipe.
+  setsid -f wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+case "${1:-start}" in
+  prefix) make_prefix ;;
+  start) start ;;
+  stop) wineserver -k </dev/null >/dev/null 2>&1 || true ;;
+  *) echo "usage: $0 prefix|start|stop" >&2; exit 2 ;;
+esac
