@@ -1,0 +1,85 @@
+// Binding of VnIpSys.dll (Windows only).
+//
+// The library is looked for only beside the program and in the system folder. The ordinary
+// search order would also try the current directory, so a VnIpSys.dll planted in whatever
+// folder the program was started from would run inside it.
+#include "VnIpApi.h"
+
+#include <string>
+
+namespace {
+
+const char kDefaultLoadError[] = "Can't load vnipsys.dll. Please reinstall \nyour software and try again.";
+const char kCaption[] = "VnDevDemo";
+const UINT kLoadErrorString = 1;
+
+// Full path of the library in the program's own folder; empty when the program's path
+// cannot be read.
+std::string PathBesideProgram()
+{
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameA(NULL, &path[0], (DWORD)path.size());
+        if (n == 0)
+            return std::string();
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        if (path.size() >= 32768)  // longer than any Windows path: give up on this place
+            return std::string();
+        path.resize(path.size() * 2);
+    }
+    std::string::size_type slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return std::string();
+    path.resize(slash + 1);
+    return path + VNIPSYS_DLL_NAME;
+}
+
+HMODULE LoadFromTrustedFolders()
+{
+    std::string path = PathBesideProgram();
+    if (!path.empty()) {
+        // The altered search path makes the library's own dependencies resolve from its
+        // folder too, again without the current directory.
+        if (HMODULE module = LoadLibraryExA(path.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH))
+            return module;
+    }
+    return LoadLibraryExA(VNIPSYS_DLL_NAME, NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+void ReportLoadFailure()
+{
+    char text[512];
+    if (LoadStringA(GetModuleHandleA(NULL), kLoadErrorString, text, sizeof text) <= 0)
+        lstrcpynA(text, kDefaultLoadError, sizeof text);
+    MessageBoxA(NULL, text, kCaption, MB_OK);
+}
+
+}  // namespace
+
+BOOL DrvLoadLibrary()
+{
+    HMODULE module = LoadFromTrustedFolders();
+    PFN_VnIpSysCall entry = NULL;
+    if (module)
+        entry = (PFN_VnIpSysCall)(void*)GetProcAddress(module, VNIPSYS_ENTRY_NAME);
+    // Bind what was found, so that DrvFreeLibrary below releases a module without the entry.
+    DrvBindEntry(module, entry);
+    if (module && entry)
+        return TRUE;
+    ReportLoadFailure();
+    DrvFreeLibrary();
+    return FALSE;
+}
+
+BOOL DrvFreeLibrary()
+{
+    HMODULE module = __atomic_load_n(&g_hDriverLib, __ATOMIC_ACQUIRE);
+    if (!module)
+        return FALSE;
+    // Unbind before releasing: a wrapper that still runs then finds no entry point.
+    DrvUnbind();
+    return FreeLibrary(module);
+}
