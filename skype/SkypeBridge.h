@@ -1,0 +1,66 @@
+// The call and status bridge: Skype notifications to the phone (buzzer, link flag, the online
+// friends), and phone key codes to Skype commands, phone texts, the key-input field and key
+// presses passed on to the application that has the keyboard focus.
+// Everything here runs on the user-interface thread.
+#pragma once
+
+#include "SkypeLink.h"
+
+enum {
+    SKYPE_MAX_USERS = 200,        // names kept from one USERS reply
+    SKYPE_MAX_ONLINE = 30,        // online friends kept
+    SKYPE_NAME_SIZE = 64,         // a name keeps at most 63 characters
+    SKYPE_CALL_TEXT_SIZE = 1024,
+};
+
+struct SkypeBridgeState {
+    char callNotification[SKYPE_CALL_TEXT_SIZE];  // last RINGING/INPROGRESS call text; "" = no call
+    char users[SKYPE_MAX_USERS][SKYPE_NAME_SIZE];  // names of the last USERS reply, in order
+    int userCount;                                 // entries filled by the last USERS reply
+    int nextQuery;      // index of the next friend to ask; the one asked last is nextQuery - 1
+    char onlineUsers[SKYPE_MAX_ONLINE][SKYPE_NAME_SIZE];  // friends found online, reply order
+    int onlineCount;
+    int cursor;         // index into onlineUsers of the friend shown on the phone
+    BYTE searchActive;  // 1 from the Skype key until a call is placed, answered or ended
+};
+extern SkypeBridgeState SkypeBridge;
+
+// Phone key codes with a meaning for the bridge (Windows virtual keys and private values).
+enum : BYTE {
+    PHONE_KEY_NONE = 0,
+    PHONE_KEY_DELETE = 8,
+    PHONE_KEY_ENTER = 13,
+    PHONE_KEY_ESCAPE = 27,
+    PHONE_KEY_NEXT = 45,
+    PHONE_KEY_PREVIOUS = 46,
+    PHONE_KEY_SKYPE = 47,
+    PHONE_KEY_STAR = 106,
+    PHONE_KEY_PLUS = 107,
+    PHONE_KEY_HASH = 136,
+    PHONE_KEY_ANSWER = 138,
+    PHONE_KEY_OFF_HOOK = 142,
+    PHONE_KEY_ON_HOOK = 143,
+    PHONE_KEY_HANG_UP = 164,
+};
+
+// Buzzer registers of the USB chip and the values the bridge writes.
+enum : BYTE {
+    REG_BUZZER_DIVIDER = 0x18,
+    REG_BUZZER_CONTROL = 0x1A,
+    BUZZER_RING_DIVIDER = 0x10,
+    BUZZER_ON = 9,
+    BUZZER_OFF = 1,
+};
+
+// One notification text from Skype; groups tested in order, the first match wins.
+void SkypeParseNotification(const char* text);
+// Splits the text after "USERS " at ", " into SkypeBridge.users; returns the entry count
+// (separators + 1, at most SKYPE_MAX_USERS; names cut to 63 characters).
+int SkypeSplitUserList(const char* list);
+// Answer / end the saved call; true when a command was built (and handed to SkypeSendCommand).
+bool SkypeAnswerCall();
+bool SkypeEndCall();
+// One key code from the phone.
+void OnPhoneKey(BYTE code);
+void OnPhoneOffHook();
+void OnPhoneOnHook();

@@ -1,0 +1,201 @@
+#include "SkypeLink.h"
+
+#include <cstring>
+
+#include "SkypeBridge.h"
+#include "VnIpApi.h"
+
+SkypeLinkState SkypeLink;
+std::atomic<LONG> dialling{0};
+
+namespace {
+
+std::atomic<ISkypeTransport*> g_transport{nullptr};
+std::atomic<ISkypeHost*> g_host{nullptr};
+
+// The one process-wide receive buffer (user-interface thread only).
+char g_receiveBuffer[SKYPE_TEXT_MAX + 1];
+
+HWND MainWindow()
+{
+    ISkypeHost* host = g_host.load();
+    return host ? host->MainWindow() : nullptr;
+}
+
+void LinkDown() { SkypeLink.linkUp = 0; }
+
+}  // namespace
+
+void SkypeSetTransport(ISkypeTransport* transport) { g_transport = transport; }
+void SkypeSetHost(ISkypeHost* host) { g_host = host; }
+ISkypeHost* SkypeGetHost() { return g_host.load(); }
+
+bool SkypeInitialize()
+{
+    ISkypeTransport* transport = g_transport.load();
+    UINT attach = transport ? transport->RegisterMessage("SkypeControlAPIAttach") : 0;
+    UINT discover = transport ? transport->RegisterMessage("SkypeControlAPIDiscover") : 0;
+    SkypeLink.attachMsg = attach;
+    SkypeLink.discoverMsg = discover;
+    if (attach == 0 || discover == 0)
+        return false;
+    SkypeLink.linkUp = 1;
+    return true;
+}
+
+void SkypeDiscover()
+{
+    ISkypeTransport* transport = g_transport.load();
+    UINT msg = SkypeLink.discoverMsg;
+    // Without a registered number there is nothing Skype would recognise: message 0 is
+    // WM_NULL, and broadcasting it would only wake every window in the session.
+    if (!transport || msg == 0)
+        return;
+    transport->Broadcast(msg, reinterpret_cast<WPARAM>(MainWindow()), 0);
+}
+
+void SkypeDiscoverIfDown()
+{
+    if (!SkypeLink.linkUp)
+        SkypeDiscover();
+}
+
+bool SkypeIsAttachMessage(UINT msg)
+{
+    UINT attach = SkypeLink.attachMsg;
+    return attach != 0 && msg == attach;
+}
+
+void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
+{
+    switch (lParam) {
+    case SKYPE_ATTACH_SUCCESS:
+        SkypeLink.apiWindow = reinterpret_cast<HWND>(wParam);
+        // Goes out only when the link was already up (as after SkypeInitialize).
+        SkypeSendCommand("SEARCH FRIENDS");
+        SkypeLink.linkUp = 1;
+        break;
+    case SKYPE_ATTACH_REFUSED:
+        LinkDown();
+        SkypeLink.apiWindow = nullptr;
+        break;
+    case SKYPE_ATTACH_NOT_AVAILABLE:
+    case SKYPE_ATTACH_API_AVAILABLE:
+        LinkDown();
+        break;
+    default:  // pending authorisation and unknown statuses: nothing
+        break;
+    }
+}
+
+bool SkypeSendCommand(const char* text)
+{
+    if (!SkypeLink.linkUp)
+        return false;
+    HWND api = SkypeLink.apiWindow;
+    if (!api) {
+        LinkDown();
+        return false;
+    }
+    if (!text)
+        return false;
+    size_t length = strnlen(text, SKYPE_TEXT_MAX + 1);
+    if (length > SKYPE_TEXT_MAX)
+        return false;
+    char buffer[SKYPE_TEXT_MAX + 1];
+    memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    if (length == 0)
+        return true;
+    ISkypeTransport* transport = g_transport.load();
+    LONG_PTR accepted = transport ? transport->SendCopyData(api, reinterpret_cast<WPARAM>(MainWindow()), 0,
+                                                            static_cast<DWORD>(length + 1), buffer)
+                                  : 0;
+    if (accepted)
+        return true;
+    SkypeLink.apiWindow = nullptr;
+    LinkDown();
+    return false;
+}
+
+void SkypeOnCopyData(WPARAM sender, DWORD cbData, const void* lpData)
+{
+    HWND api = SkypeLink.apiWindow;
+    if (!api || sender != reinterpret_cast<WPARAM>(api))
+        return;
+    const char* data = static_cast<const char*>(lpData);
+    size_t available = data ? cbData : 0;
+    // The text ends at its zero or at the end of the block; a sender need not terminate it.
+    size_t length = data ? strnlen(data, available) : 0;
+    bool cut = length > SKYPE_TEXT_MAX;
+    if (cut)
+        length = SKYPE_TEXT_MAX;
+    memcpy(g_receiveBuffer, data ? data : "", length);
+    g_receiveBuffer[length] = '\0';
+    if (cut) {
+        // A cut friend list would end in a partial name, which names somebody else: keep only
+        // the names that arrived whole.
+        char* users = strstr(g_receiveBuffer, "USERS ");
+        if (users) {
+            char* last = nullptr;
+            for (char* p = strstr(users + 6, ", "); p; p = strstr(p + 2, ", "))
+                last = p;
+            if (last)
+                *last = '\0';
+        }
+    }
+    SkypeParseNotification(g_receiveBuffer);
+}
+
+// Phone text frame -------------------------------------------------------------------------
+
+void PhoneShowText(const char* text)
+{
+    char frame[1024];
+    size_t length = text ? strnlen(text, sizeof(frame) - 4) : 0;
+    frame[0] = 0x07;
+    frame[1] = 0x04;
+    memcpy(frame + 2, text ? text : "", length);
+    frame[2 + length] = 0x03;
+    frame[3 + length] = '\0';
+    PhoneSendText(frame);
+}
+
+bool PhoneSendText(const char* bytes)
+{
+    for (const char* p = bytes; p && *p; ++p)
+        PhoneSendChar(static_cast<BYTE>(*p));
+    return true;
+}
+
+bool PhoneSendChar(BYTE c)
+{
+    // The receiver samples the odd bits of the two registers; the even bits stay 1. Bit 7 of
+    // the strobe register is 0 while idle and 1 once the character is complete. Seven data
+    // bits: c's bits 0-3 on 0x0A bits 1,3,5,7 and bits 4-6 on 0x0F bits 1,3,5.
+    BYTE low = 0x55;
+    if (c & 0x01) low |= 0x02;
+    if (c & 0x02) low |= 0x08;
+    if (c & 0x04) low |= 0x20;
+    if (c & 0x08) low |= 0x80;
+    BYTE high = 0xD5;
+    if (c & 0x10) high |= 0x02;
+    if (c & 0x20) high |= 0x08;
+    if (c & 0x40) high |= 0x20;
+    DrvSetReg(REG_TEXT_DATA, 0x55);
+    DrvSetReg(REG_TEXT_STROBE, 0x55);
+    DrvSetReg(REG_TEXT_DATA, low);
+    DrvSetReg(REG_TEXT_STROBE, high);
+    return true;
+}
+
+void SkypeResetState()
+{
+    SkypeLink.discoverMsg = 0;
+    SkypeLink.attachMsg = 0;
+    SkypeLink.apiWindow = nullptr;
+    SkypeLink.linkUp = 0;
+    dialling = 0;
+    memset(&SkypeBridge, 0, sizeof(SkypeBridge));
+    memset(g_receiveBuffer, 0, sizeof(g_receiveBuffer));
+}

@@ -1,0 +1,83 @@
+// The link to the Skype client through Skype's public Windows messaging interface, and the
+// phone's text frame.
+//
+// Skype's interface: the program broadcasts the registered message "SkypeControlAPIDiscover"
+// with its own window handle in wParam; Skype answers with the registered message
+// "SkypeControlAPIAttach" (lParam = attach status, wParam = Skype's API window on success).
+// From then on commands travel to Skype and notifications come back as zero-terminated texts
+// in WM_COPYDATA, each side giving its own window handle in wParam.
+//
+// All state is process-wide. The link fields are single words read and written without a lock
+// from the user-interface thread and (through the handsets' "FOCUS" command) the phone event
+// thread; they are atomics so that this sharing is well defined.
+#pragma once
+
+#include <atomic>
+
+#include "SkypeHost.h"
+
+// Longest command or notification text that fits the 1024-byte buffers.
+enum { SKYPE_TEXT_MAX = 1023 };
+
+// Attach statuses of Skype's interface.
+enum : LPARAM {
+    SKYPE_ATTACH_SUCCESS = 0,
+    SKYPE_ATTACH_PENDING = 1,
+    SKYPE_ATTACH_REFUSED = 2,
+    SKYPE_ATTACH_NOT_AVAILABLE = 3,
+    SKYPE_ATTACH_API_AVAILABLE = 0x8001,
+};
+
+struct SkypeLinkState {
+    std::atomic<UINT> discoverMsg{0};  // "SkypeControlAPIDiscover"; 0 = not registered
+    std::atomic<UINT> attachMsg{0};    // "SkypeControlAPIAttach"; 0 = not registered
+    std::atomic<HWND> apiWindow{nullptr};  // Skype's API window from attach status 0
+    std::atomic<BYTE> linkUp{0};       // 1 = commands may be sent
+};
+extern SkypeLinkState SkypeLink;
+
+// The flag of the phone-key handler (SkypeBridge.h): 1 while a number is being entered.
+// Written on the user-interface thread, read by the handsets' key scan on the event thread.
+extern std::atomic<LONG> dialling;
+
+// Installs the OS seams (see SkypeHost.h). Not owned; null uninstalls.
+void SkypeSetTransport(ISkypeTransport* transport);
+void SkypeSetHost(ISkypeHost* host);
+ISkypeHost* SkypeGetHost();
+
+// Registers both messages; true (and linkUp := 1) when both are registered, otherwise false
+// with linkUp unchanged.
+bool SkypeInitialize();
+// Broadcasts the discovery with the main window as sender. Does nothing while the discovery
+// message is not registered (never broadcasts message 0).
+void SkypeDiscover();
+// Timer 100's part: discovery only while the link is down.
+void SkypeDiscoverIfDown();
+// True when msg is the registered attach message (never while it is unregistered).
+bool SkypeIsAttachMessage(UINT msg);
+// The attach message's parameters; the window procedure returns 1.
+void SkypeOnAttach(WPARAM wParam, LPARAM lParam);
+// One command to Skype. True when Skype accepted it, or the text was empty. A text longer than
+// SKYPE_TEXT_MAX characters is refused (false, nothing sent, link unchanged): a cut command
+// could name a different user or call.
+bool SkypeSendCommand(const char* text);
+// WM_COPYDATA from sender with the copy data's cbData/lpData; the window procedure returns 1.
+// Only the attached API window is heard. The text ends at its first zero or after cbData bytes,
+// whichever comes first; more than SKYPE_TEXT_MAX characters are cut (see SkypeParseNotification).
+void SkypeOnCopyData(WPARAM sender, DWORD cbData, const void* lpData);
+
+// The phone's text receiver (chip registers 0x0A and 0x0F): frame 0x07, 0x04, text, 0x03.
+// Texts longer than the frame buffer allows (1020 characters) are cut; the frame always ends
+// with its trailer.
+void PhoneShowText(const char* text);
+bool PhoneSendText(const char* bytes);
+bool PhoneSendChar(BYTE c);
+
+// Chip registers of the text receiver.
+enum : BYTE {
+    REG_TEXT_DATA = 0x0A,
+    REG_TEXT_STROBE = 0x0F,
+};
+
+// Back to the state at process start (tests): link and bridge state zero, seams kept.
+void SkypeResetState();
