@@ -1,0 +1,109 @@
+// Register map of the parts the first-generation USB phones are built from: the USB chip's
+// own registers and the ProSLIC (Si321x) line circuit's direct (8-bit) and indirect (16-bit)
+// registers, numbered as in the ProSLIC register map.
+#pragma once
+
+#include "VnTypes.h"
+
+// USB chip registers (vendor requests) -------------------------------------------------------
+enum ChipRegister : BYTE {
+    CHIP_CONTROL = 0x00,      // 0x50 then 0x51 takes the line circuit out of reset
+    CHIP_AUX_INPUT = 0x0F,    // bit 5: auxiliary input
+    CHIP_GPIO_DATA = 0x12,    // pin levels
+    CHIP_GPIO_ENABLE = 0x13,  // pin output enables
+    CHIP_PCM_CONFIG = 0x29,
+};
+
+enum : BYTE {
+    CHIP_CONTROL_RESET = 0x50,
+    CHIP_CONTROL_RUN = 0x51,
+    CHIP_PCM_CONFIG_VALUE = 0x20,
+    CHIP_GPIO_ENABLE_INIT = 0x40,
+    CHIP_AUX_INPUT_BIT = 0x20,
+    GPIO_LINE_SWITCH = 0x08,  // line switch of the switch model; also set at open
+    GPIO_PHONE_POWER = 0x10,
+    GPIO_SLIC_INT = 0x80,     // line circuit's interrupt line, active low
+};
+
+// ProSLIC direct registers ------------------------------------------------------------------
+enum SlicDirect : BYTE {
+    SLIC_ID = 0,                // part number and revision; bits 4..5 tell the converter type
+    SLIC_PCM_MODE = 1,
+    SLIC_PCM_TX_START_LO = 2,
+    SLIC_PCM_TX_START_HI = 3,
+    SLIC_PCM_RX_START_LO = 4,
+    SLIC_PCM_RX_START_HI = 5,
+    SLIC_AUDIO_LOOPBACK = 8,    // 0x02 after reset, 0x00 once configured
+    SLIC_POWER_DOWN = 14,
+    SLIC_INT_STATUS_1 = 18,
+    SLIC_INT_STATUS_2 = 19,
+    SLIC_INT_STATUS_3 = 20,
+    SLIC_INT_ENABLE_1 = 21,
+    SLIC_INT_ENABLE_2 = 22,
+    SLIC_INT_ENABLE_3 = 23,
+    SLIC_DTMF_DECODE = 24,
+    SLIC_OSC1_CONTROL = 32,
+    SLIC_OSC2_CONTROL = 33,
+    SLIC_RING_OSC_CONTROL = 34,
+    SLIC_OSC1_ON_LO = 36,
+    SLIC_OSC1_ON_HI = 37,
+    SLIC_OSC1_OFF_LO = 38,
+    SLIC_OSC1_OFF_HI = 39,
+    SLIC_OSC2_ON_LO = 40,
+    SLIC_OSC2_ON_HI = 41,
+    SLIC_OSC2_OFF_LO = 42,
+    SLIC_OSC2_OFF_HI = 43,
+    SLIC_RING_ON_LO = 48,
+    SLIC_RING_ON_HI = 49,
+    SLIC_RING_OFF_LO = 50,
+    SLIC_RING_OFF_HI = 51,
+    SLIC_LINEFEED = 64,          // 0x00 after reset
+    SLIC_AUTO_MANUAL_CONTROL = 67,
+    SLIC_LOOP_STATUS = 68,       // bit 0: loop closed (off hook)
+    SLIC_BAT_V_HIGH = 74,
+    SLIC_VBAT_SENSE = 82,        // battery voltage
+    SLIC_DCDC_PWM_PERIOD = 92,
+    SLIC_DCDC_SWITCH_DELAY = 93, // bit 7 set while the converter calibrates
+    SLIC_CALIBRATION_1 = 96,
+    SLIC_CALIBRATION_2 = 97,
+};
+
+// Bits and values of the direct registers.
+enum : BYTE {
+    SLIC_LOOPBACK_RESET_VALUE = 0x02,
+    SLIC_LINEFEED_OPEN = 0x00,
+    SLIC_LINEFEED_FORWARD_ACTIVE = 0x11,
+    SLIC_LINEFEED_RINGING = 0x44,
+    SLIC_RING_OSC_ACTIVE = 0x18,
+    SLIC_PCM_MODE_ECHO_CANCELLER = 0x28,
+    SLIC_PCM_MODE_NORMAL = 0x2A,
+    SLIC_INT2_LOOP_CLOSURE = 0x01,
+    SLIC_INT2_RING_TRIP = 0x02,
+    SLIC_INT2_HOOK = SLIC_INT2_LOOP_CLOSURE | SLIC_INT2_RING_TRIP,
+    SLIC_INT3_DTMF = 0x01,
+    SLIC_INT_CLEAR_ALL = 0xFF,
+    SLIC_DTMF_VALID = 0x10,
+    SLIC_DTMF_DIGIT_MASK = 0x0F,
+    SLIC_DTMF_CODE_ZERO = 10,  // the decoder reports digit 0 as 10 (and key D as 0)
+    SLIC_LOOP_CLOSED = 0x01,
+    SLIC_OSC_TONE_CONTINUOUS = 0x9F,  // oscillator control of the call-progress tones
+    SLIC_OSC_TONE_DTMF = 0x97,        // oscillator control of the DTMF tones
+    SLIC_ID_CONVERTER_MASK = 0x30,
+    SLIC_ID_CONVERTER_SHIFT = 4,
+    SLIC_DCDC_CALIBRATING = 0x80,
+    SLIC_VBAT_READY = 0xC0,
+    SLIC_VBAT_LEAKAGE_MIN = 4,
+    SLIC_POWER_DOWN_CONVERTER = 0x10,
+};
+
+// ProSLIC indirect registers ----------------------------------------------------------------
+enum SlicIndirect : BYTE {
+    SLIC_IND_OSC1_COEF = 13,
+    SLIC_IND_OSC1X = 14,
+    SLIC_IND_OSC1Y = 15,
+    SLIC_IND_OSC2_COEF = 16,
+    SLIC_IND_OSC2X = 17,
+    SLIC_IND_OSC2Y = 18,
+    SLIC_IND_DEFAULTS_COUNT = 43,  // registers 0..42 get start values
+    SLIC_IND_97 = 97,              // cleared once calibration has run
+};

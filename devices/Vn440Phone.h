@@ -1,0 +1,78 @@
+// The first-generation USB phone: a 440 USB controller with a ProSLIC line circuit to which an
+// ordinary analogue telephone is attached. The line circuit rings the telephone, reports its
+// hook state, decodes the DTMF digits dialled on it and plays call-progress and DTMF tones.
+// CVn440Phone is also the base of every later USB product with a line circuit: it adds the six
+// line-circuit operations after the common ones.
+#pragma once
+
+#include "PhoneDevice.h"
+
+// One start value of the line circuit's indirect registers.
+struct SlicIndirectDefault {
+    uint32_t index;
+    const char* name;  // the register's name in the ProSLIC register map
+    uint32_t value;    // 16-bit value
+};
+extern const SlicIndirectDefault SlicIndirectDefaults[43];
+
+// One tone of PlayTone: oscillator 1 and 2 frequencies, cadence, oscillator control value.
+struct ToneDefinition {
+    double freq1;
+    double freq2;
+    double onSeconds;
+    double offSeconds;
+    BYTE control;
+};
+enum { TONE_TYPE_COUNT = 22, TONE_DIAL = 0, TONE_DTMF_FIRST = 6 };
+extern const ToneDefinition ToneTable[TONE_TYPE_COUNT];
+
+// Event codes of this family in m_nEvent besides the hook events.
+enum : int {
+    VN440_EVENT_DIGIT_0 = 0,  // 0..9: DTMF digits (0 also for key D)
+    VN440_EVENT_STAR = 11,
+    VN440_EVENT_POUND = 12,
+    VN440_EVENT_KEY_A = 13,   // 13, 14, 15: keys A, B, C (no key code)
+};
+
+class CVn440Phone : public CPhoneDevice {
+public:
+    explicit CVn440Phone(int echoCanceller);
+
+    BOOL Open() override;
+    BOOL PollEvent() override;
+    char GetKey() override;
+    BOOL Ring(BOOL on) override;
+    BOOL IsOffHook() override;
+    BOOL HasOwnKeyTones() override;
+    BOOL PlayTone(int type, BOOL on) override;
+    UINT StartTimer(CWnd* wnd, UINT id, UINT elapseMs) override;
+    BOOL NeedsEventThread() override;
+    BOOL ReadAuxInput() override;
+
+    // Line-circuit operations.
+    virtual BOOL SetToneOscillators(double freq1, double freq2, double onSeconds, double offSeconds);
+    virtual BOOL LoadIndirectDefaults();
+    virtual BOOL CalibrateLineCircuit();
+    virtual BOOL InitLineCircuit(BOOL echoCanceller);
+    virtual BOOL PowerUpConverter();
+    virtual BOOL CheckConverterLeakage();
+
+    int echoCanceller;  // 1 for the echo-canceller model: selects the PCM mode
+
+    // Upper bound of the re-reads in each converter wait of PowerUpConverter.
+    enum { CONVERTER_WAIT_READS = 1000 };
+    // Pause before re-checking a line circuit that looks reset, and before reading the hook
+    // state after a hook interrupt (lets the loop settle).
+    enum { SETTLE_MS = 50, LEAKAGE_WAIT_MS = 1000 };
+};
+
+// The same phone with a line switch (enable / disable the IP phone). Its open leaves the
+// hardware alone.
+class CVn440PhoneSwitch : public CVn440Phone {
+public:
+    explicit CVn440PhoneSwitch(int echoCanceller);
+
+    BOOL Open() override;
+    BOOL SetSwitch(BOOL on) override;
+    BOOL HasSwitch() override;
+};
