@@ -1,0 +1,138 @@
+// Test doubles for the Skype bridge: a recording transport, a scripted main dialog, and a
+// recording driver entry that decodes the register writes, key presses and key tones.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SkypeBridge.h"
+#include "VnIpApi.h"
+
+struct FakeTransport : ISkypeTransport {
+    std::map<std::string, UINT> numbers{{"SkypeControlAPIAttach", 0xC101}, {"SkypeControlAPIDiscover", 0xC102}};
+    struct Broadcast { UINT msg; WPARAM wParam; LPARAM lParam; };
+    struct Sent { HWND target; WPARAM sender; UINT_PTR dwData; DWORD cbData; std::string text; };
+    std::vector<Broadcast> broadcasts;
+    std::vector<Sent> sent;
+    LONG_PTR sendResult = 1;
+
+    UINT RegisterMessage(const char* name) override
+    {
+        auto it = numbers.find(name);
+        return it == numbers.end() ? 0 : it->second;
+    }
+    void Broadcast(UINT msg, WPARAM wParam, LPARAM lParam) override { broadcasts.push_back({msg, wParam, lParam}); }
+    LONG_PTR SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData, const void* lpData) override
+    {
+        // The text must arrive with its terminating zero inside cbData.
+        const char* text = static_cast<const char*>(lpData);
+        std::string s(text, cbData ? cbData - 1 : 0);
+        if (cbData == 0 || text[cbData - 1] != '\0')
+            s = "<unterminated>";
+        sent.push_back({target, sender, dwData, cbData, s});
+        return sendResult;
+    }
+    std::vector<std::string> Commands() const
+    {
+        std::vector<std::string> out;
+        for (const Sent& s : sent)
+            out.push_back(s.text);
+        return out;
+    }
+};
+
+struct FakeHost : ISkypeHost {
+    HWND mainWindow = reinterpret_cast<HWND>(0x1234);
+    bool background = true;
+    bool hasDevice = true;
+    bool ownKeyTones = false;
+    std::string keyInput;
+    std::string hookStatus;
+    int repaints = 0;
+    std::vector<std::string> boxes;  // "caption: text"
+    std::vector<int> linkUpWhenBoxShown;
+
+    HWND MainWindow() override { return mainWindow; }
+    bool IsPhoneKeyInBackground() override { return background; }
+    void KeyInputAppend(char c) override { keyInput += c; ++repaints; }
+    void KeyInputDeleteLast() override
+    {
+        if (!keyInput.empty())
+            keyInput.pop_back();
+        ++repaints;
+    }
+    void KeyInputClear() override { keyInput.clear(); ++repaints; }
+    void SetHookStatus(bool offHook) override { hookStatus = offHook ? "Off Hook" : "On Hook"; }
+    bool HasDevice() override { return hasDevice; }
+    bool DeviceHasOwnKeyTones() override { return ownKeyTones; }
+    void ShowMessageBox(const char* text, const char* caption) override
+    {
+        boxes.push_back(std::string(caption) + ": " + text);
+        linkUpWhenBoxShown.push_back(SkypeLink.linkUp);
+    }
+};
+
+// What reached the driver, in order.
+struct DriverEvent {
+    enum Kind { Reg, Key, Tone } kind;
+    int a;  // register / key code / tone index
+    int b;  // value (Reg)
+    bool operator==(const DriverEvent& o) const { return kind == o.kind && a == o.a && b == o.b; }
+};
+inline DriverEvent RegW(int reg, int value) { return {DriverEvent::Reg, reg, value}; }
+inline DriverEvent KeyP(int code) { return {DriverEvent::Key, code, 0}; }
+inline DriverEvent ToneP(int index) { return {DriverEvent::Tone, index, 0}; }
+
+inline std::vector<DriverEvent>& DriverLog()
+{
+    static std::vector<DriverEvent> log;
+    return log;
+}
+
+inline int VNIPSYS_CALL RecordingEntry(int op, VnArg p1, VnArg p2)
+{
+    if (op == VNOP_VENDOR_REQUEST) {
+        const VendorRequestBlock* block = reinterpret_cast<const VendorRequestBlock*>(p2);
+        if (block->setup.direction == VENDOR_DIR_WRITE && block->setup.length == 1)
+            DriverLog().push_back(RegW(block->setup.index, *static_cast<const BYTE*>(block->data)));
+    } else if (op == VNOP_SEND_KEY && p2 == 0) {
+        DriverLog().push_back(KeyP(static_cast<BYTE>(p1)));
+    } else if (op == VNOP_KEY_TONE) {
+        DriverLog().push_back(ToneP(static_cast<int>(p1)));
+    }
+    return 1;
+}
+
+// Decodes the text frames written to the phone's text receiver (four writes per character).
+inline std::vector<std::string> PhoneTexts(const std::vector<DriverEvent>& log)
+{
+    std::vector<std::string> texts;
+    std::string current;
+    std::vector<DriverEvent> text;
+    for (const DriverEvent& e : log)
+        if (e.kind == DriverEvent::Reg && (e.a == REG_TEXT_DATA || e.a == REG_TEXT_STROBE))
+            text.push_back(e);
+    for (size_t i = 0; i + 3 < text.size(); i += 4) {
+        int lo = text[i + 2].b, hi = text[i + 3].b;
+        int c = ((lo >> 1) & 1) | ((lo >> 3) & 1) << 1 | ((lo >> 5) & 1) << 2 | ((lo >> 7) & 1) << 3 |
+                ((hi >> 1) & 1) << 4 | ((hi >> 3) & 1) << 5 | ((hi >> 5) & 1) << 6;
+        if (c == 0x07)
+            current.clear();
+        else if (c == 0x03)
+            texts.push_back(current.size() >= 1 && current[0] == 0x04 ? current.substr(1) : "<bad frame>" + current);
+        else
+            current += static_cast<char>(c);
+    }
+    return texts;
+}
+
+inline std::vector<DriverEvent> Without(const std::vector<DriverEvent>& log, int reg1, int reg2)
+{
+    std::vector<DriverEvent> out;
+    for (const DriverEvent& e : log)
+        if (!(e.kind == DriverEvent::Reg && (e.a == reg1 || e.a == reg2)))
+            out.push_back(e);
+    return out;
+}
