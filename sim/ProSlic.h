@@ -1,0 +1,100 @@
+// Register model of the Silicon Labs ProSLIC line circuit (Si321x family) as the phone's
+// software sees it: 8-bit direct registers and 16-bit indirect registers with their reset
+// values, interrupt status/enable with an active-low interrupt line, loop closure (hook),
+// ring trip, DTMF decode, ringing, and the two tone oscillators.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vnsim {
+
+struct ToneInfo {
+    bool on = false;   // either oscillator enabled
+    double f1 = 0;     // Hz, from oscillator 1's coefficient
+    double f2 = 0;     // Hz, from oscillator 2's coefficient
+    double on_s = 0;   // active cadence of oscillator 1, seconds
+    double off_s = 0;  // inactive cadence of oscillator 1, seconds
+};
+
+class CSimProSlic {
+public:
+    // Direct register numbers the model gives meaning to.
+    enum : uint8_t {
+        kRegId = 0,
+        kRegPcmMode = 1,
+        kRegAudioLoopback = 8,
+        kRegPowerDown = 14,
+        kRegIrqStatus1 = 18,
+        kRegIrqStatus2 = 19,
+        kRegIrqStatus3 = 20,
+        kRegIrqEnable1 = 21,
+        kRegIrqEnable2 = 22,
+        kRegIrqEnable3 = 23,
+        kRegDtmfDecode = 24,
+        kRegOsc1Control = 32,
+        kRegOsc2Control = 33,
+        kRegRingOscControl = 34,
+        kRegOsc1ActiveLo = 36,  // 36..39: osc 1 active lo/hi, inactive lo/hi
+        kRegOsc2ActiveLo = 40,  // 40..43: the same for osc 2
+        kRegLinefeed = 64,
+        kRegLoopStatus = 68,
+        kRegBatterySense = 82,
+        kRegDcdcCal = 93,
+        kRegCalibration1 = 96,
+    };
+    // Indirect register numbers of the tone oscillators.
+    enum : uint8_t { kIndOsc1Coef = 13, kIndOsc1X = 14, kIndOsc2Coef = 16, kIndOsc2X = 17 };
+
+    enum : uint8_t {
+        kIrq2LoopClosure = 0x01,  // interrupt status 2: loop closure change (also the ring trip)
+        kIrq3Dtmf = 0x01,         // interrupt status 3: a DTMF digit was decoded
+        kDtmfValid = 0x10,        // direct 24: digit valid; low nibble = digit code
+        kLoopClosed = 0x01,       // direct 68 bit 0: loop closed (off hook)
+        kRingTrip = 0x02,         // direct 68 bit 1: ring trip detected
+        kLinefeedOpen = 0,
+        kLinefeedRinging = 4,
+        kOscEnable = 0x04,        // oscillator control: oscillator on
+    };
+
+    static const double kSampleRateHz;  // 8000
+
+    CSimProSlic() { Reset(); }
+
+    // Power-on reset (also what a glitch on the line circuit's supply does).
+    void Reset();
+
+    uint8_t ReadDirect(uint8_t reg);  // may change state (self-clearing calibration bits)
+    void WriteDirect(uint8_t reg, uint8_t value);
+    uint16_t ReadIndirect(uint8_t reg) const { return m_indirect[reg]; }
+    void WriteIndirect(uint8_t reg, uint16_t value) { m_indirect[reg] = value; }
+
+    // What a read would return, without its side effects (for inspection).
+    uint8_t PeekDirect(uint8_t reg) const;
+    // Sets a register from outside, bypassing the write semantics; the line state follows.
+    void PokeDirect(uint8_t reg, uint8_t value);
+
+    // The world side: the telephone set on the line.
+    void SetOffHook(bool offHook);
+    bool OffHook() const { return m_offHook; }
+    // A DTMF key pressed on the telephone ('0'-'9', '*', '#', 'A'-'D'); false if not a key.
+    bool DialDtmf(char key);
+    static int DtmfCode(char key);  // the decoder's digit code, -1 if not a key
+
+    // Derived state.
+    bool InterruptAsserted() const;  // (status & enable) != 0 in any of the three pairs
+    bool Ringing() const;
+    ToneInfo Tone() const;
+    static double CoefToHz(uint16_t coef);
+
+private:
+    void RaiseInterrupt(uint8_t statusReg, uint8_t bit);
+    void UpdateLoop();  // re-evaluates loop closure after a hook or linefeed change
+
+    uint8_t m_direct[256];
+    uint16_t m_indirect[256];
+    bool m_offHook = false;  // survives resets: it is the telephone, not the chip
+    bool m_loopClosed = false;
+};
+
+}  // namespace vnsim

@@ -1,0 +1,185 @@
+#include "SimDevice.h"
+
+#include "SimJson.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace vnsim {
+
+
+// CSimDevice ----------------------------------------------------------------------------
+
+CSimDevice::CSimDevice(uint16_t productId) : m_productId(productId) {
+    std::memset(m_chip, 0, sizeof m_chip);
+}
+
+uint8_t CSimDevice::ChipRead(uint8_t reg) {
+    if (reg == kChipGpioData) {
+        // Output pins read back their latch, input pins the level driven onto them.
+        const uint8_t dir = m_chip[kChipGpioDirection];
+        return static_cast<uint8_t>((m_chip[kChipGpioData] & dir) | (GpioInputLevels() & ~dir));
+    }
+    return m_chip[reg];
+}
+
+void CSimDevice::ChipWrite(uint8_t reg, uint8_t value) {
+    m_chip[reg] = value;
+    if (reg == kChipTextData || reg == kChipTextStrobe) m_text.OnRegisterWrite(reg, value);
+}
+
+void CSimDevice::ChipBurst(uint8_t reg, const uint8_t* data, size_t length) {
+    for (size_t i = 0; i < length; ++i) ChipWrite(reg, data[i]);
+}
+
+void CSimDevice::ChipPoke(uint8_t reg, uint8_t value) {
+    if (reg == kChipGpioData)
+        m_gpioExternal = value;
+    else
+        m_chip[reg] = value;
+}
+
+bool CSimDevice::ReadDirect(uint8_t, uint8_t*) { return false; }
+bool CSimDevice::WriteDirect(uint8_t, uint8_t) { return false; }
+bool CSimDevice::WriteIndirect(uint8_t, uint16_t) { return false; }
+
+bool CSimDevice::HandleOp(int, VnArg, VnArg, int*) { return false; }
+
+SimCommandResult CSimDevice::Command(const std::vector<std::string>&) { return SimCommandResult(); }
+
+void CSimDevice::AppendStateJson(std::string&) {}
+
+std::vector<std::string> CSimDevice::AudioDeviceNames() const {
+    switch (m_productId) {
+    case 0xA490:
+    case 0xA491:
+    case 0xA59C:
+        return {"Personal CallPort-USB by Varnic"};
+    default:
+        return {"USB Internet Phone By Varnic"};
+    }
+}
+
+bool CSimDevice::OffHook() const {
+    CSimProSlic* slic = const_cast<CSimDevice*>(this)->LineCircuit();
+    return slic && slic->OffHook();
+}
+
+bool CSimDevice::Ringing() const {
+    CSimProSlic* slic = const_cast<CSimDevice*>(this)->LineCircuit();
+    return slic && slic->Ringing();
+}
+
+ToneInfo CSimDevice::Tone() const {
+    CSimProSlic* slic = const_cast<CSimDevice*>(this)->LineCircuit();
+    return slic ? slic->Tone() : ToneInfo();
+}
+
+// CSimProSlicPhone ----------------------------------------------------------------------
+
+bool CSimProSlicPhone::ReadDirect(uint8_t reg, uint8_t* value) {
+    *value = m_slic.ReadDirect(reg);
+    return true;
+}
+
+bool CSimProSlicPhone::WriteDirect(uint8_t reg, uint8_t value) {
+    m_slic.WriteDirect(reg, value);
+    return true;
+}
+
+bool CSimProSlicPhone::WriteIndirect(uint8_t reg, uint16_t value) {
+    m_slic.WriteIndirect(reg, value);
+    return true;
+}
+
+uint8_t CSimProSlicPhone::GpioInputLevels() const {
+    uint8_t levels = m_gpioExternal;
+    if (m_slic.InterruptAsserted())
+        levels &= static_cast<uint8_t>(~kGpioSlicInterrupt);
+    else
+        levels |= kGpioSlicInterrupt;
+    return levels;
+}
+
+SimCommandResult CSimProSlicPhone::Command(const std::vector<std::string>& args) {
+    SimCommandResult r;
+    if (args.empty()) return r;
+    const std::string& cmd = args[0];
+    if (cmd == "hook") {
+        r.handled = true;
+        if (args.size() != 2 || (args[1] != "off" && args[1] != "on")) {
+            r.ok = false;
+            r.reply = "usage: hook off|on";
+            return r;
+        }
+        m_slic.SetOffHook(args[1] == "off");
+        r.reply = "ok";
+    } else if (cmd == "dtmf") {
+        r.handled = true;
+        if (args.size() != 2 || args[1].size() != 1 || CSimProSlic::DtmfCode(args[1][0]) < 0) {
+            r.ok = false;
+            r.reply = "usage: dtmf <0-9|*|#|A|B|C|D>";
+            return r;
+        }
+        m_slic.DialDtmf(args[1][0]);
+        r.reply = "ok";
+    } else if (cmd == "glitch") {
+        r.handled = true;
+        if (args.size() != 1) {
+            r.ok = false;
+            r.reply = "usage: glitch";
+            return r;
+        }
+        m_slic.Reset();
+        r.reply = "ok";
+    }
+    return r;
+}
+
+// Product table -------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<CSimDevice> MakeProSlicPhone(uint16_t productId) {
+    return std::unique_ptr<CSimDevice>(new CSimProSlicPhone(productId));
+}
+
+struct ProductTable {
+    std::mutex lock;
+    std::map<uint16_t, SimDeviceFactory> factories;
+    ProductTable() {
+        for (uint16_t pid : {0x651C, 0x651D, 0x651E, 0x645C, 0x645D, 0x645E, 0x645F})
+            factories[pid] = &MakeProSlicPhone;
+    }
+};
+
+ProductTable& Table() {
+    static ProductTable table;
+    return table;
+}
+
+}  // namespace
+
+void SimRegisterProduct(uint16_t productId, SimDeviceFactory factory) {
+    ProductTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (factory)
+        t.factories[productId] = factory;
+    else
+        t.factories.erase(productId);
+}
+
+std::unique_ptr<CSimDevice> SimCreateDevice(uint16_t productId) {
+    SimDeviceFactory factory = nullptr;
+    {
+        ProductTable& t = Table();
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto it = t.factories.find(productId);
+        if (it != t.factories.end()) factory = it->second;
+    }
+    if (factory) return factory(productId);
+    return std::unique_ptr<CSimDevice>(new CSimDevice(productId));
+}
+
+}  // namespace vnsim

@@ -1,0 +1,128 @@
+// The simulated driver-interface library: every operation of VnIpSysCall over the product
+// models, device arrival/removal notifications, the control commands with which tests and
+// tools act as the user and the world, and a bounded trace of every driver call.
+// Thread-safe: the program calls from two threads and the control channel from a third.
+#pragma once
+
+#include "SimDevice.h"
+#include "VnIpSysAbi.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vnsim {
+
+// Where the library's outgoing effects go: window messages (PostMessage on Windows) and key
+// presses handed to the focused application (SendInput on Windows). Called with the
+// simulator's lock held: implementations must not call back into the simulator.
+class ISimSink {
+public:
+    virtual ~ISimSink() = default;
+    virtual void PostToWindow(uint64_t hwnd, uint32_t msg, uint64_t wParam, int64_t lParam) = 0;
+    virtual void SendKey(int key, bool release) = 0;
+};
+
+struct SimPostedMessage {
+    uint64_t hwnd;
+    uint32_t msg;
+    uint64_t wParam;
+    int64_t lParam;
+};
+
+// A sink that only records (native tests, in-process use).
+class CSimRecordingSink : public ISimSink {
+public:
+    void PostToWindow(uint64_t hwnd, uint32_t msg, uint64_t wParam, int64_t lParam) override;
+    void SendKey(int key, bool release) override;
+    std::vector<SimPostedMessage> Messages() const;
+    std::vector<std::pair<int, bool>> Keys() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<SimPostedMessage> m_messages;
+    std::vector<std::pair<int, bool>> m_keys;
+};
+
+class CSimulator {
+public:
+    static const size_t kDefaultTraceCapacity = 200000;
+    static const size_t kMaxKeyLog = 10000;
+    // Mixer handle and control IDs sent with MM_MIXM_CONTROL_CHANGE.
+    enum : uint32_t {
+        kMixerHandle = 0x564E,
+        kCtlSpeakerVolume = 1,
+        kCtlSpeakerMute = 2,
+        kCtlMicVolume = 3,
+        kCtlMicMute = 4,
+    };
+
+    explicit CSimulator(size_t traceCapacity = kDefaultTraceCapacity);
+    ~CSimulator();
+    CSimulator(const CSimulator&) = delete;
+    CSimulator& operator=(const CSimulator&) = delete;
+
+    // The sink is not owned; null = effects are dropped.
+    void SetSink(ISimSink* sink);
+
+    // One driver call, exactly as VnIpSysCall receives it.
+    int Call(int op, VnArg p1, VnArg p2);
+
+    // One control line; the reply text. Refused commands answer "error: ..." and *ok=false.
+    std::string Command(const std::string& line, bool* ok = nullptr);
+
+    // Back to power-on: nothing plugged, no window, mixer and logs cleared, trace emptied.
+    void Reset();
+
+    // Convenience for tests (each the same as the control command).
+    bool Plug(uint16_t productId);
+    bool Unplug();
+    std::string StateJson();
+    uint64_t RejectedRequests();
+
+private:
+    struct TraceEntry {
+        uint64_t seq;
+        int op;
+        int64_t p1;
+        int64_t p2;
+        int result;
+        std::string data;  // JSON object text, empty when the call carries nothing to decode
+    };
+
+    int DoCall(int op, VnArg p1, VnArg p2, std::string* data);
+    int VendorRequest(VnArg p2, std::string* data);
+    int Reject(const char* why, std::string* data);
+    void Record(int op, VnArg p1, VnArg p2, int result, std::string&& data);
+    void Post(uint32_t msg, uint64_t wParam, int64_t lParam);
+    void NotifyMixer(uint32_t control);
+    void DoPlug(uint16_t productId);
+    void DoUnplug();
+    std::string BuildState();
+    std::string TraceText(bool clear);
+    std::string DoCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+
+    mutable std::recursive_mutex m_lock;
+    ISimSink* m_sink = nullptr;
+    std::unique_ptr<CSimDevice> m_device;
+    uint64_t m_window = 0;
+    bool m_opened = false;
+    CSimMixer m_mixer;
+    std::string m_serial;
+    std::string m_audioDevice;
+    std::deque<int> m_keysSent;
+    std::deque<int> m_keyTones;
+    uint64_t m_rejected = 0;
+    std::string m_lastRejection;
+    uint64_t m_calls = 0;
+
+    size_t m_traceCapacity;
+    std::vector<TraceEntry> m_trace;  // ring buffer
+    size_t m_traceHead = 0;           // next slot to overwrite once full
+};
+
+}  // namespace vnsim
