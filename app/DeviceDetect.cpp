@@ -1,0 +1,149 @@
+// Device detection, the phone event thread, and the device notifications of the main dialog.
+//
+// Who deletes the device object: only the user-interface thread, and only after the event
+// thread has ended. The event thread never deletes anything: when it sees the device-lost event
+// it posts WM_PHONE_EVENT/PHONE_EVENT_LOST and ends; the handler of that message waits for the
+// thread's end (it is already ending) and then tears the device down. Shutdown also stops and
+// waits for the thread before it deletes. So while the thread runs, m_pDevice stays valid and
+// unchanged (the thread only reads it), and after the deletion no thread that could use the old
+// object is left: the UI thread clears the pointer in the same step as the delete, and a new
+// event thread is only started by a detection that stored the new object first.
+#include "VnIpDemoDlg.h"
+
+#include <process.h>
+
+#include "AppMessages.h"
+#include "PhoneDevice.h"
+#include "ProductTable.h"
+#include "VnIpApi.h"
+#include "resource.h"
+
+namespace {
+const int kPollBurst = 50;        // polls back to back after a key
+const DWORD kPollIntervalMs = 5;  // idle poll interval: the wait on the device-lost event
+}
+
+BOOL CVnIpDemoDlg::IsPcp(DWORD productId) { return IsPcpProduct(productId); }
+BOOL CVnIpDemoDlg::IsPcpSlic(DWORD productId) { return IsPcpSlicProduct(productId); }
+
+BOOL CVnIpDemoDlg::DetectDevice()
+{
+    if (m_pDevice) return TRUE;
+    UINT nameId = IDS_NOT_FOUND;
+    DrvOpen(&m_nProductId);
+    const ProductRow* row = FindProduct(m_nProductId);
+    if (row) {
+        m_pDevice = CreateDevice(*row);
+        nameId = row->nameId;
+    }
+    if (m_pDevice) {
+        m_pDevice->Open();
+        if (DrvSelectWaveDevice(WaveDeviceText(m_nProductId)) == 0) DrvSelectWaveDevice(WAVE_DEVICE_FALLBACK);
+        m_bStopThread = FALSE;
+        if (m_pDevice->NeedsEventThread()) {
+            m_hEventThread = (HANDLE)_beginthreadex(nullptr, 0, EventThreadProc, this, 0, nullptr);
+            if (m_hEventThread) ::SetThreadPriority(m_hEventThread, THREAD_PRIORITY_TIME_CRITICAL);
+        }
+        if (m_pDevice->HasSwitch()) {
+            // The Phone Switch window arrives with its dialog; products with a line switch are
+            // driven without it until then.
+        }
+        if (m_nProductId == PID_PCI_PHONE) {
+            OnEcc();
+            OnGc();
+        }
+        MixerOpenBlock block;
+        ZeroMemory(&block, sizeof block);
+        lstrcpynA(block.deviceName, MixerDeviceName(m_nProductId), sizeof block.deviceName);
+        block.notifyWindow = (DWORD)(UINT_PTR)m_hWnd;
+        m_bMixerOpen = DrvOpenMixer(&block) != 0;
+        if (!m_bMixerOpen) AfxMessageBox(IDS_CANNOT_OPEN_MIXER, MB_OK);
+    }
+    RefreshDeviceDisplay(nameId, m_nProductId);
+    if (m_pDevice) UpdateTrayIcon(m_hWnd, IDS_TIP_HARDWARE_READY);
+    // A serial-number dialog held by the program would be created and shown here; this program
+    // offers none yet, so m_pSnDlg stays null.
+    return m_pDevice != nullptr;
+}
+
+unsigned __stdcall CVnIpDemoDlg::EventThreadProc(void* dialog)
+{
+    static_cast<CVnIpDemoDlg*>(dialog)->EventLoop();
+    return 0;
+}
+
+void CVnIpDemoDlg::EventLoop()
+{
+    static int burst = 0;  // polls still to make back to back; carried from pass to pass
+    for (;;) {
+        CPhoneDevice* device = m_pDevice;
+        if (device && device->PollEvent()) {
+            signed char key = (signed char)device->GetKey();
+            PostMessage(WM_PHONE_EVENT, PHONE_EVENT_KEY, (LPARAM)key);
+            burst = kPollBurst;
+        }
+        if (burst != 0 && !m_bStopThread) {
+            --burst;
+            continue;
+        }
+        if (::WaitForSingleObject(m_hDeviceLost, kPollIntervalMs) == WAIT_OBJECT_0) {
+            // The device went away: the UI thread tears it down once this thread has ended.
+            PostMessage(WM_PHONE_EVENT, PHONE_EVENT_LOST, 0);
+            return;
+        }
+        if (m_bStopThread) return;
+    }
+}
+
+void CVnIpDemoDlg::TeardownDevice()
+{
+    delete m_pSnDlg;
+    m_pSnDlg = nullptr;
+    CPhoneDevice* device = m_pDevice;
+    m_pDevice = nullptr;
+    delete device;
+    m_bMixerOpen = FALSE;
+    DrvCloseMixer();
+    DrvClose();
+}
+
+void CVnIpDemoDlg::HandlePhoneEvent(WPARAM kind, LPARAM code)
+{
+    if (m_bShutDown) return;
+    if (kind == PHONE_EVENT_KEY) {
+        OnPhoneKey((BYTE)(code & 0xFF));
+    } else if (kind == PHONE_EVENT_LOST) {
+        EndEventThread();
+        TeardownDevice();
+        RefreshDeviceDisplay(IDS_NOT_FOUND, PID_NONE);
+    }
+}
+
+void CVnIpDemoDlg::HandleDeviceArrived(DWORD pid)
+{
+    if (m_bShutDown || m_nProductId != PID_NONE) return;
+    m_nProductId = pid;
+    RefreshDeviceDisplay(IDS_OPENING_DEVICE, pid);
+    SetTimer(TIMER_DETECT, DETECT_DELAY_MS, nullptr);
+}
+
+void CVnIpDemoDlg::HandleDeviceRemoved(DWORD pid)
+{
+    if (m_bShutDown || pid != m_nProductId) return;
+    if (m_pDevice) {
+        BOOL polls = m_pDevice->NeedsEventThread();
+        KillTimer(TIMER_TEARDOWN);
+        RefreshDeviceDisplay(IDS_NOT_FOUND, PID_NONE);
+        if (m_pSwitchDlg) {
+            m_pSwitchDlg->DestroyWindow();
+            delete m_pSwitchDlg;
+            m_pSwitchDlg = nullptr;
+        }
+        ::SetEvent(m_hDeviceLost);
+        // A polling device is torn down through its event thread, which sees the event within
+        // one poll interval; any other device by timer 1 on this thread.
+        if (!polls || !m_hEventThread) SetTimer(TIMER_TEARDOWN, TEARDOWN_DELAY_MS, nullptr);
+    }
+    m_nProductId = PID_NONE;
+    UpdateTrayIcon(m_hWnd, IDS_TIP_NO_HARDWARE);
+}

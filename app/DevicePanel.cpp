@@ -1,0 +1,245 @@
+// The device panel of the main dialog: what was found, and the demo controls.
+#include "VnIpDemoDlg.h"
+
+#include "PhoneDevice.h"
+#include "ProductTable.h"
+#include "SkypeBridge.h"
+#include "SkypeLink.h"
+#include "VnIpApi.h"
+#include "resource.h"
+
+namespace {
+const int kSerialBufferSize = 32;
+const int kSliderMax = 0x7FFF;       // a slider shows volume / 2
+const int kSliderPage = 0x1FFF;
+const int kSliderTicks = 0x1FFF / 4;
+const DWORD kDefaultVolume = 0x7FFF;
+
+enum : BYTE { REG_1A = 0x1A, REG_1B = 0x1B, REG_1C = 0x1C };
+enum : BYTE { VALUE_03 = 0x03, VALUE_01 = 0x01, RING_ON_VALUE = 0x09 };
+
+const char kTestString[] = "Lumetrix";
+
+const int kKeypadIds[] = {IDC_KEY_0, IDC_KEY_1, IDC_KEY_2, IDC_KEY_3, IDC_KEY_4, IDC_KEY_5,
+                          IDC_KEY_6, IDC_KEY_7, IDC_KEY_8, IDC_KEY_9, IDC_KEY_STAR, IDC_KEY_POUND};
+const char kKeypadChars[] = "0123456789*#";
+}  // namespace
+
+void CVnIpDemoDlg::ShowControl(int id, BOOL show)
+{
+    HWND item = GetDlgItem(id);
+    if (!item) return;
+    ::ShowWindow(item, show ? SW_SHOW : SW_HIDE);
+    ::RedrawWindow(item, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CVnIpDemoDlg::ShowControl(CWnd& control, BOOL show)
+{
+    if (!control.m_hWnd) return;
+    control.ShowWindow(show ? SW_SHOW : SW_HIDE);
+    control.RedrawNow();
+}
+
+void CVnIpDemoDlg::EnableControl(int id, BOOL enable)
+{
+    if (HWND item = GetDlgItem(id)) ::EnableWindow(item, enable);
+}
+
+void CVnIpDemoDlg::RefreshDeviceDisplay(UINT nameId, DWORD pid)
+{
+    // The card's echo controls come with the PCI card support; no object answers them yet.
+    const bool hasEchoControls = false;
+    PanelRules rules = ComputePanelRules(nameId, pid, hasEchoControls);
+
+    char serial[kSerialBufferSize] = {0};
+    if (nameId != 0) m_strDeviceInfo.LoadString(nameId);
+    m_strVendorId.Format("0x%04X", m_wVendorId);
+    if (rules.readSerial) {
+        DrvGetSerialNumber(serial, kSerialBufferSize);
+        // A reply that fills all 32 bytes has no terminator: keep its first 31 characters.
+        serial[kSerialBufferSize - 1] = '\0';
+    } else {
+        m_strVendorId.LoadString(IDS_NOT_AVAILABLE);
+    }
+    if (pid != PID_NONE) {
+        m_strProductId.Format("0x%04X", (unsigned)pid);
+    } else {
+        m_strProductId.LoadString(IDS_NOT_AVAILABLE);
+    }
+    if (rules.blankKeyInput) m_strKeyInput.Empty();
+
+    ShowControl(m_lblHook, rules.hookShown);
+    ShowControl(m_lblHookStatus, rules.hookShown);
+    m_strHookStatus.LoadString(IDS_ON_HOOK);
+
+    bool serialShown = serial[0] != '\0';
+    ShowControl(m_lblSerial, serialShown);
+    ShowControl(m_lblSerialNumber, serialShown);
+    m_strSerialNumber = serial;
+
+    m_btnClear.EnableWindow(rules.controlsEnabled);
+    m_lblKeyInput.EnableWindow(rules.controlsEnabled);
+
+    ShowControl(m_btnSwitchToPhone, rules.pathShown);
+    ShowControl(m_btnSwitchToPcp, rules.pathShown);
+    m_btnSwitchToPhone.EnableWindow(rules.pathEnabled);
+    m_btnSwitchToPcp.EnableWindow(rules.pathEnabled);
+    ShowControl(m_btnOffHook, rules.gatewayShown);
+    ShowControl(m_btnOnHook, rules.gatewayShown);
+    m_btnOffHook.EnableWindow(rules.gatewayEnabled);
+    m_btnOnHook.EnableWindow(rules.gatewayEnabled);
+    for (int id : kKeypadIds) {
+        ShowControl(id, rules.gatewayShown);
+        EnableControl(id, rules.gatewayEnabled);
+    }
+
+    if (m_bMixerOpen) {
+        DWORD volume = kDefaultVolume;
+        DrvGetSpeakerVolume(&volume);
+        DrvGetSpeakerMute(&m_bSpeakerMute);
+        m_sliderSpeaker.SetRange(0, kSliderMax, TRUE);
+        m_sliderSpeaker.SetPageSize(kSliderPage);
+        m_sliderSpeaker.SetTicFreq(kSliderTicks);
+        m_sliderSpeaker.SetPos((int)(volume / 2));
+        m_sliderSpeaker.RedrawNow();
+
+        volume = kDefaultVolume;
+        DrvGetMicVolume(&volume);
+        DrvGetMicMute(&m_bMicMute);
+        m_sliderMic.SetRange(0, kSliderMax, TRUE);
+        m_sliderMic.SetPageSize(kSliderPage);
+        m_sliderMic.SetTicFreq(kSliderTicks);
+        m_sliderMic.SetPos((int)(volume / 2));
+        m_sliderMic.RedrawNow();
+    }
+    m_lblSpeaker.EnableWindow(m_bMixerOpen);
+    m_sliderSpeaker.EnableWindow(m_bMixerOpen);
+    m_chkSpeakerMute.EnableWindow(m_bMixerOpen);
+    m_chkMicMute.EnableWindow(m_bMixerOpen);
+    m_sliderMic.EnableWindow(m_bMixerOpen);
+    m_lblMic.EnableWindow(m_bMixerOpen);
+
+    m_btnEcc.EnableWindow(rules.eccShown);
+    m_btnEcc.ShowWindow(rules.eccShown ? SW_SHOW : SW_HIDE);
+    m_btnResetEcc.EnableWindow(rules.extraShown);
+    m_btnResetEcc.ShowWindow(rules.extraShown ? SW_SHOW : SW_HIDE);
+    m_btnGc.EnableWindow(rules.extraShown);
+    m_btnGc.ShowWindow(rules.extraShown ? SW_SHOW : SW_HIDE);
+
+    UpdateData(FALSE);
+}
+
+void CVnIpDemoDlg::ClearKeyInput()
+{
+    m_strKeyInput.Empty();
+    UpdateData(FALSE);
+    m_editKeyInput.RedrawNow();
+}
+
+void CVnIpDemoDlg::OnClear() { ClearKeyInput(); }
+
+void CVnIpDemoDlg::OnPhoneKey(BYTE code) { ::OnPhoneKey(code); }
+
+// Keypad of the line gateways ----------------------------------------------------------
+
+void CVnIpDemoDlg::OnKeypad(int code)
+{
+    m_strKeyInput += kKeypadChars[code];
+    UpdateData(FALSE);
+    DialGatewayKey(code);
+}
+
+void CVnIpDemoDlg::OnKey0() { OnKeypad(0); }
+void CVnIpDemoDlg::OnKey1() { OnKeypad(1); }
+void CVnIpDemoDlg::OnKey2() { OnKeypad(2); }
+void CVnIpDemoDlg::OnKey3() { OnKeypad(3); }
+void CVnIpDemoDlg::OnKey4() { OnKeypad(4); }
+void CVnIpDemoDlg::OnKey5() { OnKeypad(5); }
+void CVnIpDemoDlg::OnKey6() { OnKeypad(6); }
+void CVnIpDemoDlg::OnKey7() { OnKeypad(7); }
+void CVnIpDemoDlg::OnKey8() { OnKeypad(8); }
+void CVnIpDemoDlg::OnKey9() { OnKeypad(9); }
+void CVnIpDemoDlg::OnKeyStar() { OnKeypad(10); }
+void CVnIpDemoDlg::OnKeyPound() { OnKeypad(11); }
+
+// The line-gateway classes (hook, dial and path operations) arrive with the gateway support;
+// until then no device object of those products exists, so these find nothing to drive.
+void CVnIpDemoDlg::DialGatewayKey(int) {}
+void CVnIpDemoDlg::OnOffHook() {}
+void CVnIpDemoDlg::OnOnHook() {}
+void CVnIpDemoDlg::OnSwitchToPhone() {}
+void CVnIpDemoDlg::OnSwitchToPcp() {}
+
+// Volume and mute ----------------------------------------------------------------------
+
+void CVnIpDemoDlg::OnSpeakerMute()
+{
+    UpdateData(TRUE);
+    DrvSetSpeakerMute(m_bSpeakerMute);
+}
+
+void CVnIpDemoDlg::OnMicMute()
+{
+    UpdateData(TRUE);
+    DrvSetMicMute(m_bMicMute);
+}
+
+void CVnIpDemoDlg::OnHScroll(UINT code, UINT pos, HWND scrollBar)
+{
+    if (scrollBar) {
+        int p = (int)::SendMessageA(scrollBar, TBM_GETPOS, 0, 0);
+        if (scrollBar == m_sliderSpeaker.m_hWnd) {
+            DrvSetSpeakerVolume((DWORD)(2 * p));
+        } else if (scrollBar == m_sliderMic.m_hWnd) {
+            DrvSetMicVolume((DWORD)(2 * p));
+        }
+    }
+    CWnd::DefWindowProc(WM_HSCROLL, MAKEWPARAM(code, pos), (LPARAM)scrollBar);
+}
+
+// PCI card echo canceller and gain control ---------------------------------------------
+
+void CVnIpDemoDlg::OnEcc()
+{
+    if (!m_pDevice) return;
+    m_bEcc = !m_bEcc;
+    m_pDevice->EnableEchoCanceller(m_bEcc);
+    CString caption;
+    caption.LoadString(m_bEcc ? IDS_TURN_ECC_OFF : IDS_TURN_ECC_ON);
+    m_btnEcc.SetWindowText(caption);
+}
+
+void CVnIpDemoDlg::OnGc()
+{
+    if (!m_pDevice) return;
+    m_bGc = !m_bGc;
+    m_pDevice->EnableGainControl(m_bGc);
+    CString caption;
+    caption.LoadString(m_bGc ? IDS_TURN_GC_OFF : IDS_TURN_GC_ON);
+    m_btnGc.SetWindowText(caption);
+}
+
+void CVnIpDemoDlg::OnResetEcc()
+{
+    if (m_pDevice) m_pDevice->ResetEchoCanceller();
+}
+
+// Register buttons (written whether or not a device is there) ---------------------------
+
+void CVnIpDemoDlg::OnRingOn() { DrvSetReg(REG_1A, RING_ON_VALUE); }
+void CVnIpDemoDlg::OnRingOff() { DrvSetReg(REG_1A, VALUE_01); }
+void CVnIpDemoDlg::OnReg1C03() { DrvSetReg(REG_1C, VALUE_03); }
+void CVnIpDemoDlg::OnReg1C01() { DrvSetReg(REG_1C, VALUE_01); }
+void CVnIpDemoDlg::OnReg1B03() { DrvSetReg(REG_1B, VALUE_03); }
+void CVnIpDemoDlg::OnReg1B01() { DrvSetReg(REG_1B, VALUE_01); }
+void CVnIpDemoDlg::OnReg1A03() { DrvSetReg(REG_1A, VALUE_03); }
+void CVnIpDemoDlg::OnReg1A01() { DrvSetReg(REG_1A, VALUE_01); }
+
+// Skype -------------------------------------------------------------------------------
+
+void CVnIpDemoDlg::OnSkypeTest()
+{
+    if (SkypeInitialize()) SkypeDiscover();
+}
+
+void CVnIpDemoDlg::OnSendTestString() { PhoneShowText(kTestString); }

@@ -1,0 +1,56 @@
+#include "VnIpDemo.h"
+
+#include "AppMessages.h"
+#include "VnIpDemoDlg.h"
+#include "resource.h"
+
+namespace {
+// The image marks this section shared: every process of the program sees the same bytes.
+struct SharedSection {
+    LONG volatile cell;
+    BYTE unused[0x104 - sizeof(LONG)];
+};
+static_assert(sizeof(SharedSection) == 0x104, "shared section size");
+__attribute__((section("SharedHa"), shared)) SharedSection g_shared = {0, {0}};
+
+const LONG kStarting = -1;
+}
+
+LONG volatile* SharedInstanceCell() { return &g_shared.cell; }
+
+HWND SharedMainWindow() { return (HWND)(LONG_PTR)g_shared.cell; }
+
+CVnIpDemoApp theApp;
+
+BOOL CVnIpDemoApp::InitInstance()
+{
+    HWND companion = ::FindWindowExA(nullptr, nullptr, nullptr, COMPANION_WINDOW_TITLE);
+    if (::IsWindow(companion)) {
+        AfxMessageBox(IDS_CALLDESK_RUNNING, MB_OK);
+        return FALSE;
+    }
+
+    // One atomic test-and-set, so two processes started together cannot both pass.
+    LONG previous = ::InterlockedCompareExchange(SharedInstanceCell(), kStarting, 0);
+    if (previous != 0) {
+        if (previous != kStarting) {
+            HWND running = (HWND)(LONG_PTR)previous;
+            ::ShowWindow(running, SW_RESTORE);
+            ::SetForegroundWindow(running);
+        }
+        return FALSE;
+    }
+
+    AfxEnableControlContainer();
+    Enable3dControls();
+    ParseCommandLine();  // no argument has an effect
+
+    CVnIpDemoDlg* dlg = new CVnIpDemoDlg(nullptr);
+    m_pMainWnd = dlg;
+    dlg->DoModal();
+
+    ::InterlockedExchange(SharedInstanceCell(), 0);
+    m_pMainWnd = nullptr;
+    delete dlg;
+    return FALSE;
+}

@@ -1,0 +1,433 @@
+#include "VnIpDemoDlg.h"
+
+#include <process.h>
+#include <shellapi.h>
+
+#include "AppMessages.h"
+#include "PhoneDevice.h"
+#include "ProductTable.h"
+#include "SkypeBridge.h"
+#include "SkypeHost.h"
+#include "SkypeLink.h"
+#include "SkypeWinTransport.h"
+#include "VnIpApi.h"
+#include "VnIpDemo.h"
+#include "resource.h"
+
+namespace {
+
+// Greys the tray menu's About item while an About box is open.
+BOOL g_bAboutAllowed = TRUE;
+
+const UINT kInitWindowId = 374;
+
+// The main dialog as the Skype bridge sees it.
+class CDialogSkypeHost : public ISkypeHost {
+public:
+    explicit CDialogSkypeHost(CVnIpDemoDlg* dlg) : m_dlg(dlg) {}
+    HWND MainWindow() override { return SharedMainWindow(); }
+    bool IsPhoneKeyInBackground() override { return SkypeIsFocusInBackground(m_dlg->m_hWnd); }
+    void KeyInputAppend(char c) override
+    {
+        m_dlg->m_strKeyInput += c;
+        ShowKeyInput();
+    }
+    void KeyInputDeleteLast() override
+    {
+        if (!m_dlg->m_strKeyInput.IsEmpty())
+            m_dlg->m_strKeyInput = m_dlg->m_strKeyInput.Left(m_dlg->m_strKeyInput.GetLength() - 1);
+        ShowKeyInput();
+    }
+    void KeyInputClear() override { m_dlg->ClearKeyInput(); }
+    void SetHookStatus(bool offHook) override
+    {
+        m_dlg->m_strHookStatus.LoadString(offHook ? IDS_OFF_HOOK : IDS_ON_HOOK);
+        m_dlg->UpdateData(FALSE);
+    }
+    bool HasDevice() override { return m_dlg->m_pDevice != nullptr; }
+    bool DeviceHasOwnKeyTones() override { return m_dlg->m_pDevice && m_dlg->m_pDevice->HasOwnKeyTones(); }
+    void ShowMessageBox(const char* text, const char* caption) override
+    {
+        ::MessageBoxA(SharedMainWindow(), text, caption, MB_OK);
+    }
+
+private:
+    void ShowKeyInput()
+    {
+        m_dlg->UpdateData(FALSE);
+        m_dlg->m_editKeyInput.RedrawNow();
+    }
+    CVnIpDemoDlg* m_dlg;
+};
+
+CDialogSkypeHost* g_pSkypeHost = nullptr;
+
+}  // namespace
+
+// CInitAppWnd ----------------------------------------------------------------------------
+
+LRESULT CInitAppWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_COPYDATA) {
+        const COPYDATASTRUCT* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (cds && IsQuitRequestTag(cds->dwData)) {
+            if (!m_pOwner) return 0;
+            return m_pOwner->PostMessage(WM_COMMAND, IDOK, 0);
+        }
+    }
+    return CWnd::DefWindowProc(msg, wParam, lParam);
+}
+
+// CAboutDlg ------------------------------------------------------------------------------
+
+CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD_ABOUTBOX, parent) {}
+
+// CVnIpDemoDlg ---------------------------------------------------------------------------
+
+CVnIpDemoDlg::CVnIpDemoDlg(CWnd* parent)
+    : CDialog(IDD_VNIPDEMO_DIALOG, parent), m_wndInit(this)
+{
+    m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+    m_hInstance = AfxGetInstanceHandle();
+    m_hDeviceLost = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
+CVnIpDemoDlg::~CVnIpDemoDlg()
+{
+    // Normally Shutdown has released everything; this covers an initialisation that ended early.
+    delete m_pSwitchDlg;
+    m_pSwitchDlg = nullptr;
+    if (m_hDeviceLost) ::CloseHandle(m_hDeviceLost);
+    m_hDeviceLost = nullptr;
+    if (g_pSkypeHost) {
+        SkypeSetHost(nullptr);
+        delete g_pSkypeHost;
+        g_pSkypeHost = nullptr;
+    }
+}
+
+void CVnIpDemoDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_RESET_ECC, m_btnResetEcc);
+    DDX_Control(pDX, IDC_GC, m_btnGc);
+    DDX_Control(pDX, IDC_ECC, m_btnEcc);
+    DDX_Control(pDX, IDC_MIC_MUTE, m_chkMicMute);
+    DDX_Control(pDX, IDC_MIC_VOLUME, m_sliderMic);
+    DDX_Control(pDX, IDC_MIC_LABEL, m_lblMic);
+    DDX_Control(pDX, IDC_SPEAKER_VOLUME, m_sliderSpeaker);
+    DDX_Control(pDX, IDC_SPEAKER_MUTE, m_chkSpeakerMute);
+    DDX_Control(pDX, IDC_SPEAKER_LABEL, m_lblSpeaker);
+    DDX_Control(pDX, IDC_SWITCH_TO_PCP, m_btnSwitchToPcp);
+    DDX_Control(pDX, IDC_SWITCH_TO_PHONE, m_btnSwitchToPhone);
+    DDX_Control(pDX, IDC_ON_HOOK, m_btnOnHook);
+    DDX_Control(pDX, IDC_OFF_HOOK, m_btnOffHook);
+    DDX_Control(pDX, IDC_KEY_9, m_btnKey9);
+    DDX_Control(pDX, IDC_KEY_8, m_btnKey8);
+    DDX_Control(pDX, IDC_KEY_7, m_btnKey7);
+    DDX_Control(pDX, IDC_KEY_6, m_btnKey6);
+    DDX_Control(pDX, IDC_KEY_5, m_btnKey5);
+    DDX_Control(pDX, IDC_KEY_4, m_btnKey4);
+    DDX_Control(pDX, IDC_KEY_3, m_btnKey3);
+    DDX_Control(pDX, IDC_KEY_2, m_btnKey2);
+    DDX_Control(pDX, IDC_KEY_POUND, m_btnKeyPound);
+    DDX_Control(pDX, IDC_KEY_STAR, m_btnKeyStar);
+    DDX_Control(pDX, IDC_KEY_0, m_btnKey0);
+    DDX_Control(pDX, IDC_KEY_1, m_btnKey1);
+    DDX_Control(pDX, IDC_SERIAL_NUMBER, m_lblSerialNumber);
+    DDX_Control(pDX, IDC_SERIAL_LABEL, m_lblSerial);
+    DDX_Control(pDX, IDC_HOOK_STATUS, m_lblHookStatus);
+    DDX_Control(pDX, IDC_HOOK_LABEL, m_lblHook);
+    DDX_Control(pDX, IDC_KEY_INPUT, m_editKeyInput);
+    DDX_Control(pDX, IDC_CLEAR, m_btnClear);
+    DDX_Control(pDX, IDC_KEY_INPUT_LABEL, m_lblKeyInput);
+    DDX_Text(pDX, IDC_DEVICE_INFO, m_strDeviceInfo);
+    DDX_Text(pDX, IDC_KEY_INPUT, m_strKeyInput);
+    DDX_Text(pDX, IDC_PRODUCT_ID, m_strProductId);
+    DDX_Text(pDX, IDC_HOOK_STATUS, m_strHookStatus);
+    DDX_Text(pDX, IDC_VENDOR_ID, m_strVendorId);
+    DDX_Text(pDX, IDC_SERIAL_NUMBER, m_strSerialNumber);
+    DDX_Check(pDX, IDC_SPEAKER_MUTE, m_bSpeakerMute);
+    DDX_Check(pDX, IDC_MIC_MUTE, m_bMicMute);
+}
+
+BEGIN_MESSAGE_MAP(CVnIpDemoDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_CLOSE()
+    ON_BN_CLICKED(IDC_CLEAR, OnClear)
+    ON_WM_TIMER()
+    ON_BN_CLICKED(IDOK, OnExit)
+    ON_COMMAND(IDCANCEL, OnExit)
+    ON_BN_CLICKED(IDC_KEY_1, OnKey1)
+    ON_BN_CLICKED(IDC_KEY_STAR, OnKeyStar)
+    ON_BN_CLICKED(IDC_KEY_POUND, OnKeyPound)
+    ON_BN_CLICKED(IDC_KEY_2, OnKey2)
+    ON_BN_CLICKED(IDC_KEY_3, OnKey3)
+    ON_BN_CLICKED(IDC_KEY_4, OnKey4)
+    ON_BN_CLICKED(IDC_KEY_5, OnKey5)
+    ON_BN_CLICKED(IDC_KEY_6, OnKey6)
+    ON_BN_CLICKED(IDC_KEY_7, OnKey7)
+    ON_BN_CLICKED(IDC_KEY_8, OnKey8)
+    ON_BN_CLICKED(IDC_KEY_9, OnKey9)
+    ON_BN_CLICKED(IDC_KEY_0, OnKey0)
+    ON_BN_CLICKED(IDC_OFF_HOOK, OnOffHook)
+    ON_BN_CLICKED(IDC_ON_HOOK, OnOnHook)
+    ON_BN_CLICKED(IDC_SWITCH_TO_PHONE, OnSwitchToPhone)
+    ON_BN_CLICKED(IDC_SWITCH_TO_PCP, OnSwitchToPcp)
+    ON_BN_CLICKED(IDC_SPEAKER_MUTE, OnSpeakerMute)
+    ON_BN_CLICKED(IDC_MIC_MUTE, OnMicMute)
+    ON_WM_HSCROLL()
+    ON_BN_CLICKED(IDC_ECC, OnEcc)
+    ON_BN_CLICKED(IDC_GC, OnGc)
+    ON_BN_CLICKED(IDC_RESET_ECC, OnResetEcc)
+    ON_BN_CLICKED(IDC_RING_ON, OnRingOn)
+    ON_BN_CLICKED(IDC_RING_OFF, OnRingOff)
+    ON_BN_CLICKED(IDC_REG_1C_03, OnReg1C03)
+    ON_BN_CLICKED(IDC_REG_1C_01, OnReg1C01)
+    ON_BN_CLICKED(IDC_REG_1B_03, OnReg1B03)
+    ON_BN_CLICKED(IDC_REG_1B_01, OnReg1B01)
+    ON_BN_CLICKED(IDC_REG_1A_03, OnReg1A03)
+    ON_BN_CLICKED(IDC_REG_1A_01, OnReg1A01)
+    ON_BN_CLICKED(IDC_SKYPE_TEST, OnSkypeTest)
+    ON_BN_CLICKED(IDC_SEND_TEST_STRING, OnSendTestString)
+END_MESSAGE_MAP()
+
+// Initialisation -------------------------------------------------------------------------
+
+BOOL CVnIpDemoDlg::OnInitDialog()
+{
+    // The window handle goes into the shared cell before anything here can fail.
+    ::InterlockedExchange(SharedInstanceCell(), (LONG)(LONG_PTR)m_hWnd);
+    CDialog::OnInitDialog();
+    RefreshDeviceDisplay(IDS_NOT_FOUND, PID_NONE);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    if (!DrvLoadLibrary()) {
+        EndDialog(-1);
+        return FALSE;
+    }
+
+    UpdateTrayIcon(m_hWnd, IDS_TIP_NO_HARDWARE);
+    ClearKeyInput();
+
+    RECT none = {0, 0, 0, 0};
+    m_wndInit.CreateEx(0, AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW), INIT_WINDOW_NAME, WS_CHILD, none,
+                       ::GetDesktopWindow(), kInitWindowId);
+
+    // A library that cannot announce devices leaves the probing to us.
+    if (DrvRegisterWindow(m_hWnd) == 0) DetectDevice();
+
+    SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_HIDEWINDOW);
+    MoveWindow(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), 0, 0, TRUE);
+    PostMessage(WM_SHOW_MAIN, 0, 0);
+
+    if (!g_pSkypeHost) {
+        g_pSkypeHost = new CDialogSkypeHost(this);
+        SkypeSetHost(g_pSkypeHost);
+        SkypeUseWinTransport();
+    }
+    if (SkypeInitialize()) SkypeDiscover();
+    SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
+    return FALSE;
+}
+
+// Window procedure routing ---------------------------------------------------------------
+
+LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 1;
+    switch (msg) {
+    case WM_PHONE_EVENT:
+        HandlePhoneEvent(wParam, lParam);
+        return 1;
+    case WM_DEVICE_ARRIVED:
+        HandleDeviceArrived((DWORD)lParam);
+        return 1;
+    case WM_DEVICE_REMOVED:
+        HandleDeviceRemoved((DWORD)lParam);
+        return 1;
+    case WM_DEVICE_INPUT:
+        if (m_pDevice && !m_bShutDown) OnPhoneKey((BYTE)m_pDevice->TranslateInput(LOWORD(wParam)));
+        return 1;
+    case VNMSG_MIXER_CONTROL_CHANGE:
+        if (!m_bShutDown) {
+            DrvMixerChange(wParam, lParam);
+            RefreshDeviceDisplay(0, m_nProductId);
+        }
+        return 1;
+    case WM_DEVICECHANGE:
+        DrvDeviceChange(wParam, lParam);
+        return 1;
+    case WM_POWERBROADCAST:
+        if ((wParam == PBT_APMRESUMECRITICAL || wParam == PBT_APMRESUMESUSPEND) && m_pDevice && !m_bShutDown)
+            m_pDevice->Open();
+        return 1;
+    case WM_SHOW_MAIN:
+        ShowWindow(wParam ? SW_SHOWNORMAL : SW_HIDE);
+        return 1;
+    case WM_TRAY_NOTIFY:
+        OnTrayNotify(wParam, lParam);
+        return 1;
+    default:
+        break;
+    }
+    if (SkypeHandleWindowMessage(msg, wParam, lParam, &result)) return result;
+    return CDialog::DefWindowProc(msg, wParam, lParam);
+}
+
+// Tray icon ------------------------------------------------------------------------------
+
+namespace {
+void FillTrayData(NOTIFYICONDATAA& nid, HWND dialog)
+{
+    ZeroMemory(&nid, sizeof nid);
+    nid.cbSize = NOTIFYICONDATAA_V1_SIZE;  // 88 bytes in the 32-bit build
+    nid.hWnd = dialog;
+    nid.uID = 0;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = WM_TRAY_NOTIFY;
+}
+}  // namespace
+
+void CVnIpDemoDlg::UpdateTrayIcon(HWND dialog, UINT stringId)
+{
+    NOTIFYICONDATAA nid;
+    FillTrayData(nid, dialog);
+    ::Shell_NotifyIconA(NIM_ADD, &nid);  // fails harmlessly when the icon is already there
+
+    FillTrayData(nid, dialog);
+    UINT iconId = stringId == IDS_TIP_HARDWARE_READY ? IDI_TRAY_READY : IDI_TRAY_NOHW;
+    nid.hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(iconId));
+    CString tip;
+    tip.LoadString(stringId);
+    lstrcpynA(nid.szTip, tip, 64);  // at most 63 characters and the terminator
+    ::Shell_NotifyIconA(NIM_MODIFY, &nid);
+}
+
+void CVnIpDemoDlg::RemoveTrayIcon(HWND dialog)
+{
+    NOTIFYICONDATAA nid;
+    FillTrayData(nid, dialog);
+    ::Shell_NotifyIconA(NIM_DELETE, &nid);
+}
+
+void CVnIpDemoDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMsg)
+{
+    if (iconId != 0 || (mouseMsg != WM_LBUTTONUP && mouseMsg != WM_RBUTTONUP)) return;
+    SetForegroundWindow();
+    POINT pt = {0, 0};
+    ::GetCursorPos(&pt);
+    HMENU menu = ::LoadMenuA(m_hInstance, MAKEINTRESOURCEA(IDR_TRAY_MENU));
+    if (!menu) return;
+    HMENU popup = ::GetSubMenu(menu, 0);
+    if (popup) {
+        ::EnableMenuItem(popup, ID_TRAY_ABOUT, MF_BYCOMMAND | (g_bAboutAllowed ? MF_ENABLED : MF_GRAYED));
+        UINT cmd = (UINT)::TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, pt.x, pt.y, 0, m_hWnd, nullptr);
+        PostMessage(WM_NULL, 0, 0);
+        if (cmd == ID_TRAY_EXIT) {
+            Shutdown();
+        } else if (cmd == ID_TRAY_ABOUT) {
+            g_bAboutAllowed = FALSE;
+            CAboutDlg about(this);
+            about.DoModal();
+            g_bAboutAllowed = TRUE;
+        }
+        ::RemoveMenu(menu, 0, MF_BYPOSITION);  // detach, then destroy both
+        ::DestroyMenu(popup);
+    }
+    ::DestroyMenu(menu);
+}
+
+// Painting -------------------------------------------------------------------------------
+
+void CVnIpDemoDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        CWnd::DefWindowProc(WM_PAINT, 0, 0);
+        return;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    SendMessage(WM_ICONERASEBKGND, (WPARAM)dc, 0);
+    int cxIcon = ::GetSystemMetrics(SM_CXICON);
+    int cyIcon = ::GetSystemMetrics(SM_CYICON);
+    RECT rect;
+    ::GetClientRect(m_hWnd, &rect);
+    int x = (rect.right - rect.left - cxIcon + 1) / 2;
+    int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+    ::DrawIcon(dc, x, y, m_hIcon);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+LRESULT CVnIpDemoDlg::OnQueryDragIcon() { return (LRESULT)m_hIcon; }
+
+// Timers ---------------------------------------------------------------------------------
+
+void CVnIpDemoDlg::OnTimer(UINT_PTR id)
+{
+    KillTimer(id);
+    if (id == TIMER_DETECT) {
+        if (!m_bShutDown) DetectDevice();
+        return;
+    }
+    if (id == TIMER_SKYPE_DISCOVER) {
+        SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
+        SkypeDiscoverIfDown();
+    }
+    DeviceLostCheck();
+}
+
+void CVnIpDemoDlg::DeviceLostCheck()
+{
+    // The event is auto-reset: only one party may consume it. While an event thread exists it
+    // is that thread's.
+    if (!m_bShutDown && !m_hEventThread && m_hDeviceLost && ::WaitForSingleObject(m_hDeviceLost, 0) == WAIT_OBJECT_0) {
+        TeardownDevice();
+        RefreshDeviceDisplay(IDS_NOT_FOUND, PID_NONE);
+        return;
+    }
+    CWnd::DefWindowProc(WM_TIMER, 0, 0);
+}
+
+// Closing --------------------------------------------------------------------------------
+
+void CVnIpDemoDlg::OnClose()
+{
+    RemoveTrayIcon(m_hWnd);
+    OnExit();
+}
+
+void CVnIpDemoDlg::OnExit() { Shutdown(); }
+
+void CVnIpDemoDlg::EndEventThread()
+{
+    if (!m_hEventThread) return;
+    ::WaitForSingleObject(m_hEventThread, INFINITE);
+    ::CloseHandle(m_hEventThread);
+    m_hEventThread = nullptr;
+}
+
+void CVnIpDemoDlg::Shutdown()
+{
+    if (m_bShutDown) return;  // a second request finds everything released already
+    m_bShutDown = true;
+    if (m_hEventThread) m_bStopThread = TRUE;
+    EndEventThread();
+    DrvUnregisterWindow();
+    delete m_pSnDlg;
+    m_pSnDlg = nullptr;
+    delete m_pDevice;
+    m_pDevice = nullptr;
+    m_bMixerOpen = FALSE;
+    DrvCloseMixer();
+    DrvClose();
+    RemoveTrayIcon(m_hWnd);
+    KillTimer(TIMER_TEARDOWN);
+    m_wndInit.DestroyWindow();
+    DrvFreeLibrary();
+    if (m_hDeviceLost) ::CloseHandle(m_hDeviceLost);
+    m_hDeviceLost = nullptr;
+    ::PostMessageA(m_hWnd, WM_QUIT, 0, 0);
+}

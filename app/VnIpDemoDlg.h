@@ -1,0 +1,170 @@
+// The main dialog: owner of the driver binding, the device object, the event thread, the tray
+// icon, the hidden quit-request window and the Skype discovery timer. Normally hidden.
+#pragma once
+
+#include "AfxWnd.h"
+
+class CPhoneDevice;
+class CVnIpDemoDlg;
+
+// Hidden window through which another program asks this one to quit.
+class CInitAppWnd : public CWnd {
+public:
+    explicit CInitAppWnd(CVnIpDemoDlg* owner) : m_pOwner(owner) {}
+    CVnIpDemoDlg* m_pOwner;
+
+protected:
+    LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+class CAboutDlg : public CDialog {
+public:
+    explicit CAboutDlg(CWnd* parent);
+};
+
+class CVnIpDemoDlg : public CDialog {
+public:
+    explicit CVnIpDemoDlg(CWnd* parent);
+    ~CVnIpDemoDlg() override;
+
+    // Tray icon: add if missing, then set icon 131 for string 16 and 132 otherwise, tip = string.
+    static void UpdateTrayIcon(HWND dialog, UINT stringId);
+    static void RemoveTrayIcon(HWND dialog);
+    void Shutdown();
+
+    // Device detection and product predicates.
+    BOOL DetectDevice();
+    static BOOL IsPcp(DWORD productId);
+    static BOOL IsPcpSlic(DWORD productId);
+
+    // Device display and gateway keypad.
+    void RefreshDeviceDisplay(UINT nameId, DWORD pid);
+    void DialGatewayKey(int code);
+
+    // Event thread and teardown.
+    static unsigned __stdcall EventThreadProc(void* dialog);
+    void EventLoop();
+    void TeardownDevice();
+
+    // Phone keys (from the event thread's messages and WM_DEVICE_INPUT).
+    void OnPhoneKey(BYTE code);
+
+    // Key-input field helpers shared by the keypad, the phone keys and Clear.
+    void ClearKeyInput();
+
+    CPhoneDevice* Device() const { return m_pDevice; }
+    DWORD ProductId() const { return m_nProductId; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+
+    void OnPaint();
+    LRESULT OnQueryDragIcon();
+    void OnClose();
+    void OnClear();
+    void OnTimer(UINT_PTR id);
+    void OnExit();
+    void OnHScroll(UINT code, UINT pos, HWND scrollBar);
+    void OnKey0();
+    void OnKey1();
+    void OnKey2();
+    void OnKey3();
+    void OnKey4();
+    void OnKey5();
+    void OnKey6();
+    void OnKey7();
+    void OnKey8();
+    void OnKey9();
+    void OnKeyStar();
+    void OnKeyPound();
+    void OnOffHook();
+    void OnOnHook();
+    void OnSwitchToPhone();
+    void OnSwitchToPcp();
+    void OnSpeakerMute();
+    void OnMicMute();
+    void OnEcc();
+    void OnResetEcc();
+    void OnGc();
+    void OnRingOn();
+    void OnRingOff();
+    void OnReg1C03();
+    void OnReg1C01();
+    void OnReg1B03();
+    void OnReg1B01();
+    void OnReg1A03();
+    void OnReg1A01();
+    void OnSkypeTest();
+    void OnSendTestString();
+
+    void OnKeypad(int code);
+    void OnTrayNotify(WPARAM iconId, LPARAM mouseMsg);
+    void DeviceLostCheck();
+    void HandlePhoneEvent(WPARAM kind, LPARAM code);
+    void HandleDeviceArrived(DWORD pid);
+    void HandleDeviceRemoved(DWORD pid);
+    void ShowControl(CWnd& control, BOOL show);
+    void ShowControl(int id, BOOL show);
+    void EnableControl(int id, BOOL enable);
+    void EndEventThread();
+
+    DECLARE_MESSAGE_MAP()
+
+public:
+    CPhoneDevice* m_pDevice = nullptr;
+
+    // Controls bound by data exchange.
+    CButton m_btnResetEcc;     // 1055
+    CButton m_btnGc;           // 1056
+    CButton m_btnEcc;          // 1054
+    CButton m_chkMicMute;      // 1046
+    CSliderCtrl m_sliderMic;   // 1045
+    CStatic m_lblMic;          // 1044
+    CSliderCtrl m_sliderSpeaker;  // 1042
+    CButton m_chkSpeakerMute;  // 1043
+    CStatic m_lblSpeaker;      // 1041
+    CButton m_btnSwitchToPcp;  // 1036
+    CButton m_btnSwitchToPhone;  // 1037
+    CButton m_btnOnHook;       // 1035
+    CButton m_btnOffHook;      // 1034
+    CButton m_btnKey9, m_btnKey8, m_btnKey7, m_btnKey6, m_btnKey5, m_btnKey4, m_btnKey3, m_btnKey2;  // 1030..1023
+    CButton m_btnKeyPound;     // 1032
+    CButton m_btnKeyStar;      // 1031
+    CButton m_btnKey0;         // 1022
+    CButton m_btnKey1;         // 1033
+    CStatic m_lblSerialNumber; // 1021
+    CStatic m_lblSerial;       // 1020
+    CStatic m_lblHookStatus;   // 1018
+    CStatic m_lblHook;         // 1017
+    CEdit m_editKeyInput;      // 1015
+    CButton m_btnClear;        // 1001
+    CStatic m_lblKeyInput;     // 1014
+
+    CString m_strDeviceInfo;
+    CString m_strKeyInput;
+    CString m_strProductId;
+    CString m_strHookStatus;
+    CString m_strVendorId;
+    CString m_strSerialNumber;
+    BOOL m_bSpeakerMute = FALSE;
+    BOOL m_bMicMute = FALSE;
+
+    HINSTANCE m_hInstance = nullptr;
+    BOOL m_bMixerOpen = FALSE;
+    CInitAppWnd m_wndInit;
+    HICON m_hIcon = nullptr;
+    WORD m_wVendorId = 0x0B5E;
+    DWORD m_nProductId = 0;
+    HANDLE m_hDeviceLost = nullptr;
+    CDialog* m_pSwitchDlg = nullptr;
+    BOOL m_bEcc = FALSE;
+    BOOL m_bGc = FALSE;
+    HANDLE m_hEventThread = nullptr;
+    volatile BOOL m_bStopThread = FALSE;
+    CDialog* m_pSnDlg = nullptr;  // the serial-number dialog, when the program holds one
+
+private:
+    bool m_bShutDown = false;  // Shutdown has run: later messages touch nothing it released
+};

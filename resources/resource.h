@@ -1,0 +1,82 @@
+// Resource numbers of VnDevDemo: dialog templates, menu, icons, strings and control IDs.
+#pragma once
+
+#define IDD_VNIPDEMO_DIALOG 102
+#define IDR_TRAY_MENU 130
+#define IDD_ABOUTBOX 133
+#define IDD_PHONE_SWITCH 134
+#define IDD_SERIAL_NUMBER 140
+
+#define IDR_MAINFRAME 128
+#define IDI_TRAY_READY 131
+#define IDI_TRAY_NOHW 132
+
+#define ID_TRAY_EXIT 32771
+#define ID_TRAY_ABOUT 32773
+
+// String table
+#define IDS_CANT_LOAD_LIBRARY 1
+#define IDS_ENABLE_IP_PHONE 10
+#define IDS_DISABLE_IP_PHONE 11
+#define IDS_TIP_NO_HARDWARE 15
+#define IDS_TIP_HARDWARE_READY 16
+#define IDS_NOT_FOUND 39
+#define IDS_OPENING_DEVICE 40
+#define IDS_NOT_AVAILABLE 41
+#define IDS_ON_HOOK 42
+#define IDS_OFF_HOOK 43
+#define IDS_CANNOT_OPEN_MIXER 46
+#define IDS_CALLDESK_RUNNING 49
+#define IDS_TURN_ECC_ON 50
+#define IDS_TURN_ECC_OFF 51
+#define IDS_TURN_GC_ON 52
+#define IDS_TURN_GC_OFF 53
+
+// Controls of the main dialog
+#define IDC_CLEAR 1001
+#define IDC_DEVICE_INFO 1012
+#define IDC_PRODUCT_ID 1013
+#define IDC_KEY_INPUT_LABEL 1014
+#define IDC_KEY_INPUT 1015
+#define IDC_HOOK_LABEL 1017
+#define IDC_HOOK_STATUS 1018
+#define IDC_VENDOR_ID 1019
+#define IDC_SERIAL_LABEL 1020
+#define IDC_SERIAL_NUMBER 1021
+#define IDC_KEY_0 1022
+#define IDC_KEY_2 1023
+#define IDC_KEY_3 1024
+#define IDC_KEY_4 1025
+#define IDC_KEY_5 1026
+#define IDC_KEY_6 1027
+#define IDC_KEY_7 1028
+#define IDC_KEY_8 1029
+#define IDC_KEY_9 1030
+#define IDC_KEY_STAR 1031
+#define IDC_KEY_POUND 1032
+#define IDC_KEY_1 1033
+#define IDC_OFF_HOOK 1034
+#define IDC_ON_HOOK 1035
+#define IDC_SWITCH_TO_PCP 1036
+#define IDC_SWITCH_TO_PHONE 1037
+#define IDC_SPEAKER_LABEL 1041
+#define IDC_SPEAKER_VOLUME 1042
+#define IDC_SPEAKER_MUTE 1043
+#define IDC_MIC_LABEL 1044
+#define IDC_MIC_VOLUME 1045
+#define IDC_MIC_MUTE 1046
+#define IDC_ECC 1054
+#define IDC_RESET_ECC 1055
+#define IDC_GC 1056
+#define IDC_SKYPE_TEST 1063
+#define IDC_RING_ON 1064
+#define IDC_RING_OFF 1065
+#define IDC_SEND_TEST_STRING 1066
+#define IDC_REG_1C_03 1067
+#define IDC_REG_1C_01 1068
+#define IDC_REG_1B_03 1069
+#define IDC_REG_1B_01 1070
+#define IDC_REG_1A_03 1071
+#define IDC_REG_1A_01 1072
+
+#define IDC_STATIC (-1)
