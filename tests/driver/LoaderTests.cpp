@@ -1,0 +1,112 @@
+// DrvLoadLibrary and DrvFreeLibrary against a real DLL on disk. The program is built twice:
+// once beside a VnIpSys.dll (it must load it) and once in a folder without one but started
+// from the folder that has it (the copy in the current directory must NOT be loaded).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "VnIpApi.h"
+
+namespace {
+
+// Closes the message box the loader shows (as a person would press OK) and keeps its text.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser() : m_thread([this] { Run(); }) {}
+    ~MessageBoxCloser()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::string Text() const { return m_text; }
+    bool Seen() const { return m_seen; }
+
+private:
+    void Run()
+    {
+        for (int i = 0; i < 3000 && !m_stop; ++i) {  // up to ~30 s
+            HWND box = FindWindowA("#32770", "VnDevDemo");
+            if (box) {
+                char text[512] = "";
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                m_text = text;
+                m_seen = true;
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    }
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_seen{false};
+    std::string m_text;
+    std::thread m_thread;
+};
+
+#ifdef VN_EXPECT_LIBRARY_BESIDE
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(NULL, path, MAX_PATH);
+    std::string s = path;
+    return s.substr(0, s.find_last_of("\\/") + 1);
+}
+
+
+TEST(DriverLoader, LoadsTheLibraryBesideTheProgramAndReleasesItOnce)
+{
+    ASSERT_TRUE(DrvLoadLibrary());
+    ASSERT_NE(g_hDriverLib, nullptr);
+    ASSERT_NE(g_pfnDriverCall, nullptr);
+    char loaded[MAX_PATH] = "";
+    GetModuleFileNameA(g_hDriverLib, loaded, MAX_PATH);
+    EXPECT_EQ(lstrcmpiA(loaded, (ProgramFolder() + "VnIpSys.dll").c_str()), 0) << loaded;
+
+    DWORD pid = 0;
+    EXPECT_EQ(DrvOpen(&pid), 1);
+    EXPECT_EQ(pid, 0x651Cu) << "op 0 must carry the library's own module handle";
+
+    EXPECT_TRUE(DrvFreeLibrary());
+    EXPECT_EQ(g_hDriverLib, nullptr);
+    EXPECT_EQ(g_pfnDriverCall, nullptr);
+    EXPECT_EQ(GetModuleHandleA("VnIpSys.dll"), nullptr);
+    EXPECT_FALSE(DrvFreeLibrary());
+    EXPECT_EQ(DrvOpen(&pid), 0);
+}
+
+#else
+
+TEST(DriverLoader, IgnoresACopyInTheCurrentDirectoryAndReportsTheFailure)
+{
+    char cwd[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    ASSERT_NE(GetFileAttributesA((std::string(cwd) + "\\VnIpSys.dll").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the test must start in the folder that holds a VnIpSys.dll";
+
+    BOOL loaded;
+    std::string text;
+    {
+        MessageBoxCloser closer;
+        loaded = DrvLoadLibrary();
+        Sleep(0);
+        text = closer.Text();
+        EXPECT_TRUE(closer.Seen());
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(GetModuleHandleA("VnIpSys.dll"), nullptr);
+    EXPECT_EQ(g_hDriverLib, nullptr);
+    EXPECT_EQ(g_pfnDriverCall, nullptr);
+    // The text comes from the program's string table (entry 1).
+    EXPECT_EQ(text, "Can't load vnipsys.dll (test string table).");
+    DWORD pid = 7;
+    EXPECT_EQ(DrvOpen(&pid), 0);
+    EXPECT_FALSE(DrvFreeLibrary());
+}
+
+#endif
+
+}  // namespace
