@@ -1,0 +1,223 @@
+// SkypeSim.exe: a stand-in for the Skype desktop client on its public Windows messaging API.
+//
+//   SkypeSim.exe [--late] [--refuse|--pending|--unavailable]
+//
+// A hidden top-level window (broadcasts do not reach message-only windows) answers the
+// discovery broadcast with attach statuses and takes commands by WM_COPYDATA. Replies and
+// notifications are never sent from inside the handler of the client's message: they are
+// queued and a posted WM_APP_FLUSH sends them once the client's SendMessage has returned.
+// The control pipe is served on its own thread, so a client blocked in a message box while
+// we wait on it cannot stall the control channel.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "SkypeSimCore.h"
+#include "SkypeSimPipe.h"
+
+using skypesim::AttachMode;
+using skypesim::CSkypeSimCore;
+using skypesim::Outgoing;
+
+namespace {
+
+const UINT WM_APP_FLUSH = WM_APP + 1;
+const UINT kSendTimeoutMs = 120000;
+const DWORD kMaxControlLine = 65536;
+
+CSkypeSimCore* g_core = nullptr;
+HWND g_window = nullptr;
+UINT g_discoverMsg = 0;
+UINT g_attachMsg = 0;
+ULONGLONG g_start = 0;
+
+void Flush()
+{
+    Outgoing out;
+    while (g_core->PopOutgoing(&out)) {
+        HWND client = reinterpret_cast<HWND>(static_cast<UINT_PTR>(out.client));
+        if (!IsWindow(client)) {
+            g_core->ClientGone(out.client);
+            continue;
+        }
+        DWORD_PTR result = 0;
+        if (out.kind == Outgoing::Attach) {
+            SendMessageTimeoutA(client, g_attachMsg, reinterpret_cast<WPARAM>(g_window), out.status,
+                                SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
+        } else {
+            COPYDATASTRUCT cds;
+            cds.dwData = 0;
+            cds.cbData = static_cast<DWORD>(out.text.size() + 1);
+            cds.lpData = const_cast<char*>(out.text.c_str());
+            SendMessageTimeoutA(client, WM_COPYDATA, reinterpret_cast<WPARAM>(g_window),
+                                reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                                &result);
+        }
+    }
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == g_discoverMsg && g_discoverMsg != 0) {
+        HWND client = reinterpret_cast<HWND>(wParam);
+        if (client && client != hwnd && IsWindow(client)) {
+            g_core->OnDiscover(reinterpret_cast<UINT_PTR>(client));
+            PostMessageA(hwnd, WM_APP_FLUSH, 0, 0);
+        }
+        return 0;
+    }
+    switch (msg) {
+    case WM_COPYDATA: {
+        const COPYDATASTRUCT* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        std::string text;
+        if (cds && cds->lpData) {
+            const char* data = static_cast<const char*>(cds->lpData);
+            text.assign(data, strnlen(data, cds->cbData));
+        }
+        bool accepted = g_core->OnCommand(wParam, text, GetTickCount64() - g_start);
+        PostMessageA(hwnd, WM_APP_FLUSH, 0, 0);
+        return accepted ? 1 : 0;
+    }
+    case WM_APP_FLUSH:
+        Flush();
+        if (g_core->StopRequested())
+            DestroyWindow(hwnd);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+DWORD WINAPI PipeThread(void* param)
+{
+    HANDLE pipe = static_cast<HANDLE>(param);
+    std::string line;
+    for (;;) {
+        if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+            DisconnectNamedPipe(pipe);
+            Sleep(10);
+            continue;
+        }
+        line.clear();
+        char buffer[4096];
+        bool ok = true;
+        for (;;) {
+            DWORD got = 0;
+            BOOL done = ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr);
+            if (line.size() < kMaxControlLine)
+                line.append(buffer, got);
+            if (done)
+                break;
+            if (GetLastError() != ERROR_MORE_DATA) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok) {
+            std::string reply = line.size() >= kMaxControlLine ? std::string("ERR control line too long")
+                                                               : g_core->Control(line);
+            DWORD written = 0;
+            WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
+            FlushFileBuffers(pipe);
+            PostMessageA(g_window, WM_APP_FLUSH, 0, 0);
+        }
+        DisconnectNamedPipe(pipe);
+        if (g_core->StopRequested()) {
+            // Gone from the namespace before the process ends, so a new stand-in can start.
+            CloseHandle(pipe);
+            PostMessageA(g_window, WM_APP_FLUSH, 0, 0);
+            return 0;
+        }
+    }
+}
+
+void Usage()
+{
+    fprintf(stderr, "usage: SkypeSim.exe [--late] [--refuse|--pending|--unavailable]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool late = false;
+    AttachMode mode = AttachMode::Success;
+    int modes = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--late") {
+            late = true;
+        } else if (a == "--refuse") {
+            mode = AttachMode::Refuse;
+            ++modes;
+        } else if (a == "--pending") {
+            mode = AttachMode::Pending;
+            ++modes;
+        } else if (a == "--unavailable") {
+            mode = AttachMode::Unavailable;
+            ++modes;
+        } else {
+            fprintf(stderr, "SkypeSim: unknown option %s\n", a.c_str());
+            Usage();
+            return 2;
+        }
+    }
+    if (modes > 1) {
+        fprintf(stderr, "SkypeSim: --refuse, --pending and --unavailable exclude each other\n");
+        return 2;
+    }
+    g_start = GetTickCount64();
+
+    std::string path = SkypeSimPipePath();
+    HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE) {
+        fprintf(stderr, "SkypeSim: cannot create %s (another stand-in running?), error %lu\n", path.c_str(),
+                GetLastError());
+        return 3;
+    }
+
+    static CSkypeSimCore core(mode);
+    g_core = &core;
+    g_discoverMsg = RegisterWindowMessageA("SkypeControlAPIDiscover");
+    g_attachMsg = RegisterWindowMessageA("SkypeControlAPIAttach");
+
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SkypeSimApiWindow";
+    RegisterClassA(&wc);
+    g_window = CreateWindowExA(0, wc.lpszClassName, "SkypeSim API", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    if (!g_window || !g_discoverMsg || !g_attachMsg) {
+        fprintf(stderr, "SkypeSim: cannot create the API window (error %lu)\n", GetLastError());
+        return 4;
+    }
+    core.SetProcessInfo(reinterpret_cast<UINT_PTR>(g_window), GetCurrentProcessId());
+
+    // Started after the program: tell every window that the interface is now available.
+    if (late)
+        PostMessageA(HWND_BROADCAST, g_attachMsg, reinterpret_cast<WPARAM>(g_window), skypesim::kAttachApiAvailable);
+
+    // The control channel opens last: a tool that reaches it finds the stand-in ready.
+    HANDLE thread = CreateThread(nullptr, 0, PipeThread, pipe, 0, nullptr);
+    if (!thread) {
+        fprintf(stderr, "SkypeSim: cannot start the control thread\n");
+        return 4;
+    }
+    CloseHandle(thread);
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}

@@ -1,0 +1,126 @@
+// skypectl.exe: the control tool of the Skype client stand-in (run through tools/skypesim).
+//
+//   skypesim start [--late] [--refuse|--pending|--unavailable]   start SkypeSim.exe detached
+//   skypesim stop
+//   skypesim friends <name>=<STATUS> ...      set the friend list, in order
+//   skypesim status <name> <STATUS>           change one friend (USER notification)
+//   skypesim ring <name>                      incoming call; prints its id
+//   skypesim hangup <id> | answer <id>        the far side ends / answers a call
+//   skypesim logout | login                   CONNSTATUS LOGGEDOUT / ONLINE
+//   skypesim notify <text>                    any notification text to the attached clients
+//   skypesim allow                            grant attachment to clients left pending
+//   skypesim transcript [--clear]             commands received: "<ms since start> <text>"
+//   skypesim state                            one JSON object
+//
+// Exit codes: 0 done, 1 refused (message on stderr), 2 no stand-in running.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "SkypeSimPipe.h"
+
+namespace {
+
+std::string OwnFolder()
+{
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path, n);
+    size_t slash = s.find_last_of("\\/");
+    return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
+}
+
+int Start(int argc, char** argv)
+{
+    std::string options;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a != "--late" && a != "--refuse" && a != "--pending" && a != "--unavailable") {
+            fprintf(stderr, "skypesim start: unknown option %s\n", a.c_str());
+            return 1;
+        }
+        options += " " + a;
+    }
+    std::string reply;
+    if (SkypeSimCall("ping", &reply, 500) != SKYPESIM_NOT_RUNNING) {
+        fprintf(stderr, "skypesim start: a stand-in is already running (pipe %s)\n", SkypeSimPipePath().c_str());
+        return 1;
+    }
+    std::string exe = OwnFolder() + "\\SkypeSim.exe";
+    std::string command = "\"" + exe + "\"" + options;
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP,
+                        nullptr, nullptr, &si, &pi)) {
+        fprintf(stderr, "skypesim start: cannot start %s (error %lu)\n", exe.c_str(), GetLastError());
+        return 1;
+    }
+    CloseHandle(pi.hThread);
+    ULONGLONG deadline = GetTickCount64() + 20000;
+    while (GetTickCount64() < deadline) {
+        DWORD code = 0;
+        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &code)) {
+            fprintf(stderr, "skypesim start: SkypeSim.exe ended at once with code %lu\n", code);
+            CloseHandle(pi.hProcess);
+            return 1;
+        }
+        if (SkypeSimCall("ping", &reply, 200) == SKYPESIM_OK) {
+            CloseHandle(pi.hProcess);
+            return 0;
+        }
+        Sleep(20);
+    }
+    CloseHandle(pi.hProcess);
+    fprintf(stderr, "skypesim start: SkypeSim.exe did not become ready\n");
+    return 1;
+}
+
+// After stop: wait until the process has gone, so that a following start finds the pipe free.
+void WaitForExit(const std::string& pid)
+{
+    DWORD id = static_cast<DWORD>(strtoul(pid.c_str(), nullptr, 10));
+    HANDLE process = id ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr;
+    if (process) {
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr,
+                "usage: skypesim start [--late] [--refuse|--pending|--unavailable] | stop | friends <name>=<STATUS>... |\n"
+                "       status <name> <STATUS> | ring <name> | hangup <id> | answer <id> | logout | login |\n"
+                "       notify <text> | allow | transcript [--clear] | state\n");
+        return 1;
+    }
+    if (std::string(argv[1]) == "start")
+        return Start(argc, argv);
+
+    std::string line;
+    for (int i = 1; i < argc; ++i)
+        line += (i > 1 ? " " : "") + std::string(argv[i]);
+    std::string reply;
+    SkypeSimResult result = SkypeSimCall(line, &reply);
+    if (result == SKYPESIM_NOT_RUNNING) {
+        fprintf(stderr, "skypesim: %s\n", reply.c_str());
+        return 2;
+    }
+    if (result == SKYPESIM_REFUSED) {
+        fprintf(stderr, "skypesim: %s\n", reply.c_str());
+        return 1;
+    }
+    if (std::string(argv[1]) == "stop") {
+        WaitForExit(reply);
+        return 0;
+    }
+    if (!reply.empty())
+        printf("%s\n", reply.c_str());
+    return 0;
+}
