@@ -14,8 +14,8 @@ namespace vnsim {
 // frames 0x07 0x04 <text> 0x03; every complete frame is one text shown on the display.
 class CSimTextReceiver {
 public:
-    static const size_t kMaxText = 1024;   // longer frames are cut (the display shows far less)
-    static const size_t kMaxTexts = 1000;  // history kept for readers; the oldest drop out
+    static constexpr size_t kMaxText = 1024;   // longer frames are cut (the display shows far less)
+    static constexpr size_t kMaxTexts = 1000;  // history kept for readers; the oldest drop out
 
     void Reset();
     // Register writes as they reach the chip (only 0x0A and 0x0F matter).
@@ -42,7 +42,7 @@ private:
 // The buzzer: control register 0x1A sounds it while bit 1 or bit 3 is set (3 and 9 are the
 // values software writes to sound it, 1 and 0 silence it); the divider in 0x18 sets the pitch.
 struct CSimBuzzer {
-    static const uint32_t kClockHz = 46875;
+    static constexpr uint32_t kClockHz = 46875;
     static bool Sounding(uint8_t control) { return (control & 0x0A) != 0; }
     static uint32_t Hz(uint8_t divider) { return kClockHz / (divider + 1u); }
 };

@@ -50,8 +50,8 @@ private:
 
 class CSimulator {
 public:
-    static const size_t kDefaultTraceCapacity = 200000;
-    static const size_t kMaxKeyLog = 10000;
+    static constexpr size_t kDefaultTraceCapacity = 200000;
+    static constexpr size_t kMaxKeyLog = 10000;
     // Mixer handle and control IDs sent with MM_MIXM_CONTROL_CHANGE.
     enum : uint32_t {
         kMixerHandle = 0x564E,

@@ -2,11 +2,12 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 
 std::string SimClientPipeName() {
-    const char* env = std::getenv("VNSIM_PIPE");
-    std::string id = (env && *env) ? env : "vnsim";
+    // Read from the process environment itself (not a C runtime's copy of it).
+    char env[256];
+    const DWORD n = GetEnvironmentVariableA("VNSIM_PIPE", env, sizeof env);
+    std::string id = (n > 0 && n < sizeof env) ? std::string(env, n) : std::string("vnsim");
     for (char& c : id)
         if (c == '\\') c = '_';
     if (id.size() > 200) id.resize(200);

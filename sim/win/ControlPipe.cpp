@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
 namespace vnsim {
 
 namespace {
@@ -80,8 +78,10 @@ DWORD WINAPI ServerThread(LPVOID param) {
 }  // namespace
 
 std::string ControlPipeName() {
-    const char* env = std::getenv("VNSIM_PIPE");
-    std::string id = (env && *env) ? env : "vnsim";
+    // Read from the process environment itself (not a C runtime's copy of it).
+    char env[256];
+    const DWORD n = GetEnvironmentVariableA("VNSIM_PIPE", env, sizeof env);
+    std::string id = (n > 0 && n < sizeof env) ? std::string(env, n) : std::string("vnsim");
     // A pipe name may not contain a backslash; keep it short.
     for (char& c : id)
         if (c == '\\') c = '_';
