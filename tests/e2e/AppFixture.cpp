@@ -1,0 +1,54 @@
+#include "AppFixture.h"
+
+#include "vnsim_client.h"
+
+namespace e2e {
+
+std::string ProgramString(int id)
+{
+    HMODULE image = LoadLibraryExA(BinPath("VnDevDemo.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    char text[512] = {0};
+    if (image) {
+        LoadStringA(image, (UINT)id, text, sizeof text);
+        FreeLibrary(image);
+    }
+    return text;
+}
+
+void AppTest::SetUp()
+{
+    m_pipe = UseFreshSimulatorPipe(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_tray = std::make_unique<TrayStandIn>();
+}
+
+void AppTest::TearDown()
+{
+    if (m_app.Running()) QuitApp(5000);
+    m_app.Kill();
+    m_tray.reset();
+}
+
+void AppTest::StartApp(const std::string& exe, const std::string& cwd)
+{
+    ASSERT_TRUE(m_app.Start(exe, "", cwd));
+    ASSERT_TRUE(m_tray->WaitFor([](const TrayCall& c) { return c.message == NIM_MODIFY; }, 15000))
+        << "the program never set its tray icon";
+    ASSERT_TRUE(WaitUntil([&] { return (m_dialog = FindMainDialog(m_app.Pid())) != nullptr; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return FindInitWindow() != nullptr; }, 5000));
+}
+
+bool AppTest::QuitApp(DWORD timeoutMs)
+{
+    if (!m_app.Running()) return true;
+    SendQuitRequest(QuitTag(0));
+    return m_app.WaitExit(timeoutMs);
+}
+
+std::string AppTest::Sim(const std::string& line)
+{
+    std::string reply;
+    SimCommand(line, &reply, 5000);
+    return reply;
+}
+
+}  // namespace e2e

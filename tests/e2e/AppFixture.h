@@ -1,0 +1,41 @@
+// Fixture for tests that run VnDevDemo.exe with the simulator library beside it and a tray
+// stand-in, each test with its own simulator pipe.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "E2e.h"
+
+namespace e2e {
+
+constexpr int kTipNoHardware = 15;
+constexpr int kTipHardwareReady = 16;
+constexpr UINT kTrayCallback = 1124;
+constexpr UINT kWmShowMain = 1427;
+constexpr ULONG_PTR QuitTag(unsigned middle) { return ((ULONG_PTR)1224 << 16) | ((middle & 0xFF) << 8) | 0x69; }
+
+// Strings of the program's string table, read from the program file.
+std::string ProgramString(int id);
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program and waits until it shows its tray icon (its initialisation is done).
+    void StartApp(const std::string& exe = "VnDevDemo.exe", const std::string& cwd = "");
+    // Asks the program to quit and waits for its end; true when it ended.
+    bool QuitApp(DWORD timeoutMs = 10000);
+    // Runs a simulator command through the program's simulator; the reply.
+    std::string Sim(const std::string& line);
+
+    std::unique_ptr<TrayStandIn> m_tray;
+    Process m_app;
+    HWND m_dialog = nullptr;
+    std::string m_pipe;
+};
+
+}  // namespace e2e

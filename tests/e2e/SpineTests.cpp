@@ -1,0 +1,189 @@
+// Start, single instance, library binding, tray icon, quit request and show request of the
+// real program, observed from outside.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "AppFixture.h"
+
+using namespace e2e;
+
+namespace {
+
+std::string MakeTempDir(const char* tag)
+{
+    char base[MAX_PATH] = {0};
+    GetTempPathA(MAX_PATH, base);
+    char dir[MAX_PATH];
+    snprintf(dir, sizeof dir, "%svndev-%s-%lu", base, tag, (unsigned long)GetTickCount());
+    CreateDirectoryA(dir, nullptr);
+    return dir;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+TEST_F(AppTest, StartsHiddenWithNoHardwareTrayIcon)
+{
+    StartApp();
+    TrayCall tray;
+    ASSERT_TRUE(m_tray->WaitFor([](const TrayCall& c) { return c.message == NIM_MODIFY && !c.icon.empty(); }, 5000));
+    ASSERT_TRUE(m_tray->Current(&tray));
+    EXPECT_EQ(tray.icon, "nohw");
+    EXPECT_EQ(tray.tip, ProgramString(kTipNoHardware));
+    EXPECT_EQ(tray.tip, "Desk Phone Bridge - No Hardware Found!");
+    EXPECT_EQ(tray.id, 0u);
+    EXPECT_EQ(tray.callback, kTrayCallback);
+    EXPECT_EQ(tray.window, (DWORD)(UINT_PTR)m_dialog);
+    // Give the posted hide request time to run, then nothing of the program may be visible.
+    Sleep(300);
+    EXPECT_TRUE(WindowsOf(m_app.Pid(), nullptr, true).empty());
+    SharedCell cell;
+    ASSERT_TRUE(cell.Valid());
+    EXPECT_EQ(cell.Get(), (LONG)(LONG_PTR)m_dialog);
+}
+
+TEST_F(AppTest, SecondStartRestoresRunningInstanceAndExits)
+{
+    StartApp();
+    Sleep(300);
+    ASSERT_FALSE(IsWindowVisible(m_dialog));
+    Process second;
+    ASSERT_TRUE(second.Start("VnDevDemo.exe"));
+    ASSERT_TRUE(second.WaitExit(10000));
+    EXPECT_TRUE(IsWindowVisible(m_dialog)) << "the running instance was not restored";
+    EXPECT_EQ(GetForegroundWindow(), m_dialog);
+    EXPECT_TRUE(m_app.Running());
+    SharedCell cell;
+    EXPECT_EQ(cell.Get(), (LONG)(LONG_PTR)m_dialog);
+}
+
+TEST_F(AppTest, CellHeldAtStartingExitsSilently)
+{
+    SharedCell cell;
+    ASSERT_TRUE(cell.Valid());
+    cell.Set(-1);
+    Process app;
+    ASSERT_TRUE(app.Start("VnDevDemo.exe"));
+    EXPECT_TRUE(app.WaitExit(10000));
+    EXPECT_EQ(FindMessageBox(app.Pid()), nullptr);
+    EXPECT_TRUE(m_tray->Calls().empty());
+    EXPECT_EQ(cell.Get(), -1);
+    cell.Set(0);
+}
+
+TEST_F(AppTest, CompanionProgramStopsStartWithMessage49)
+{
+    HWND companion = CreateWindowExA(0, "STATIC", "VarnicCallDesk", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(companion, nullptr);
+    SharedCell cell;
+    Process app;
+    ASSERT_TRUE(app.Start("VnDevDemo.exe"));
+    HWND box = WaitMessageBox(app.Pid(), 10000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box),
+              "Warning! CallDesk is still running. Please close it then run this application again.");
+    EXPECT_EQ(cell.Get(), 0) << "the guard must not touch the cell";
+    PressOk(box);
+    EXPECT_TRUE(app.WaitExit(10000));
+    EXPECT_EQ(cell.Get(), 0);
+    EXPECT_TRUE(m_tray->Calls().empty());
+    DestroyWindow(companion);
+}
+
+TEST_F(AppTest, MissingLibraryShowsMessage1AndEndsThenALaterStartWorks)
+{
+    std::string dir = MakeTempDir("nolib");
+    std::string exe = dir + "\\VnDevDemo.exe";
+    ASSERT_TRUE(CopyFileA(BinPath("VnDevDemo.exe").c_str(), exe.c_str(), FALSE));
+    // A library planted in the working directory must not be taken.
+    std::string cwd = MakeTempDir("planted");
+    ASSERT_TRUE(CopyFileA(BinPath("VnIpSys.dll").c_str(), (cwd + "\\VnIpSys.dll").c_str(), FALSE));
+
+    SharedCell cell(exe);
+    ASSERT_TRUE(cell.Valid());
+    Process app;
+    ASSERT_TRUE(app.Start(exe, "", cwd));
+    HWND box = WaitMessageBox(app.Pid(), 10000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), "Can't load vnipsys.dll. Please reinstall \nyour software and try again.");
+    PressOk(box);
+    ASSERT_TRUE(app.WaitExit(10000));
+    EXPECT_EQ(cell.Get(), 0);
+    EXPECT_TRUE(m_tray->Calls().empty()) << "no tray icon before the library is bound";
+
+    // With the library beside the program the next start runs normally.
+    ASSERT_TRUE(CopyFileA(BinPath("VnIpSys.dll").c_str(), (dir + "\\VnIpSys.dll").c_str(), FALSE));
+    StartApp(exe, cwd);
+    EXPECT_NE(cell.Get(), 0);
+    EXPECT_TRUE(QuitApp());
+    EXPECT_EQ(cell.Get(), 0);
+}
+
+TEST_F(AppTest, QuitRequestTagsThatShutDown)
+{
+    char traceFile[MAX_PATH];
+    for (unsigned middle : {0x00u, 0x4Au, 0xFFu}) {
+        SCOPED_TRACE(middle);
+        std::string dir = MakeTempDir("trace");
+        snprintf(traceFile, sizeof traceFile, "%s\\trace.jsonl", dir.c_str());
+        SetEnvironmentVariableA("VNSIM_TRACE_FILE", traceFile);
+        m_tray->Clear();
+        StartApp();
+        EXPECT_NE(SendQuitRequest(QuitTag(middle)), 0) << "the request is posted to the dialog";
+        DWORD code = 0;
+        ASSERT_TRUE(m_app.WaitExit(10000, &code));
+        TrayCall last = m_tray->Calls().back();
+        EXPECT_EQ(last.message, (DWORD)NIM_DELETE);
+        EXPECT_FALSE(m_tray->Current(nullptr));
+        // Notifications end, then the mixer and the device close; the calls are the last ones
+        // the library sees before the program releases it.
+        std::string trace = ReadFile(traceFile);
+        size_t p17 = trace.find("\"op\":17,"), p32 = trace.find("\"op\":32,"), p1 = trace.find("\"op\":1,");
+        ASSERT_NE(p17, std::string::npos);
+        EXPECT_LT(p17, p32);
+        EXPECT_LT(p32, p1);
+        EXPECT_EQ(trace.find("\"op\"", p1 + 1), std::string::npos) << "a call after the device was closed";
+        SharedCell cell;
+        EXPECT_EQ(cell.Get(), 0);
+    }
+    SetEnvironmentVariableA("VNSIM_TRACE_FILE", nullptr);
+}
+
+TEST_F(AppTest, OtherQuitTagsDoNothing)
+{
+    StartApp();
+    const ULONG_PTR others[] = {0, 0x69, ((ULONG_PTR)1225 << 16) | 0x69, ((ULONG_PTR)1224 << 16) | 0x68,
+                                ((ULONG_PTR)1224 << 16) | 0x6900, ((ULONG_PTR)0x14C8 << 16) | 0x69};
+    for (ULONG_PTR tag : others) SendQuitRequest(tag);
+    EXPECT_FALSE(m_app.WaitExit(1500));
+    TrayCall tray;
+    EXPECT_TRUE(m_tray->Current(&tray));
+}
+
+TEST_F(AppTest, ShowMainShowsAndHidesTheDialog)
+{
+    StartApp();
+    Sleep(300);
+    ASSERT_FALSE(IsWindowVisible(m_dialog));
+    SendMessageA(m_dialog, kWmShowMain, 1, 0);
+    EXPECT_TRUE(IsWindowVisible(m_dialog));
+    SendMessageA(m_dialog, kWmShowMain, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(m_dialog));
+}
+
+TEST_F(AppTest, ClosingTheDialogRemovesTheTrayIconAndEnds)
+{
+    StartApp();
+    PostMessageA(m_dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(m_app.WaitExit(10000));
+    EXPECT_FALSE(m_tray->Current(nullptr));
+}

@@ -1,0 +1,349 @@
+#include "E2e.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace e2e {
+
+std::string BinDir()
+{
+    char path[MAX_PATH] = {0};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char* slash = strrchr(path, '\\');
+    if (slash) *slash = '\0';
+    return path;
+}
+
+std::string BinPath(const char* name) { return BinDir() + "\\" + name; }
+
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (cond()) return true;
+        if (GetTickCount() - start >= timeoutMs) return cond();
+        Sleep(stepMs);
+    }
+}
+
+// Process ------------------------------------------------------------------------------
+
+bool Process::Start(const std::string& exeName, const std::string& args, const std::string& cwd)
+{
+    Kill();
+    std::string exe = exeName.find('\\') != std::string::npos ? exeName : BinPath(exeName.c_str());
+    std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    std::vector<char> cmdline(cmd.begin(), cmd.end());
+    cmdline.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string dir = cwd.empty() ? BinDir() : cwd;
+    if (!CreateProcessA(exe.c_str(), cmdline.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    m_process = pi.hProcess;
+    m_pid = pi.dwProcessId;
+    return true;
+}
+
+bool Process::Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+
+bool Process::WaitExit(DWORD timeoutMs, DWORD* code)
+{
+    if (!m_process) return true;
+    if (WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0) return false;
+    if (code) GetExitCodeProcess(m_process, code);
+    return true;
+}
+
+void Process::Kill()
+{
+    if (!m_process) return;
+    if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process, 99);
+        WaitForSingleObject(m_process, 5000);
+    }
+    CloseHandle(m_process);
+    m_process = nullptr;
+    m_pid = 0;
+}
+
+// Windows ------------------------------------------------------------------------------
+
+namespace {
+struct EnumCtx {
+    DWORD pid;
+    const char* className;
+    bool visibleOnly;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK EnumProc(HWND hwnd, LPARAM lParam)
+{
+    EnumCtx* ctx = reinterpret_cast<EnumCtx*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != ctx->pid) return TRUE;
+    if (ctx->visibleOnly && !IsWindowVisible(hwnd)) return TRUE;
+    if (ctx->className) {
+        char cls[256] = {0};
+        GetClassNameA(hwnd, cls, sizeof cls);
+        if (strcmp(cls, ctx->className) != 0) return TRUE;
+    }
+    ctx->found.push_back(hwnd);
+    return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> WindowsOf(DWORD pid, const char* className, bool visibleOnly)
+{
+    EnumCtx ctx{pid, className, visibleOnly, {}};
+    EnumWindows(EnumProc, (LPARAM)&ctx);
+    return ctx.found;
+}
+
+std::string WindowText(HWND hwnd)
+{
+    char buffer[1024] = {0};
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buffer, (LPARAM)buffer, SMTO_ABORTIFHUNG, 2000, &got))
+        return "";
+    return buffer;
+}
+
+std::string ItemText(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item ? WindowText(item) : std::string();
+}
+
+HWND FindMessageBox(DWORD pid)
+{
+    for (HWND hwnd : WindowsOf(pid, "#32770")) {
+        // A message box carries its text in a static control with ID 0xFFFF.
+        if (GetDlgItem(hwnd, 0xFFFF) && WindowText(hwnd) != "Desk Phone Bridge Software V1.01") return hwnd;
+    }
+    return nullptr;
+}
+
+HWND WaitMessageBox(DWORD pid, DWORD timeoutMs)
+{
+    HWND box = nullptr;
+    WaitUntil([&] { return (box = FindMessageBox(pid)) != nullptr; }, timeoutMs);
+    return box;
+}
+
+std::string MessageBoxText(HWND box) { return ItemText(box, 0xFFFF); }
+
+void PressOk(HWND box) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+HWND FindMainDialog(DWORD pid)
+{
+    for (HWND hwnd : WindowsOf(pid, "#32770")) {
+        if (WindowText(hwnd) == "Desk Phone Bridge Software V1.01") return hwnd;
+    }
+    return nullptr;
+}
+
+HWND FindInitWindow() { return FindWindowA(nullptr, "VarnicVnInitApp"); }
+
+LRESULT SendQuitRequest(ULONG_PTR tag)
+{
+    HWND target = FindInitWindow();
+    if (!target) return -1;
+    COPYDATASTRUCT cds = {tag, 0, nullptr};
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(target, WM_COPYDATA, 0, (LPARAM)&cds, SMTO_ABORTIFHUNG, 5000, &result)) return -1;
+    return (LRESULT)result;
+}
+
+// Shared cell -----------------------------------------------------------------------------
+
+SharedCell::SharedCell(const std::string& exePath)
+{
+    std::string path = exePath.empty() ? BinPath("VnDevDemo.exe") : exePath;
+    m_image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (!m_image) return;
+    BYTE* base = reinterpret_cast<BYTE*>(m_image);
+    IMAGE_DOS_HEADER* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    IMAGE_NT_HEADERS* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        if (memcmp(section->Name, "SharedHa", 8) == 0) {
+            m_cell = reinterpret_cast<LONG volatile*>(base + section->VirtualAddress);
+            return;
+        }
+    }
+}
+
+SharedCell::~SharedCell()
+{
+    if (m_image) FreeLibrary(m_image);
+}
+
+// Tray stand-in ---------------------------------------------------------------------------
+
+namespace {
+// Wine's shell32 sends Shell_NotifyIcon to the tray window as this block, the icon's bitmap
+// bits following it.
+struct WineNotifyData {
+    LONG hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    WCHAR szTip[128];
+    DWORD dwState;
+    DWORD dwStateMask;
+    WCHAR szInfo[256];
+    UINT uTimeoutOrVersion;
+    WCHAR szInfoTitle[64];
+    DWORD dwInfoFlags;
+    GUID guidItem;
+    UINT width;
+    UINT height;
+    UINT planes;
+    UINT bpp;
+};
+
+// The program's tray icons differ in colour: a green phone (hardware ready) or a grey one.
+std::string ClassifyIcon(const BYTE* bits, size_t size)
+{
+    size_t green = 0, grey = 0;
+    for (size_t i = 0; i + 4 <= size; i += 4) {
+        int b = bits[i], g = bits[i + 1], r = bits[i + 2];
+        if (g > r + 60 && g > b + 60) ++green;
+        else if (r > 100 && r < 160 && abs(r - g) < 10 && abs(r - b) < 10) ++grey;
+    }
+    if (green > grey && green > 10) return "ready";
+    if (grey > green && grey > 10) return "nohw";
+    return "";
+}
+}  // namespace
+
+TrayStandIn::TrayStandIn()
+{
+    m_ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, &m_threadId);
+    WaitForSingleObject(m_ready, 5000);
+}
+
+TrayStandIn::~TrayStandIn()
+{
+    if (m_hwnd) PostMessageA(m_hwnd, WM_CLOSE, 0, 0);
+    if (m_thread) {
+        WaitForSingleObject(m_thread, 5000);
+        CloseHandle(m_thread);
+    }
+    if (m_ready) CloseHandle(m_ready);
+}
+
+DWORD WINAPI TrayStandIn::ThreadProc(void* self)
+{
+    TrayStandIn* tray = static_cast<TrayStandIn*>(self);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Shell_TrayWnd";
+    RegisterClassA(&wc);
+    tray->m_hwnd = CreateWindowExA(0, "Shell_TrayWnd", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                   wc.hInstance, tray);
+    SetEvent(tray->m_ready);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
+
+LRESULT CALLBACK TrayStandIn::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                          (LONG_PTR) reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    } else if (msg == WM_COPYDATA) {
+        TrayStandIn* tray = reinterpret_cast<TrayStandIn*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (tray) tray->Record(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        return TRUE;
+    } else if (msg == WM_CLOSE) {
+        DestroyWindow(hwnd);
+        return 0;
+    } else if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void TrayStandIn::Record(const COPYDATASTRUCT* cds)
+{
+    if (!cds || cds->cbData < sizeof(WineNotifyData) || !cds->lpData) return;
+    const WineNotifyData* data = static_cast<const WineNotifyData*>(cds->lpData);
+    TrayCall call;
+    call.message = (DWORD)cds->dwData;
+    call.window = (DWORD)data->hWnd;
+    call.id = data->uID;
+    call.flags = data->uFlags;
+    call.callback = data->uCallbackMessage;
+    char tip[256] = {0};
+    WideCharToMultiByte(CP_ACP, 0, data->szTip, -1, tip, sizeof tip - 1, nullptr, nullptr);
+    call.tip = tip;
+    if ((data->uFlags & NIF_ICON) && cds->cbData > sizeof(WineNotifyData)) {
+        call.icon = ClassifyIcon(reinterpret_cast<const BYTE*>(data + 1), cds->cbData - sizeof(WineNotifyData));
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back(call);
+}
+
+std::vector<TrayCall> TrayStandIn::Calls()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls;
+}
+
+void TrayStandIn::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.clear();
+}
+
+bool TrayStandIn::WaitFor(const std::function<bool(const TrayCall&)>& pred, DWORD timeoutMs)
+{
+    return WaitUntil(
+        [&] {
+            for (const TrayCall& c : Calls())
+                if (pred(c)) return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+bool TrayStandIn::Current(TrayCall* out)
+{
+    bool present = false;
+    TrayCall state{};
+    for (const TrayCall& c : Calls()) {
+        if (c.message == NIM_ADD) {
+            present = true;
+            state = c;
+        } else if (c.message == NIM_MODIFY && present) {
+            if (c.flags & NIF_TIP) state.tip = c.tip;
+            if (c.flags & NIF_ICON) state.icon = c.icon;
+        } else if (c.message == NIM_DELETE) {
+            present = false;
+        }
+    }
+    if (present && out) *out = state;
+    return present;
+}
+
+std::string UseFreshSimulatorPipe(const char* tag)
+{
+    char name[128];
+    snprintf(name, sizeof name, "vnsim-%s-%lu-%lu", tag, (unsigned long)GetCurrentProcessId(), (unsigned long)GetTickCount());
+    SetEnvironmentVariableA("VNSIM_PIPE", name);
+    return name;
+}
+
+}  // namespace e2e
