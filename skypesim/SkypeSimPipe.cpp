@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
 std::string SkypeSimPipePath()
 {
-    const char* name = getenv("SKYPESIM_PIPE");
-    return std::string("\\\\.\\pipe\\") + (name && *name ? name : "skypesim");
+    // The process environment (not the C library's copy), so that a test can set the name
+    // for itself and for the stand-in it starts.
+    char name[200] = {};
+    DWORD n = GetEnvironmentVariableA("SKYPESIM_PIPE", name, sizeof(name));
+    return std::string("\\\\.\\pipe\\") + (n > 0 && n < sizeof(name) ? name : "skypesim");
 }
 
 SkypeSimResult SkypeSimCall(const std::string& line, std::string* reply, unsigned timeoutMs)

@@ -1,0 +1,192 @@
+// Windows test harness for the Skype stand-in: start and stop SkypeSim.exe on a pipe of its
+// own, and a hidden top-level client window that records what the stand-in sends.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SkypeSimPipe.h"
+
+// Pumps this thread's messages until done() or the deadline (generous: machines are shared).
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000)
+{
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount64() >= deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+inline std::string ExeFolder()
+{
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of("\\/"));
+}
+
+// Reads a number field of the stand-in's state object.
+inline unsigned long long JsonNumber(const std::string& json, const std::string& key)
+{
+    size_t at = json.find("\"" + key + "\":");
+    return at == std::string::npos ? 0 : strtoull(json.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+// One SkypeSim.exe on a pipe named for this process and instance.
+class CSkypeSimProcess {
+public:
+    bool Start(const std::string& options = std::string())
+    {
+        static int instance = 0;
+        std::string pipe = "skypesim-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++instance);
+        SetEnvironmentVariableA("SKYPESIM_PIPE", pipe.c_str());
+        std::string exe = ExeFolder() + "\\SkypeSim.exe";
+        std::string command = "\"" + exe + "\" " + options;
+        STARTUPINFOA si = {};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi = {};
+        if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si,
+                            &pi))
+            return false;
+        CloseHandle(pi.hThread);
+        m_process = pi.hProcess;
+        std::string reply;
+        for (int i = 0; i < 500; ++i) {
+            if (SkypeSimCall("ping", &reply, 200) == SKYPESIM_OK) {
+                SkypeSimCommand("state", &reply);
+                m_apiWindow = reinterpret_cast<HWND>(static_cast<UINT_PTR>(JsonNumber(reply, "api_window")));
+                return m_apiWindow != nullptr;
+            }
+            if (WaitForSingleObject(m_process, 20) == WAIT_OBJECT_0)
+                return false;
+        }
+        return false;
+    }
+    void Stop()
+    {
+        if (!m_process)
+            return;
+        std::string reply;
+        SkypeSimCommand("stop", &reply);
+        // Keep our own window answering while the stand-in finishes its sends.
+        PumpUntil([&] { return WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0; }, 10000);
+        CloseHandle(m_process);
+        m_process = nullptr;
+    }
+    ~CSkypeSimProcess() { Stop(); }
+    HWND ApiWindow() const { return m_apiWindow; }
+    std::string Control(const std::string& line)
+    {
+        std::string reply;
+        return SkypeSimCommand(line, &reply) ? reply : "refused: " + reply;
+    }
+
+private:
+    HANDLE m_process = nullptr;
+    HWND m_apiWindow = nullptr;
+};
+
+// A client of Skype's messaging API: a hidden top-level window (broadcasts reach it).
+class CSkypeTestClient {
+public:
+    struct Attach {
+        WPARAM wParam;
+        LPARAM status;
+    };
+    struct Text {
+        WPARAM sender;
+        std::string text;
+        bool duringOwnSend;  // arrived while this client was inside its own SendMessage
+    };
+
+    CSkypeTestClient()
+    {
+        m_attachMsg = RegisterWindowMessageA("SkypeControlAPIAttach");
+        m_discoverMsg = RegisterWindowMessageA("SkypeControlAPIDiscover");
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "SkypeTestClient";
+        RegisterClassA(&wc);
+        m_window = CreateWindowExA(0, wc.lpszClassName, "Skype test client", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                   wc.hInstance, this);
+        SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~CSkypeTestClient() { DestroyWindow(m_window); }
+
+    HWND Window() const { return m_window; }
+    void Discover()
+    {
+        DWORD_PTR ignored;
+        SendMessageTimeoutA(HWND_BROADCAST, m_discoverMsg, reinterpret_cast<WPARAM>(m_window), 0,
+                            SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, &ignored);
+    }
+    LRESULT Send(HWND to, const std::string& text)
+    {
+        COPYDATASTRUCT cds = {0, static_cast<DWORD>(text.size() + 1), const_cast<char*>(text.c_str())};
+        m_inSend = true;
+        LRESULT r = SendMessageA(to, WM_COPYDATA, reinterpret_cast<WPARAM>(m_window), reinterpret_cast<LPARAM>(&cds));
+        m_inSend = false;
+        return r;
+    }
+    // Attach statuses sent by `from` (other stand-ins in the same session are ignored).
+    std::vector<LPARAM> StatusesFrom(HWND from) const
+    {
+        std::vector<LPARAM> out;
+        for (const Attach& a : attaches)
+            if (a.wParam == reinterpret_cast<WPARAM>(from))
+                out.push_back(a.status);
+        return out;
+    }
+    std::vector<std::string> TextsFrom(HWND from) const
+    {
+        std::vector<std::string> out;
+        for (const Text& t : texts)
+            if (t.sender == reinterpret_cast<WPARAM>(from))
+                out.push_back(t.text);
+        return out;
+    }
+    bool WaitTexts(HWND from, size_t count, DWORD timeoutMs = 10000)
+    {
+        return PumpUntil([&] { return TextsFrom(from).size() >= count; }, timeoutMs);
+    }
+
+    std::vector<Attach> attaches;
+    std::vector<Text> texts;
+    std::function<void(const std::string&)> onText;  // runs inside the WM_COPYDATA handler
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        CSkypeTestClient* self = reinterpret_cast<CSkypeTestClient*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (self && msg == self->m_attachMsg) {
+            self->attaches.push_back({wParam, lParam});
+            return 1;
+        }
+        if (self && msg == WM_COPYDATA) {
+            const COPYDATASTRUCT* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            std::string text(static_cast<const char*>(cds->lpData), strnlen(static_cast<const char*>(cds->lpData), cds->cbData));
+            self->texts.push_back({wParam, text, self->m_inSend});
+            if (self->onText)
+                self->onText(text);
+            return 1;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+
+    HWND m_window = nullptr;
+    UINT m_attachMsg = 0;
+    UINT m_discoverMsg = 0;
+    bool m_inSend = false;
+};
