@@ -20,6 +20,7 @@ void FakeDriver::Reset()
     productId = 0;
     yieldInCalls = false;
     hook = nullptr;
+    forward = nullptr;
     m_calls.clear();
     DrvBindEntry((HMODULE)(UINT_PTR)0x5A5A0000, FakeEntry);
 }
@@ -57,6 +58,12 @@ int VNIPSYS_CALL FakeEntry(int op, VnArg p1, VnArg p2)
             call.data.assign((const BYTE*)block->data, (const BYTE*)block->data + block->length);
     }
     bool done = f.hook && f.hook(call);
+    if (!done && f.forward) {
+        call.result = f.forward(op, p1, p2);
+        if (block && block->setup.direction == VENDOR_DIR_READ && block->data && call.result)
+            call.data.assign((const BYTE*)block->data, (const BYTE*)block->data + block->length);
+        done = true;
+    }
     if (!done && call.result) {
         switch (op) {
         case VNOP_OPEN:
@@ -91,6 +98,8 @@ int VNIPSYS_CALL FakeEntry(int op, VnArg p1, VnArg p2)
             break;
         }
     }
+    if (op == VNOP_READ_DIRECT && p2)
+        call.data.assign(1, *(const BYTE*)p2);
     f.m_calls.push_back(call);
     return call.result;
 }

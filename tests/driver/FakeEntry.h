@@ -40,6 +40,8 @@ public:
     int result = 1;         // result of every call unless `hook` decides
     DWORD productId = 0;    // written by op 0
     bool yieldInCalls = false;  // give other threads a chance inside every call
+    // When set, every call goes on to this entry (a simulator) instead of the register file.
+    PFN_VnIpSysCall forward = nullptr;
     // Runs before the default handling; returning true means the call is done with `call.result`.
     std::function<bool(FakeCall& call)> hook;
 
