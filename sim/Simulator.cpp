@@ -124,6 +124,11 @@ void CSimulator::SetSink(ISimSink* sink) {
     m_sink = sink;
 }
 
+void CSimulator::SetTraceListener(std::function<void(const std::string& line)> listener) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_traceListener = std::move(listener);
+}
+
 void CSimulator::Reset() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_device.reset();
@@ -199,6 +204,11 @@ int CSimulator::Call(int op, VnArg p1, VnArg p2) {
 void CSimulator::Record(int op, VnArg p1, VnArg p2, int result, std::string&& data) {
     ++m_calls;
     TraceEntry e{m_calls, op, static_cast<int64_t>(p1), static_cast<int64_t>(p2), result, std::move(data)};
+    if (m_traceListener) {
+        std::string line;
+        AppendTraceLine(line, e);
+        m_traceListener(line);
+    }
     if (m_trace.size() < m_traceCapacity) {
         m_trace.push_back(std::move(e));
     } else {
@@ -488,26 +498,27 @@ std::string CSimulator::BuildState() {
     return o;
 }
 
+void CSimulator::AppendTraceLine(std::string& out, const TraceEntry& e) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "{\"seq\":%llu,\"op\":%d,\"p1\":%lld,\"p2\":%lld,",
+                  static_cast<unsigned long long>(e.seq), e.op, static_cast<long long>(e.p1),
+                  static_cast<long long>(e.p2));
+    out += buf;
+    if (!e.data.empty()) {
+        out += "\"data\":";
+        out += e.data;
+        out += ',';
+    }
+    out += "\"result\":";
+    out += std::to_string(e.result);
+    out += "}\n";
+}
+
 std::string CSimulator::TraceText(bool clear) {
     std::string out;
     const size_t n = m_trace.size();
     out.reserve(n * 64);
-    char buf[128];
-    for (size_t k = 0; k < n; ++k) {
-        const TraceEntry& e = m_trace[(m_traceHead + k) % n];
-        std::snprintf(buf, sizeof buf, "{\"seq\":%llu,\"op\":%d,\"p1\":%lld,\"p2\":%lld,",
-                      static_cast<unsigned long long>(e.seq), e.op, static_cast<long long>(e.p1),
-                      static_cast<long long>(e.p2));
-        out += buf;
-        if (!e.data.empty()) {
-            out += "\"data\":";
-            out += e.data;
-            out += ',';
-        }
-        out += "\"result\":";
-        out += std::to_string(e.result);
-        out += "}\n";
-    }
+    for (size_t k = 0; k < n; ++k) AppendTraceLine(out, m_trace[(m_traceHead + k) % n]);
     if (clear) {
         m_trace.clear();
         m_traceHead = 0;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,6 +70,10 @@ public:
     // The sink is not owned; null = effects are dropped.
     void SetSink(ISimSink* sink);
 
+    // Receives every driver call's trace line as it happens (e.g. to append it to a file that
+    // outlives the process). Called with the lock held; empty function = none.
+    void SetTraceListener(std::function<void(const std::string& line)> listener);
+
     // One driver call, exactly as VnIpSysCall receives it.
     int Call(int op, VnArg p1, VnArg p2);
 
@@ -104,10 +109,12 @@ private:
     void DoUnplug();
     std::string BuildState();
     std::string TraceText(bool clear);
+    static void AppendTraceLine(std::string& out, const TraceEntry& e);
     std::string DoCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
 
     mutable std::recursive_mutex m_lock;
     ISimSink* m_sink = nullptr;
+    std::function<void(const std::string&)> m_traceListener;
     std::unique_ptr<CSimDevice> m_device;
     uint64_t m_window = 0;
     bool m_opened = false;

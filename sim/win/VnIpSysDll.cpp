@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -19,42 +18,24 @@ vnsim::CSimulator& Instance() {
         char plug[64];
         const DWORD n = GetEnvironmentVariableA("VNSIM_PLUG", plug, sizeof plug);
         if (n > 0 && n < sizeof plug) s->Command(std::string("plug ") + std::string(plug, n));
+        // With VNSIM_TRACE_FILE set, every call is also appended to that file as it happens, so
+        // a test can read the calls of a program that has ended.
+        char path[MAX_PATH];
+        const DWORD len = GetEnvironmentVariableA("VNSIM_TRACE_FILE", path, sizeof path);
+        if (len > 0 && len < sizeof path) {
+            HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                // Unbuffered: each line is in the file as soon as the call returns.
+                s->SetTraceListener([file](const std::string& line) {
+                    DWORD written = 0;
+                    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+                });
+            }
+        }
         return s;
     }();
     return *sim;
-}
-
-// With VNSIM_TRACE_FILE set, every call is also appended to that file as it happens, so a test
-// can read the calls of a program that has ended.
-class CTraceFile {
-public:
-    CTraceFile() {
-        char path[MAX_PATH];
-        const DWORD n = GetEnvironmentVariableA("VNSIM_TRACE_FILE", path, sizeof path);
-        if (n > 0 && n < sizeof path)
-            m_file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        InitializeCriticalSection(&m_lock);
-    }
-    void Append(int op, VnArg p1, VnArg p2, int result) {
-        if (m_file == INVALID_HANDLE_VALUE) return;
-        char line[160];
-        const int n = snprintf(line, sizeof line, "{\"op\":%d,\"p1\":%lld,\"p2\":%lld,\"result\":%d}\n", op,
-                               static_cast<long long>(p1), static_cast<long long>(p2), result);
-        DWORD written = 0;
-        EnterCriticalSection(&m_lock);
-        WriteFile(m_file, line, static_cast<DWORD>(n), &written, nullptr);
-        LeaveCriticalSection(&m_lock);
-    }
-
-private:
-    HANDLE m_file = INVALID_HANDLE_VALUE;
-    CRITICAL_SECTION m_lock;
-};
-
-CTraceFile& TraceFile() {
-    static CTraceFile* file = new CTraceFile();
-    return *file;
 }
 
 }  // namespace
@@ -62,7 +43,5 @@ CTraceFile& TraceFile() {
 extern "C" int VNIPSYS_CALL VnIpSysCall(int op, VnArg p1, VnArg p2) {
     vnsim::CSimulator& sim = Instance();
     vnsim::StartControlPipe(&sim);
-    const int result = sim.Call(op, p1, p2);
-    TraceFile().Append(op, p1, p2, result);
-    return result;
+    return sim.Call(op, p1, p2);
 }

@@ -71,6 +71,11 @@ protected:
         // A pipe of our own so that parallel tests never meet.
         const std::string pipe = "vnsim-dlltest-" + std::to_string(GetCurrentProcessId());
         SetEnvironmentVariableA("VNSIM_PIPE", pipe.c_str());
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        traceFile = std::string(temp) + pipe + ".jsonl";
+        DeleteFileA(traceFile.c_str());
+        SetEnvironmentVariableA("VNSIM_TRACE_FILE", traceFile.c_str());
         module = LoadLibraryA((ExeDir() + VNIPSYS_DLL_NAME).c_str());
         ASSERT_NE(nullptr, module);
         call = reinterpret_cast<PFN_VnIpSysCall>(reinterpret_cast<void*>(GetProcAddress(module, VNIPSYS_ENTRY_NAME)));
@@ -83,12 +88,15 @@ protected:
         std::string reply;
         ASSERT_TRUE(SimCommand("reset", &reply, 10000)) << reply;
     }
+    static void TearDownTestSuite() { SetEnvironmentVariableA("VNSIM_TRACE_FILE", nullptr); }
     static HMODULE module;
     static PFN_VnIpSysCall call;
+    static std::string traceFile;
 };
 
 HMODULE SimDll::module = nullptr;
 PFN_VnIpSysCall SimDll::call = nullptr;
+std::string SimDll::traceFile;
 
 }  // namespace
 
@@ -161,4 +169,20 @@ TEST_F(SimDll, ToolExitCodes) {
     SetEnvironmentVariableA("VNSIM_WAIT_MS", nullptr);
     EXPECT_EQ(2u, code);
     EXPECT_EQ("no simulator running (pipe \\\\.\\pipe\\vnsim-nobody-here)\n", out);
+}
+
+TEST_F(SimDll, TraceFileGetsEveryCallAsItHappens) {
+    std::string reply;
+    ASSERT_TRUE(SimCommand("plug 0x651C", &reply)) << reply;
+    EXPECT_EQ(1, call(VNOP_KEY_TONE, 7, 0));
+    HANDLE f = CreateFileA(traceFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    std::string text;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+    CloseHandle(f);
+    EXPECT_NE(std::string::npos, text.find("\"op\":21,\"p1\":7,\"p2\":0,\"data\":{\"key\":7},\"result\":1}\n"));
+    EXPECT_NE(std::string::npos, text.find("\"op\":0,"));
 }

@@ -405,6 +405,16 @@ TEST_F(SimulatorTest, TraceRecordsDecodedCalls) {
     EXPECT_EQ("", Cmd("trace"));
 }
 
+TEST(SimulatorTrace, ListenerSeesEachLineAsTheRingDoes) {
+    CSimulator sim(2);
+    std::vector<std::string> lines;
+    sim.SetTraceListener([&lines](const std::string& line) { lines.push_back(line); });
+    for (int i = 0; i < 4; ++i) sim.Call(21, i, 0);
+    ASSERT_EQ(4u, lines.size());
+    EXPECT_EQ("{\"seq\":4,\"op\":21,\"p1\":3,\"p2\":0,\"data\":{\"key\":3},\"result\":0}\n", lines[3]);
+    EXPECT_EQ(lines[2] + lines[3].substr(0, lines[3].size() - 1), sim.Command("trace"));
+}
+
 TEST(SimulatorTrace, RingBufferKeepsTheNewest) {
     CSimulator sim(3);
     for (int i = 0; i < 5; ++i) sim.Call(21, i, 0);
