@@ -1,0 +1,159 @@
+// The bridge with its real Win32 transport against SkypeSim.exe, the phone being the
+// in-process simulator: discovery, attach, friend search, calls and log-out end to end.
+#include <gtest/gtest.h>
+
+#include "SimInProcess.h"
+#include "SkypeBridge.h"
+#include "SkypeSimHarness.h"
+#include "SkypeWinTransport.h"
+#include "VnIpApi.h"
+
+namespace {
+
+// The main dialog as far as the bridge sees it: a hidden top-level window handing the
+// link's messages to the bridge, with the phone keys always in background.
+class CTestDialog : public ISkypeHost {
+public:
+    CTestDialog()
+    {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "SkypeBridgeTestDialog";
+        RegisterClassA(&wc);
+        m_window = CreateWindowExA(0, wc.lpszClassName, "bridge test", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+    }
+    ~CTestDialog() override { DestroyWindow(m_window); }
+
+    HWND MainWindow() override { return m_window; }
+    bool IsPhoneKeyInBackground() override { return true; }
+    void KeyInputAppend(char c) override { keyInput += c; }
+    void KeyInputDeleteLast() override
+    {
+        if (!keyInput.empty())
+            keyInput.pop_back();
+    }
+    void KeyInputClear() override { keyInput.clear(); }
+    void SetHookStatus(bool) override {}
+    bool HasDevice() override { return false; }
+    bool DeviceHasOwnKeyTones() override { return false; }
+    void ShowMessageBox(const char* text, const char* caption) override
+    {
+        boxes.push_back(std::string(caption) + ": " + text);
+    }
+
+    std::string keyInput;
+    std::vector<std::string> boxes;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        LRESULT result = 0;
+        if (SkypeHandleWindowMessage(msg, wParam, lParam, &result))
+            return result;
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    HWND m_window = nullptr;
+};
+
+class SkypeBridgeWine : public ::testing::Test {
+protected:
+    CTestDialog dialog;
+    CSkypeSimProcess sim;
+
+    void SetUp() override
+    {
+        SkypeResetState();
+        SkypeUseWinTransport();
+        SkypeSetHost(&dialog);
+        SimReset();
+        DrvBindEntry(nullptr, &SimVnIpSysCall);
+        ASSERT_TRUE(SimCommandOk("plug 0x651C"));
+        ASSERT_TRUE(sim.Start());
+        ASSERT_TRUE(SkypeInitialize());
+        SkypeDiscover();
+        ASSERT_TRUE(PumpUntil([&] { return SkypeLink.apiWindow == sim.ApiWindow(); }));
+        ASSERT_TRUE(PumpUntil([&] { return Transcript().find("SEARCH FRIENDS") != std::string::npos; }));
+    }
+    void TearDown() override
+    {
+        sim.Stop();
+        DrvUnbind();
+        SkypeSetHost(nullptr);
+        SkypeSetTransport(nullptr);
+        SkypeResetState();
+    }
+    std::string Transcript() { return sim.Control("transcript"); }
+    bool PhoneShows(const std::string& text)
+    {
+        return PumpUntil([&] { return SimCommand("state").find("\"text\":\"" + text + "\"") != std::string::npos; });
+    }
+    bool Buzzer(bool on)
+    {
+        std::string want = std::string("\"buzzer\":{\"on\":") + (on ? "true" : "false");
+        return PumpUntil([&] { return SimCommand("state").find(want) != std::string::npos; });
+    }
+    bool SimShows(const std::string& part)
+    {
+        return PumpUntil([&] { return sim.Control("state").find(part) != std::string::npos; });
+    }
+};
+
+TEST_F(SkypeBridgeWine, FriendSearchAndCallFromThePhone)
+{
+    ASSERT_EQ("", sim.Control("friends alice=ONLINE bob=OFFLINE carol=ONLINE"));
+    OnPhoneKey(PHONE_KEY_SKYPE);
+    ASSERT_TRUE(PhoneShows("alice"));
+    EXPECT_EQ(2, SkypeBridge.onlineCount);
+    std::string t = Transcript();
+    for (const char* q : {"GET USER alice ONLINESTATUS", "GET USER bob ONLINESTATUS", "GET USER carol ONLINESTATUS"})
+        EXPECT_NE(std::string::npos, t.find(q)) << t;
+
+    OnPhoneKey(PHONE_KEY_NEXT);
+    ASSERT_TRUE(PhoneShows("carol"));
+    OnPhoneKey(PHONE_KEY_ENTER);
+    ASSERT_TRUE(SimShows("\"partner\":\"carol\",\"status\":\"RINGING\""));
+    EXPECT_EQ(0, SkypeBridge.searchActive);
+
+    // The far side answers; the phone then hangs up.
+    std::string state = sim.Control("state");
+    std::string id = state.substr(state.find("\"id\":") + 5, 4);
+    EXPECT_EQ("", sim.Control("answer " + id));
+    ASSERT_TRUE(PumpUntil([&] { return std::string(SkypeBridge.callNotification).find(" INPROGRESS") != std::string::npos; }));
+    OnPhoneKey(PHONE_KEY_HANG_UP);
+    ASSERT_TRUE(SimShows("\"partner\":\"carol\",\"status\":\"FINISHED\""));
+    ASSERT_TRUE(PumpUntil([&] { return SkypeBridge.callNotification[0] == 0; }));
+}
+
+TEST_F(SkypeBridgeWine, IncomingCallRingsAndIsAnsweredFromThePhone)
+{
+    std::string id = sim.Control("ring bob");
+    ASSERT_TRUE(Buzzer(true));
+    OnPhoneKey(PHONE_KEY_ANSWER);
+    ASSERT_TRUE(SimShows("\"partner\":\"bob\",\"status\":\"INPROGRESS\""));
+    ASSERT_TRUE(Buzzer(false));
+    EXPECT_NE(std::string::npos, Transcript().find("SET CALL " + id + " STATUS INPROGRESS"));
+}
+
+TEST_F(SkypeBridgeWine, LogOutDropsTheLinkAndLogInRaisesIt)
+{
+    EXPECT_EQ("", sim.Control("logout"));
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.boxes.empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"Message: logout"}, dialog.boxes);
+    EXPECT_EQ(0, SkypeLink.linkUp.load());
+    OnPhoneKey(PHONE_KEY_SKYPE);
+    EXPECT_TRUE(PhoneShows("SkypeLogout"));
+    EXPECT_EQ("", sim.Control("login"));
+    ASSERT_TRUE(PumpUntil([&] { return SkypeLink.linkUp == 1; }));
+}
+
+TEST_F(SkypeBridgeWine, AStoppedSkypeRefusesTheNextCommandAndTheLinkGoesDown)
+{
+    sim.Stop();
+    EXPECT_FALSE(SkypeSendCommand("PING"));
+    EXPECT_EQ(0, SkypeLink.linkUp.load());
+    EXPECT_EQ(nullptr, SkypeLink.apiWindow.load());
+}
+
+}  // namespace
