@@ -56,6 +56,21 @@ void Serve(CSimulator* sim, HANDLE h) {
     DisconnectNamedPipe(h);
 }
 
+struct Connection {
+    CSimulator* sim;
+    HANDLE pipe;
+};
+
+// Each client is served on a thread of its own, so one that never sends its line cannot
+// hold up the others.
+DWORD WINAPI ConnectionThread(LPVOID param) {
+    Connection* c = static_cast<Connection*>(param);
+    Serve(c->sim, c->pipe);
+    CloseHandle(c->pipe);
+    delete c;
+    return 0;
+}
+
 DWORD WINAPI ServerThread(LPVOID param) {
     ServerArgs* args = static_cast<ServerArgs*>(param);
     HANDLE listening = CreateInstance(args->name, true);
@@ -65,11 +80,22 @@ DWORD WINAPI ServerThread(LPVOID param) {
             ConnectNamedPipe(listening, nullptr) ? TRUE : (GetLastError() == ERROR_PIPE_CONNECTED);
         // Keep one instance listening while this client is served, so the name never vanishes.
         HANDLE next = CreateInstance(args->name, false);
-        if (connected) Serve(args->sim, listening);
-        CloseHandle(listening);
         while (next == INVALID_HANDLE_VALUE) {
             Sleep(50);
             next = CreateInstance(args->name, false);
+        }
+        if (connected) {
+            Connection* c = new Connection{args->sim, listening};
+            HANDLE t = CreateThread(nullptr, 0, &ConnectionThread, c, 0, nullptr);
+            if (t) {
+                CloseHandle(t);
+            } else {
+                Serve(args->sim, listening);
+                CloseHandle(listening);
+                delete c;
+            }
+        } else {
+            CloseHandle(listening);
         }
         listening = next;
     }

@@ -186,3 +186,18 @@ TEST_F(SimDll, TraceFileGetsEveryCallAsItHappens) {
     EXPECT_NE(std::string::npos, text.find("\"op\":21,\"p1\":7,\"p2\":0,\"data\":{\"key\":7},\"result\":1}\n"));
     EXPECT_NE(std::string::npos, text.find("\"op\":0,"));
 }
+
+TEST_F(SimDll, ASilentClientDoesNotBlockTheOthers) {
+    HANDLE silent = INVALID_HANDLE_VALUE;
+    for (int i = 0; i < 100 && silent == INVALID_HANDLE_VALUE; ++i) {
+        silent = CreateFileA(SimClientPipeName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+        if (silent == INVALID_HANDLE_VALUE) Sleep(20);
+    }
+    ASSERT_NE(INVALID_HANDLE_VALUE, silent);
+    std::string reply;
+    EXPECT_TRUE(SimCommand("plug 0x651D", &reply, 10000)) << reply;
+    EXPECT_TRUE(SimCommand("state", &reply, 10000));
+    EXPECT_NE(std::string::npos, reply.find("\"product\":25885"));
+    CloseHandle(silent);
+}
