@@ -133,7 +133,10 @@ DWORD WINAPI PipeThread(void* param)
             // Gone from the namespace before the process ends, so a new stand-in can start.
             CloseHandle(pipe);
             PostMessageA(g_window, WM_APP_FLUSH, 0, 0);
-            return 0;
+            // The window thread may be waiting on a client that is blocked (a message box):
+            // do not let that keep a stopped stand-in alive.
+            Sleep(3000);
+            ExitProcess(0);
         }
     }
 }
