@@ -1,6 +1,10 @@
 // SkypeSim.exe: a stand-in for the Skype desktop client on its public Windows messaging API.
 //
-//   SkypeSim.exe [--late] [--refuse|--pending|--unavailable]
+//   SkypeSim.exe [--late] [--refuse|--pending|--unavailable] [--client-pid <pid>]
+//
+// --client-pid limits the stand-in to the windows of one process: discoveries from other
+// processes are not answered and the --late announcement goes only to that process's
+// windows, so that tests running side by side in one Wine session do not meet each other.
 //
 // A hidden top-level window (broadcasts do not reach message-only windows) answers the
 // discovery broadcast with attach statuses and takes commands by WM_COPYDATA. Replies and
@@ -11,6 +15,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,6 +37,23 @@ HWND g_window = nullptr;
 UINT g_discoverMsg = 0;
 UINT g_attachMsg = 0;
 ULONGLONG g_start = 0;
+DWORD g_clientPid = 0;  // 0: every process
+
+bool FromOurClient(HWND window)
+{
+    if (!g_clientPid)
+        return true;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid == g_clientPid;
+}
+
+BOOL CALLBACK AnnounceTo(HWND window, LPARAM)
+{
+    if (FromOurClient(window))
+        PostMessageA(window, g_attachMsg, reinterpret_cast<WPARAM>(g_window), skypesim::kAttachApiAvailable);
+    return TRUE;
+}
 
 void Flush()
 {
@@ -62,7 +84,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == g_discoverMsg && g_discoverMsg != 0) {
         HWND client = reinterpret_cast<HWND>(wParam);
-        if (client && client != hwnd && IsWindow(client)) {
+        if (client && client != hwnd && IsWindow(client) && FromOurClient(client)) {
             g_core->OnDiscover(reinterpret_cast<UINT_PTR>(client));
             PostMessageA(hwnd, WM_APP_FLUSH, 0, 0);
         }
@@ -143,7 +165,7 @@ DWORD WINAPI PipeThread(void* param)
 
 void Usage()
 {
-    fprintf(stderr, "usage: SkypeSim.exe [--late] [--refuse|--pending|--unavailable]\n");
+    fprintf(stderr, "usage: SkypeSim.exe [--late] [--refuse|--pending|--unavailable] [--client-pid <pid>]\n");
 }
 
 }  // namespace
@@ -166,6 +188,8 @@ int main(int argc, char** argv)
         } else if (a == "--unavailable") {
             mode = AttachMode::Unavailable;
             ++modes;
+        } else if (a == "--client-pid" && i + 1 < argc && strtoul(argv[i + 1], nullptr, 10) > 0) {
+            g_clientPid = static_cast<DWORD>(strtoul(argv[++i], nullptr, 10));
         } else {
             fprintf(stderr, "SkypeSim: unknown option %s\n", a.c_str());
             Usage();
@@ -206,7 +230,9 @@ int main(int argc, char** argv)
     core.SetProcessInfo(reinterpret_cast<UINT_PTR>(g_window), GetCurrentProcessId());
 
     // Started after the program: tell every window that the interface is now available.
-    if (late)
+    if (late && g_clientPid)
+        EnumWindows(AnnounceTo, 0);
+    else if (late)
         PostMessageA(HWND_BROADCAST, g_attachMsg, reinterpret_cast<WPARAM>(g_window), skypesim::kAttachApiAvailable);
 
     // The control channel opens last: a tool that reaches it finds the stand-in ready.

@@ -1,6 +1,8 @@
 // skypectl.exe: the control tool of the Skype client stand-in (run through tools/skypesim).
 //
-//   skypesim start [--late] [--refuse|--pending|--unavailable]   start SkypeSim.exe detached
+//   skypesim start [--late] [--refuse|--pending|--unavailable] [--client-pid <pid>]
+//                                             start SkypeSim.exe detached (--client-pid: serve
+//                                             only that process's windows)
 //   skypesim stop
 //   skypesim friends <name>=<STATUS> ...      set the friend list, in order
 //   skypesim status <name> <STATUS>           change one friend (USER notification)
@@ -37,6 +39,10 @@ int Start(int argc, char** argv)
     std::string options;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--client-pid" && i + 1 < argc) {
+            options += " " + a + " " + argv[++i];
+            continue;
+        }
         if (a != "--late" && a != "--refuse" && a != "--pending" && a != "--unavailable") {
             fprintf(stderr, "skypesim start: unknown option %s\n", a.c_str());
             return 1;
@@ -95,7 +101,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         fprintf(stderr,
-                "usage: skypesim start [--late] [--refuse|--pending|--unavailable] | stop | friends <name>=<STATUS>... |\n"
+                "usage: skypesim start [--late] [--refuse|--pending|--unavailable] [--client-pid <pid>] | stop |\n"
+                "       friends <name>=<STATUS>... |\n"
                 "       status <name> <STATUS> | ring <name> | hangup <id> | answer <id> | logout | login |\n"
                 "       notify <text> | allow | transcript [--clear] | state\n");
         return 1;

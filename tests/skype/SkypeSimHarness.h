@@ -52,7 +52,8 @@ public:
         std::string pipe = "skypesim-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++instance);
         SetEnvironmentVariableA("SKYPESIM_PIPE", pipe.c_str());
         std::string exe = ExeFolder() + "\\SkypeSim.exe";
-        std::string command = "\"" + exe + "\" " + options;
+        // Only this process's windows: other tests in the same Wine session stay apart.
+        std::string command = "\"" + exe + "\" --client-pid " + std::to_string(GetCurrentProcessId()) + " " + options;
         STARTUPINFOA si = {};
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi = {};

@@ -76,6 +76,15 @@ TEST_F(SkypeSimTest, LateStartAnnouncesTheApiByBroadcast)
     EXPECT_EQ(std::vector<LPARAM>{0x8001}, client.StatusesFrom(sim.ApiWindow()));
 }
 
+TEST_F(SkypeSimTest, WindowsOfOtherProcessesAreNotServedWhenLimited)
+{
+    ASSERT_TRUE(sim.Start("--late --client-pid 4"));  // the last --client-pid wins: not us
+    client.Discover();
+    PumpUntil([] { return false; }, 500);
+    EXPECT_TRUE(client.StatusesFrom(sim.ApiWindow()).empty());
+    EXPECT_NE(std::string::npos, sim.Control("state").find("\"clients\":[]"));
+}
+
 TEST_F(SkypeSimTest, CommandsAreRepliedAfterTheSendReturnedAndTranscribed)
 {
     StartAttached();
