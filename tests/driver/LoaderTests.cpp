@@ -25,10 +25,26 @@ public:
     bool Seen() const { return m_seen; }
 
 private:
+    // Only a box of this process counts: other programs in the same Wine session may show
+    // boxes with the same caption.
+    static BOOL CALLBACK FindOwnBox(HWND wnd, LPARAM out)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        char cls[16] = "", caption[32] = "";
+        GetClassNameA(wnd, cls, sizeof cls);
+        GetWindowTextA(wnd, caption, sizeof caption);
+        if (pid == GetCurrentProcessId() && lstrcmpA(cls, "#32770") == 0 && lstrcmpA(caption, "VnDevDemo") == 0) {
+            *(HWND*)out = wnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
     void Run()
     {
         for (int i = 0; i < 3000 && !m_stop; ++i) {  // up to ~30 s
-            HWND box = FindWindowA("#32770", "VnDevDemo");
+            HWND box = NULL;
+            EnumWindows(FindOwnBox, (LPARAM)&box);
             if (box) {
                 char text[512] = "";
                 GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
