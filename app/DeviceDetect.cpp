@@ -40,6 +40,9 @@ BOOL CVnIpDemoDlg::DetectDevice()
         m_pDevice->Open();
         if (DrvSelectWaveDevice(WaveDeviceText(m_nProductId)) == 0) DrvSelectWaveDevice(WAVE_DEVICE_FALLBACK);
         m_bStopThread = FALSE;
+        // A device-lost signal still pending belongs to the device before this one (a removal
+        // handled after its event thread had already ended); it must not end the new device.
+        ::ResetEvent(m_hDeviceLost);
         if (m_pDevice->NeedsEventThread()) {
             m_hEventThread = (HANDLE)_beginthreadex(nullptr, 0, EventThreadProc, this, 0, nullptr);
             if (m_hEventThread) ::SetThreadPriority(m_hEventThread, THREAD_PRIORITY_TIME_CRITICAL);

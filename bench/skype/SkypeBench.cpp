@@ -37,15 +37,18 @@ void Report(const char* what, std::vector<double> ms)
            at(0.99), ms.front(), ms.back());
 }
 
+LRESULT CALLBACK BenchDialogProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    LRESULT r = 0;
+    return SkypeHandleWindowMessage(m, w, l, &r) ? r : DefWindowProcA(h, m, w, l);
+}
+
 class CBenchDialog : public ISkypeHost {
 public:
     CBenchDialog()
     {
         WNDCLASSA wc = {};
-        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-            LRESULT r = 0;
-            return SkypeHandleWindowMessage(m, w, l, &r) ? r : DefWindowProcA(h, m, w, l);
-        };
+        wc.lpfnWndProc = BenchDialogProc;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "SkypeBenchDialog";
         RegisterClassA(&wc);

@@ -9,6 +9,8 @@
 
 #include "E2e.h"
 
+#include <commctrl.h>
+
 namespace e2e {
 
 constexpr int kTipNoHardware = 15;

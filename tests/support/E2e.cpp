@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <tlhelp32.h>
+
 namespace e2e {
 
 std::string BinDir()
@@ -319,11 +321,12 @@ bool TrayStandIn::WaitFor(const std::function<bool(const TrayCall&)>& pred, DWOR
         timeoutMs);
 }
 
-bool TrayStandIn::Current(TrayCall* out)
+bool TrayStandIn::Current(TrayCall* out, HWND window)
 {
     bool present = false;
     TrayCall state{};
     for (const TrayCall& c : Calls()) {
+        if (window && c.window != (DWORD)(UINT_PTR)window) continue;
         if (c.message == NIM_ADD) {
             present = true;
             state = c;
@@ -336,6 +339,27 @@ bool TrayStandIn::Current(TrayCall* out)
     }
     if (present && out) *out = state;
     return present;
+}
+
+int ThreadCount(DWORD pid)
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return -1;
+    int count = 0;
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof te;
+    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te)) {
+        if (te.th32OwnerProcessID == pid) ++count;
+    }
+    CloseHandle(snap);
+    return count;
+}
+
+long HandleCount(HANDLE process)
+{
+    DWORD count = 0;
+    if (!process || !GetProcessHandleCount(process, &count)) return -1;
+    return (long)count;
 }
 
 std::string UseFreshSimulatorPipe(const char* tag)

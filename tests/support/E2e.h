@@ -34,6 +34,7 @@ public:
     bool WaitExit(DWORD timeoutMs, DWORD* code = nullptr);
     void Kill();
     DWORD Pid() const { return m_pid; }
+    HANDLE Handle() const { return m_process; }
 
 private:
     HANDLE m_process = nullptr;
@@ -94,8 +95,9 @@ public:
     void Clear();
     // Waits for a call matching pred; true when one arrived.
     bool WaitFor(const std::function<bool(const TrayCall&)>& pred, DWORD timeoutMs);
-    // The icon and tip after the calls so far ("" when the icon was deleted or never added).
-    bool Current(TrayCall* out);
+    // The icon and tip after the calls so far; false when the icon was deleted or never added.
+    // With `window` set, only calls about that window count.
+    bool Current(TrayCall* out, HWND window = nullptr);
 
 private:
     static DWORD WINAPI ThreadProc(void* self);
@@ -109,6 +111,10 @@ private:
     std::mutex m_mutex;
     std::vector<TrayCall> m_calls;
 };
+
+// Threads and open handles of a running process (-1 when they cannot be read).
+int ThreadCount(DWORD pid);
+long HandleCount(HANDLE process);
 
 // A pipe name of this test run for the simulator (sets VNSIM_PIPE for children to inherit).
 std::string UseFreshSimulatorPipe(const char* tag);

@@ -1,0 +1,231 @@
+// Detection, the device panel, the event thread and the device notifications of the real
+// program, driven through the simulated phone and observed from outside.
+#include <string>
+
+#include "AppFixture.h"
+
+using namespace e2e;
+
+#ifndef VN_STRESS_CYCLES
+#define VN_STRESS_CYCLES 1000
+#endif
+
+namespace {
+
+const UINT kPhoneEvent = 1225;
+const UINT kDeviceArrived = 1424;
+const UINT kDeviceRemoved = 1425;
+const int kTimerDetect = 2;
+
+// Panel controls as a person reads them.
+enum { ID_DEVICE = 1012, ID_PRODUCT = 1013, ID_KEY_INPUT = 1015, ID_HOOK_LABEL = 1017, ID_HOOK = 1018,
+       ID_VENDOR = 1019, ID_SERIAL_LABEL = 1020, ID_SPEAKER = 1042, ID_MIC = 1045, ID_OFF_HOOK = 1034,
+       ID_SWITCH_TO_PHONE = 1037, ID_KEY_1 = 1033, ID_ECC = 1054, ID_RING_ON = 1064, ID_SPEAKER_MUTE = 1043 };
+
+class DeviceTest : public AppTest {
+protected:
+    bool Shown(int id) { return (GetWindowLongA(GetDlgItem(m_dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(m_dialog, id)) != FALSE; }
+    std::string Text(int id) { return ItemText(m_dialog, id); }
+    bool Send(UINT msg, WPARAM w, LPARAM l)
+    {
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(m_dialog, msg, w, l, SMTO_ABORTIFHUNG, 10000, &r) != 0;
+    }
+    bool WaitText(int id, const std::string& text, DWORD ms = 8000)
+    {
+        return WaitUntil([&] { return Text(id) == text; }, ms);
+    }
+    bool TrayIs(const char* icon, int tipId, DWORD ms = 8000)
+    {
+        return WaitUntil(
+            [&] {
+                TrayCall now;
+                return m_tray->Current(&now, m_dialog) && now.icon == icon && now.tip == ProgramString(tipId);
+            },
+            ms);
+    }
+    // Plugs a product and lets detection run at once instead of 3 s later.
+    void PlugNow(const char* pid)
+    {
+        Sim(std::string("plug ") + pid);
+        WaitText(ID_DEVICE, "Opening VOIP device...", 3000);
+        PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
+    }
+};
+
+TEST_F(DeviceTest, PlugLiftHandsetAndUnplugAsSeenFromOutside)
+{
+    StartApp();
+    int threadsBefore = ThreadCount(m_app.Pid());
+    DWORD plugged = GetTickCount();
+    Sim("plug 0x651C");
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady, 10000));
+    EXPECT_GE(GetTickCount() - plugged, 2500u) << "detection follows the arrival after 3 s";
+    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440 USB Phone");
+    EXPECT_EQ(Text(ID_VENDOR), "0x0B5E");
+    EXPECT_EQ(Text(ID_PRODUCT), "0x651C");
+    EXPECT_EQ(Text(ID_HOOK), "On Hook");
+    EXPECT_TRUE(Shown(ID_HOOK_LABEL));
+    EXPECT_EQ(ThreadCount(m_app.Pid()), threadsBefore + 1) << "one event thread polls the phone";
+
+    Sim("hook off");
+    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    Sim("hook on");
+    EXPECT_TRUE(WaitText(ID_HOOK, "On Hook"));
+
+    Sim("unplug");
+    EXPECT_TRUE(WaitText(ID_DEVICE, "Not found"));
+    EXPECT_TRUE(TrayIs("nohw", kTipNoHardware));
+    EXPECT_EQ(Text(ID_PRODUCT), "N/A");
+    EXPECT_FALSE(Shown(ID_HOOK_LABEL));
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount(m_app.Pid()) == threadsBefore; }, 5000))
+        << "the event thread ended";
+}
+
+TEST_F(DeviceTest, UnplugDuringTheArrivalDelayLeavesNothingAndDetectionStillRuns)
+{
+    StartApp();
+    Sim("plug 0x651C");
+    ASSERT_TRUE(WaitText(ID_DEVICE, "Opening VOIP device..."));
+    EXPECT_EQ(Text(ID_PRODUCT), "0x651C");
+    Sim("trace --clear");
+    Sim("unplug");
+    // The display still reads "Opening VOIP device..." until timer 2 runs detection.
+    EXPECT_TRUE(TrayIs("nohw", kTipNoHardware));
+    EXPECT_EQ(Text(ID_DEVICE), "Opening VOIP device...");
+    ASSERT_TRUE(WaitText(ID_DEVICE, "Not found", 6000)) << "timer 2 ran detection";
+    EXPECT_NE(Sim("trace").find("\"op\":0,"), std::string::npos) << "detection asked the library again";
+    EXPECT_EQ(Text(ID_PRODUCT), "N/A");
+    TrayCall now;
+    ASSERT_TRUE(m_tray->Current(&now, m_dialog));
+    EXPECT_EQ(now.tip, ProgramString(kTipNoHardware));
+}
+
+TEST_F(DeviceTest, ForeignRemovalAndSecondArrivalChangeNothing)
+{
+    StartApp();
+    PlugNow("0x651C");
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    SendMessageA(m_dialog, kDeviceRemoved, 0, 0x651D);
+    SendMessageA(m_dialog, kDeviceArrived, 0, 0x645C);
+    Sleep(200);
+    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440 USB Phone");
+    EXPECT_EQ(Text(ID_PRODUCT), "0x651C");
+    TrayCall now;
+    ASSERT_TRUE(m_tray->Current(&now, m_dialog));
+    EXPECT_EQ(now.icon, "ready");
+    Sim("hook off");
+    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook")) << "the phone is still polled";
+}
+
+TEST_F(DeviceTest, PanelFollowsTheProduct)
+{
+    StartApp();
+    // Nothing attached.
+    EXPECT_EQ(Text(ID_VENDOR), "N/A");
+    EXPECT_FALSE(Shown(ID_HOOK_LABEL));
+    EXPECT_FALSE(Shown(ID_OFF_HOOK));
+    EXPECT_FALSE(Enabled(1001));
+
+    // The gateway with line circuit: keys shown but disabled during the arrival delay.
+    Sim("plug 0xA59C");
+    ASSERT_TRUE(WaitText(ID_DEVICE, "Opening VOIP device..."));
+    EXPECT_TRUE(Shown(ID_SWITCH_TO_PHONE));
+    EXPECT_TRUE(Shown(ID_KEY_1));
+    EXPECT_FALSE(Enabled(ID_KEY_1));
+    EXPECT_FALSE(Enabled(ID_SWITCH_TO_PHONE));
+    PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
+    ASSERT_TRUE(WaitText(ID_DEVICE, "Varnic 440B USB PCP + Proslic"));
+    EXPECT_TRUE(Enabled(ID_KEY_1));
+    EXPECT_TRUE(Enabled(ID_SWITCH_TO_PHONE));
+    EXPECT_FALSE(Shown(ID_ECC));
+    // Removing a product that has no device object leaves the panel as it was; the tray and
+    // the product ID go back to none.
+    Sim("unplug");
+    EXPECT_TRUE(TrayIs("nohw", kTipNoHardware));
+    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440B USB PCP + Proslic");
+}
+
+TEST_F(DeviceTest, VolumeSliderAtItsEndSends65534AndMixerChangesReachThePanel)
+{
+    StartApp();
+    PlugNow("0x651C");
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    HWND slider = GetDlgItem(m_dialog, ID_SPEAKER);
+    ASSERT_TRUE(IsWindowEnabled(slider));
+    SendMessageA(slider, TBM_SETPOS, TRUE, 0x7FFF);
+    SendMessageA(m_dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 0x7FFF), (LPARAM)slider);
+    std::string state = Sim("state");
+    EXPECT_NE(state.find("\"speaker\":65534"), std::string::npos) << state;
+
+    // A change made outside the program (the system mixer) moves the slider and the box.
+    Sim("volume mic 20000");
+    Sim("mute speaker on");
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageA(GetDlgItem(m_dialog, ID_MIC), TBM_GETPOS, 0, 0) == 10000; }, 3000));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SendMessageA(GetDlgItem(m_dialog, ID_SPEAKER_MUTE), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 3000));
+}
+
+TEST_F(DeviceTest, ResumeOpensTheDeviceAgain)
+{
+    StartApp();
+    PlugNow("0x651C");
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    Sim("trace --clear");
+    EXPECT_EQ(SendMessageA(m_dialog, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0), 1);
+    std::string trace = Sim("trace");
+    // The open sequence starts with the chip's GPIO and clock set-up and ends with the line
+    // circuit active.
+    EXPECT_NE(trace.find("\"dir\":\"w\",\"reg\":0,\"len\":1,\"bytes\":[80]"), std::string::npos);
+    EXPECT_NE(trace.find("\"data\":{\"reg\":64,\"value\":17}"), std::string::npos);
+    EXPECT_EQ(SendMessageA(m_dialog, WM_POWERBROADCAST, 4 /* suspend */, 0), 1);
+    EXPECT_EQ(SendMessageA(m_dialog, WM_DEVICECHANGE, 7, 0), 1);
+}
+
+TEST_F(DeviceTest, StressUnplugAndReplugWhileTheDeviceIsInUse)
+{
+    StartApp();
+    PlugNow("0x651C");
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    Sim("unplug");
+    ASSERT_TRUE(WaitText(ID_DEVICE, "Not found"));
+    Sleep(300);
+    int threads = ThreadCount(m_app.Pid());
+    long handles = HandleCount(m_app.Handle());
+
+    const int kCycles = VN_STRESS_CYCLES;
+    for (int i = 0; i < kCycles; ++i) {
+        Sim("plug 0x651C");
+        // The test's own messages are sent, so the loop goes at the pace of the program's
+        // user-interface thread; the library's arrival and removal messages are posted.
+        ASSERT_TRUE(Send(WM_TIMER, kTimerDetect, 0)) << "hung at " << i;
+        if (i % 3 == 0) Sim("hook off");
+        Send(WM_COMMAND, MAKEWPARAM(ID_RING_ON, BN_CLICKED), 0);
+        Send(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+        Send(kPhoneEvent, 100, 0x35);
+        if (i % 3 == 0) Sim("dtmf 7");
+        if (i % 3 == 1) Sim("hook on");
+        Send(WM_COMMAND, MAKEWPARAM(ID_SPEAKER_MUTE, BN_CLICKED), 0);
+        Sim("unplug");
+    }
+    ASSERT_TRUE(m_app.Running());
+    ASSERT_TRUE(WaitText(ID_DEVICE, "Not found", 10000));
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount(m_app.Pid()) == threads; }, 10000))
+        << ThreadCount(m_app.Pid()) << " threads against " << threads;
+    long after = HandleCount(m_app.Handle());
+    if (handles >= 0 && after >= 0) {
+        EXPECT_LE(after, handles + 5) << "handles leaked";
+    }
+    // Still works: a last detection, a key, and a clean quit.
+    PlugNow("0x651C");
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady)) << Text(ID_DEVICE) << " / " << Text(ID_PRODUCT) << " / "
+                                                    << Sim("state");
+    Sim("hook on");  // the last cycles may have left the handset lifted
+    Sleep(100);
+    Sim("hook off");
+    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    EXPECT_TRUE(QuitApp());
+}
+
+}  // namespace
