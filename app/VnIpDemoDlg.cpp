@@ -26,7 +26,12 @@ class CDialogSkypeHost : public ISkypeHost {
 public:
     explicit CDialogSkypeHost(CVnIpDemoDlg* dlg) : m_dlg(dlg) {}
     HWND MainWindow() override { return SharedMainWindow(); }
-    bool IsPhoneKeyInBackground() override { return SkypeIsFocusInBackground(m_dlg->m_hWnd); }
+    // A hidden dialog counts as background even when it holds the focus, as it does after an
+    // owned message box closes: the user cannot be typing into a window they cannot see.
+    bool IsPhoneKeyInBackground() override
+    {
+        return !m_dlg->IsWindowVisible() || SkypeIsFocusInBackground(m_dlg->m_hWnd);
+    }
     void KeyInputAppend(char c) override
     {
         m_dlg->m_strKeyInput += c;

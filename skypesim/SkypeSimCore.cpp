@@ -129,6 +129,7 @@ void CSkypeSimCore::OnDiscover(uint64_t client)
     if (client == 0)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_discoveries;
     Client* c = FindClient(client);
     switch (m_mode) {
     case AttachMode::Success:
@@ -286,7 +287,7 @@ std::string CSkypeSimCore::StateJson()
         attached = attached || c.attached;
     std::ostringstream o;
     o << "{\"attached\":" << (attached ? "true" : "false") << ",\"mode\":\"" << ModeName(m_mode) << "\""
-      << ",\"api_window\":" << m_apiWindow << ",\"pid\":" << m_pid << ",\"connstatus\":\"" << m_connStatus << "\",\"clients\":[";
+      << ",\"api_window\":" << m_apiWindow << ",\"pid\":" << m_pid << ",\"connstatus\":\"" << m_connStatus << "\",\"discoveries\":" << m_discoveries << ",\"clients\":[";
     for (size_t i = 0; i < m_clients.size(); ++i)
         o << (i ? "," : "") << "{\"window\":" << m_clients[i].window
           << ",\"attached\":" << (m_clients[i].attached ? "true" : "false") << "}";

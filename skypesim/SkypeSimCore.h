@@ -95,6 +95,7 @@ private:
     std::vector<Call> m_calls;
     int m_nextCallId = 1001;
     std::string m_connStatus = "ONLINE";
+    uint64_t m_discoveries = 0;  // discovery broadcasts received, from any client
     std::vector<std::string> m_transcript;
     std::deque<Outgoing> m_outbox;
     bool m_stop = false;

@@ -36,29 +36,6 @@ std::string Skype(const std::string& line)
     return reply;
 }
 
-// A field of the simulator's or the stand-in's JSON state, as text (crude but enough to show).
-std::string Field(const std::string& json, const std::string& key)
-{
-    size_t at = json.find("\"" + key + "\":");
-    if (at == std::string::npos) return "?";
-    at += key.size() + 3;
-    size_t end = at;
-    int depth = 0;
-    bool quoted = false;
-    for (; end < json.size(); ++end) {
-        char c = json[end];
-        if (c == '"' && (end == 0 || json[end - 1] != '\\')) quoted = !quoted;
-        if (quoted) continue;
-        if (c == '{' || c == '[') ++depth;
-        if (c == '}' || c == ']') {
-            if (depth == 0) break;
-            --depth;
-        }
-        if (c == ',' && depth == 0) break;
-    }
-    return json.substr(at, end - at);
-}
-
 void ShowTray(TrayStandIn& tray)
 {
     TrayCall now;
@@ -119,24 +96,24 @@ int main()
     Say("starting the Skype stand-in; it announces itself and the program attaches");
     Process skypectl;
     if (skypectl.Start("skypectl.exe", "start --late") && skypectl.WaitExit(20000)) {
-        WaitUntil([] { return Field(Skype("state"), "attached") == "true"; }, 10000);
-        Say("Skype: attached = %s", Field(Skype("state"), "attached"));
+        WaitUntil([] { return JsonField(Skype("state"), "attached") == "true"; }, 10000);
+        Say("Skype: attached = %s", JsonField(Skype("state"), "attached"));
         Skype("transcript --clear");
         std::string id = Skype("ring alice");
         while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
         Say("alice calls (call %s)", id);
-        WaitUntil([] { return Field(Field(Sim("state"), "buzzer"), "on") == "true"; }, 5000);
-        Say("phone buzzer: %s", Field(Sim("state"), "buzzer"));
+        WaitUntil([] { return JsonField(JsonField(Sim("state"), "buzzer"), "on") == "true"; }, 5000);
+        Say("phone buzzer: %s", JsonField(Sim("state"), "buzzer"));
         Say("the answer key (code 138) is pressed");
         PhoneKey(dlg, 138);
-        WaitUntil([] { return Field(Field(Sim("state"), "buzzer"), "on") == "false"; }, 5000);
-        Say("phone buzzer: %s", Field(Sim("state"), "buzzer"));
+        WaitUntil([] { return JsonField(JsonField(Sim("state"), "buzzer"), "on") == "false"; }, 5000);
+        Say("phone buzzer: %s", JsonField(Sim("state"), "buzzer"));
         Sleep(500);
         Say("the hang-up key (code 164) is pressed");
         PhoneKey(dlg, 164);
         Sleep(800);
         Say("Skype received:\n%s", Skype("transcript"));
-        Say("calls: %s", Field(Skype("state"), "calls"));
+        Say("calls: %s", JsonField(Skype("state"), "calls"));
         Process stop;
         if (stop.Start("skypectl.exe", "stop")) stop.WaitExit(10000);
     } else {

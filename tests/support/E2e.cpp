@@ -362,6 +362,28 @@ long HandleCount(HANDLE process)
     return (long)count;
 }
 
+std::string JsonField(const std::string& json, const std::string& key)
+{
+    size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos) return "";
+    at += key.size() + 3;
+    size_t end = at;
+    int depth = 0;
+    bool quoted = false;
+    for (; end < json.size(); ++end) {
+        char c = json[end];
+        if (c == '"' && (end == 0 || json[end - 1] != '\\')) quoted = !quoted;
+        if (quoted) continue;
+        if (c == '{' || c == '[') ++depth;
+        if (c == '}' || c == ']') {
+            if (depth == 0) break;
+            --depth;
+        }
+        if (c == ',' && depth == 0) break;
+    }
+    return json.substr(at, end - at);
+}
+
 std::string UseFreshSimulatorPipe(const char* tag)
 {
     char name[128];

@@ -116,6 +116,10 @@ private:
 int ThreadCount(DWORD pid);
 long HandleCount(HANDLE process);
 
+// The value of `key` in a JSON object text, as raw JSON text ("" when absent). Enough for the
+// flat replies of the stand-ins; nested objects come back whole.
+std::string JsonField(const std::string& json, const std::string& key);
+
 // A pipe name of this test run for the simulator (sets VNSIM_PIPE for children to inherit).
 std::string UseFreshSimulatorPipe(const char* tag);
 

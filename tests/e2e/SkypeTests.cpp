@@ -1,0 +1,282 @@
+// The program with the Skype stand-in: attachment, calls, the friend search, log-out, and what
+// the simulated phone shows and sounds. Keys are posted the way the event thread posts them.
+#include <string>
+
+#include "AppFixture.h"
+#include "SkypeSimPipe.h"
+
+using namespace e2e;
+
+namespace {
+
+const UINT kPhoneEvent = 1225;
+
+// Phone key codes.
+enum { KEY_ENTER = 13, KEY_NEXT = 45, KEY_PREVIOUS = 46, KEY_SKYPE = 47, KEY_ANSWER = 138, KEY_HANG_UP = 164 };
+
+class SkypeTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        char name[96];
+        snprintf(name, sizeof name, "skypesim-%s-%lu", m_pipe.c_str(), (unsigned long)GetTickCount());
+        SetEnvironmentVariableA("SKYPESIM_PIPE", name);
+    }
+    void TearDown() override
+    {
+        m_skype.Kill();
+        AppTest::TearDown();
+    }
+
+    // Starts the stand-in and waits until its control channel answers.
+    void StartSkype(const std::string& options = "")
+    {
+        ASSERT_TRUE(m_skype.Start("SkypeSim.exe", options));
+        ASSERT_TRUE(WaitUntil([] { std::string r; return SkypeSimCall("ping", &r, 200) == SKYPESIM_OK; }, 10000));
+    }
+    std::string Skype(const std::string& line)
+    {
+        std::string reply;
+        SkypeSimCommand(line, &reply);
+        return reply;
+    }
+    std::string SkypeState(const char* key) { return JsonField(Skype("state"), key); }
+    bool Attached(DWORD ms = 8000)
+    {
+        return WaitUntil([&] { return SkypeState("attached") == "true"; }, ms);
+    }
+    int Discoveries() { return atoi(SkypeState("discoveries").c_str()); }
+    std::string Transcript() { return Skype("transcript"); }
+    bool TranscriptHas(const std::string& text, DWORD ms = 5000)
+    {
+        return WaitUntil([&] { return (Transcript() + "\n").find(" " + text + "\n") != std::string::npos; }, ms);
+    }
+    void Key(int code) { PostMessageA(m_dialog, kPhoneEvent, 100, (LPARAM)(signed char)code); }
+    std::string PhoneText() { return JsonField(Sim("state"), "text"); }
+    bool PhoneShows(const std::string& text, DWORD ms = 5000)
+    {
+        return WaitUntil([&] { return PhoneText() == "\"" + text + "\""; }, ms);
+    }
+    bool Buzzing() { return JsonField(JsonField(Sim("state"), "buzzer"), "on") == "true"; }
+    std::string Chip(int reg) { return Sim("reg chip " + std::to_string(reg)); }
+    void StartWithPhone()
+    {
+        StartApp();
+        Sim("plug 0x651C");
+        ASSERT_TRUE(WaitUntil([&] { return JsonField(Sim("state"), "opened") == "true"; }, 8000));
+    }
+
+    Process m_skype;
+};
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+TEST_F(SkypeTest, AttachesToARunningStandIn)
+{
+    StartSkype();
+    StartApp();
+    ASSERT_TRUE(Attached());
+    // The attach answer arrives while the link is armed, so the friend list is asked for at once.
+    EXPECT_TRUE(TranscriptHas("SEARCH FRIENDS"));
+}
+
+TEST_F(SkypeTest, AttachesToAStandInStartedLater)
+{
+    StartApp();
+    Sleep(500);
+    StartSkype("--late");
+    // The announcement drops the link, and the next discovery tick (2 s) attaches.
+    ASSERT_TRUE(Attached(8000));
+    EXPECT_GE(Discoveries(), 1);
+}
+
+TEST_F(SkypeTest, RefusedAndNotAvailableKeepDiscovering)
+{
+    for (const char* mode : {"--refuse", "--unavailable"}) {
+        SCOPED_TRACE(mode);
+        StartSkype(mode);
+        StartApp();
+        ASSERT_TRUE(WaitUntil([&] { return Discoveries() >= 3; }, 9000)) << "discovery repeats every 2 s";
+        EXPECT_EQ(SkypeState("attached"), "false");
+        EXPECT_TRUE(QuitApp());
+        m_skype.Kill();
+    }
+}
+
+TEST_F(SkypeTest, PendingWaitsWithoutDiscoveringUntilAllowed)
+{
+    StartSkype("--pending");
+    StartApp();
+    ASSERT_TRUE(WaitUntil([&] { return Discoveries() >= 1; }, 5000));
+    Sleep(4500);
+    EXPECT_EQ(Discoveries(), 1) << "an armed link does not broadcast";
+    EXPECT_EQ(SkypeState("attached"), "false");
+    Skype("allow");
+    ASSERT_TRUE(Attached());
+    EXPECT_TRUE(TranscriptHas("SEARCH FRIENDS"));
+}
+
+TEST_F(SkypeTest, ARefusedSendDropsTheLinkAndDiscoveryResumes)
+{
+    StartSkype();
+    StartApp();
+    ASSERT_TRUE(Attached());
+    m_skype.Kill();  // Skype is gone: the next command is not accepted
+    Key(KEY_SKYPE);
+    Sleep(300);
+    StartSkype();
+    ASSERT_TRUE(Attached(8000)) << "the dropped link discovers again";
+    EXPECT_GE(Discoveries(), 1);
+}
+
+TEST_F(SkypeTest, IncomingCallRingsAnswersAndHangsUp)
+{
+    StartSkype();
+    StartWithPhone();
+    ASSERT_TRUE(Attached());
+    std::string id = Trim(Skype("ring alice"));
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntil([&] { return Buzzing(); }, 5000));
+    EXPECT_EQ(Chip(0x1A), "0x09");
+    EXPECT_EQ(Chip(0x18), "0x10");
+
+    Key(KEY_ANSWER);
+    EXPECT_TRUE(TranscriptHas("SET CALL " + id + " STATUS INPROGRESS"));
+    EXPECT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000)) << "the INPROGRESS notification silences the buzzer";
+
+    Sim("trace --clear");
+    Key(KEY_HANG_UP);
+    EXPECT_TRUE(TranscriptHas("SET CALL " + id + " STATUS FINISHED"));
+    EXPECT_EQ(Chip(0x1A), "0x01");
+    EXPECT_NE(JsonField(Sim("state"), "keys_sent").find("27"), std::string::npos) << "Escape is passed on";
+    // The buzzer-off write comes with the key itself, before Skype's answer.
+    EXPECT_NE(Sim("trace").find("\"reg\":26,\"len\":1,\"bytes\":[1]"), std::string::npos);
+}
+
+TEST_F(SkypeTest, FriendSearchShowsOnlineFriendsAndCallsTheChosenOne)
+{
+    StartSkype();
+    StartWithPhone();
+    ASSERT_TRUE(Attached());
+    Skype("friends alice=OFFLINE bob=ONLINE carol=ONLINE dave=AWAY");
+    Skype("transcript --clear");
+
+    Key(KEY_SKYPE);
+    ASSERT_TRUE(PhoneShows("bob"));
+    std::string t = Transcript();
+    size_t search = t.find("SEARCH FRIENDS"), a = t.find("GET USER alice ONLINESTATUS"),
+           b = t.find("GET USER bob ONLINESTATUS"), c = t.find("GET USER carol ONLINESTATUS"),
+           d = t.find("GET USER dave ONLINESTATUS");
+    ASSERT_NE(search, std::string::npos);
+    ASSERT_NE(d, std::string::npos);
+    EXPECT_LT(search, a);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_LT(c, d);
+
+    Key(KEY_NEXT);
+    EXPECT_TRUE(PhoneShows("carol"));
+    Key(KEY_NEXT);
+    EXPECT_TRUE(PhoneShows("bob")) << "moving past the last friend wraps round";
+    Key(KEY_PREVIOUS);
+    EXPECT_TRUE(PhoneShows("carol"));
+    Key(KEY_ENTER);
+    EXPECT_TRUE(TranscriptHas("call carol"));
+}
+
+TEST_F(SkypeTest, NobodyOnlineAndLinkDownTexts)
+{
+    StartSkype();
+    StartWithPhone();
+    ASSERT_TRUE(Attached());
+    Skype("friends alice=OFFLINE bob=AWAY");
+    Key(KEY_SKYPE);
+    EXPECT_TRUE(PhoneShows("NoSkypeUser"));
+    Key(KEY_NEXT);
+    EXPECT_TRUE(PhoneShows("NoSkypeUser"));
+
+    // Logged out: the link is down and the Skype key says so on the phone.
+    Skype("logout");
+    HWND box = WaitMessageBox(m_app.Pid(), 5000);
+    ASSERT_NE(box, nullptr);
+    PressOk(box);
+    Sim("trace --clear");
+    Key(KEY_SKYPE);
+    EXPECT_TRUE(PhoneShows("SkypeLogout"));
+}
+
+TEST_F(SkypeTest, LoggedOutShowsTheBoxDropsTheLinkAndOnlineRaisesIt)
+{
+    StartSkype();
+    StartApp();
+    ASSERT_TRUE(Attached());
+    int before = Discoveries();
+    Skype("logout");
+    HWND box = WaitMessageBox(m_app.Pid(), 5000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), "logout");
+    EXPECT_EQ(WindowText(box), "Message");
+    PressOk(box);
+    EXPECT_TRUE(WaitUntil([&] { return Discoveries() > before; }, 6000)) << "discovery resumes";
+
+    Skype("login");
+    Sleep(300);
+    Skype("transcript --clear");
+    Key(KEY_SKYPE);
+    EXPECT_TRUE(TranscriptHas("SEARCH FRIENDS")) << "logged in again, the Skype key searches";
+}
+
+TEST_F(SkypeTest, ForeignAndOversizedTextsAreHandledSafely)
+{
+    StartSkype();
+    StartWithPhone();
+    ASSERT_TRUE(Attached());
+
+    // A notification from a window that is not Skype's is answered but not read.
+    HWND foreign = CreateWindowExA(0, "STATIC", "not skype", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+    const char ring[] = "CALL 77 STATUS RINGING";
+    COPYDATASTRUCT cds = {0, sizeof ring, (void*)ring};
+    EXPECT_EQ(SendMessageA(m_dialog, WM_COPYDATA, (WPARAM)foreign, (LPARAM)&cds), 1);
+    Sleep(200);
+    EXPECT_FALSE(Buzzing());
+    DestroyWindow(foreign);
+
+    // Oversized inputs from Skype itself: a 5000-character notification, 300 friends with long
+    // names, most of them online.
+    Skype("notify CALL 5 STATUS RINGING " + std::string(5000, 'x'));
+    std::string friends = "friends";
+    for (int i = 0; i < 300; ++i) friends += " friend" + std::to_string(i) + std::string(70, 'n') + "=ONLINE";
+    Skype(friends);
+    Key(KEY_SKYPE);
+    Sleep(1500);
+    Key(KEY_NEXT);
+    Key(KEY_PREVIOUS);
+    DWORD_PTR r = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(m_dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
+    EXPECT_TRUE(m_app.Running());
+    std::string shown = PhoneText();
+    EXPECT_LE(shown.size(), 63u + 2u) << "names are cut to 63 characters";
+}
+
+TEST_F(SkypeTest, SendTestStringReachesThePhoneInFortyFourWrites)
+{
+    StartWithPhone();
+    Sim("trace --clear");
+    SendMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(1066, BN_CLICKED), (LPARAM)GetDlgItem(m_dialog, 1066));
+    EXPECT_TRUE(PhoneShows("Lumetrix"));
+    std::string trace = Sim("trace");
+    int writes = 0;
+    for (size_t at = 0; (at = trace.find("\"dir\":\"w\",\"reg\":", at)) != std::string::npos; ++at) {
+        int reg = atoi(trace.c_str() + at + 16);
+        if (reg == 0x0A || reg == 0x0F) ++writes;
+    }
+    EXPECT_EQ(writes, 44);
+}
+
+}  // namespace
