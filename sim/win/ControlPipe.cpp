@@ -1,5 +1,7 @@
 #include "ControlPipe.h"
 
+#include "vnsim_client.h"
+
 #include <windows.h>
 
 namespace vnsim {
@@ -103,17 +105,8 @@ DWORD WINAPI ServerThread(LPVOID param) {
 
 }  // namespace
 
-std::string ControlPipeName() {
-    // Read from the process environment itself (not a C runtime's copy of it).
-    char env[256];
-    const DWORD n = GetEnvironmentVariableA("VNSIM_PIPE", env, sizeof env);
-    std::string id = (n > 0 && n < sizeof env) ? std::string(env, n) : std::string("vnsim");
-    // A pipe name may not contain a backslash; keep it short.
-    for (char& c : id)
-        if (c == '\\') c = '_';
-    if (id.size() > 200) id.resize(200);
-    return "\\\\.\\pipe\\" + id;
-}
+// The server and its clients name the pipe the same way.
+std::string ControlPipeName() { return SimClientPipeName(); }
 
 void StartControlPipe(CSimulator* sim) {
     static LONG started = 0;

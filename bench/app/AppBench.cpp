@@ -1,0 +1,145 @@
+// Figures of the running program on the simulated phone: how long a removal takes until the
+// device is torn down, how much CPU an idle program with a polling phone uses, and how many
+// driver calls it makes per second. Prints figures; asserts nothing.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "E2e.h"
+#include "SkypeSimPipe.h"
+#include "vnsim_client.h"
+
+using namespace e2e;
+
+namespace {
+
+const UINT kTimerDetect = 2;
+
+std::string Sim(const std::string& line)
+{
+    std::string reply;
+    SimCommand(line, &reply, 5000);
+    return reply;
+}
+
+double FileTimeSeconds(const FILETIME& ft)
+{
+    ULARGE_INTEGER v;
+    v.LowPart = ft.dwLowDateTime;
+    v.HighPart = ft.dwHighDateTime;
+    return (double)v.QuadPart / 1e7;
+}
+
+double CpuSeconds(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
+    return FileTimeSeconds(kernel) + FileTimeSeconds(user);
+}
+
+double Now()
+{
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return (double)c.QuadPart / (double)f.QuadPart;
+}
+
+long long Calls() { return atoll(JsonField(Sim("state"), "calls").c_str()); }
+
+bool PlugAndDetect(HWND dialog)
+{
+    Sim("plug 0x651C");
+    WaitUntil([&] { return ItemText(dialog, 1012) == "Opening VOIP device..."; }, 3000, 1);
+    PostMessageA(dialog, WM_TIMER, kTimerDetect, 0);
+    return WaitUntil([&] { return ItemText(dialog, 1012) == "Varnic 440 USB Phone"; }, 5000, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int idleSeconds = argc > 1 ? atoi(argv[1]) : 30;
+    int rounds = argc > 2 ? atoi(argv[2]) : 20;
+    UseFreshSimulatorPipe("bench");
+    TrayStandIn tray;
+    Process app;
+    if (!app.Start("VnDevDemo.exe") ||
+        !tray.WaitFor([](const TrayCall& c) { return c.message == NIM_MODIFY; }, 20000)) {
+        printf("the program did not start\n");
+        return 1;
+    }
+    HWND dialog = nullptr;
+    WaitUntil([&] { return (dialog = FindMainDialog(app.Pid())) != nullptr; }, 5000);
+    int baseThreads = ThreadCount(app.Pid());
+
+    // Unplug to teardown complete: the event thread has ended and the panel says "Not found".
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        if (!PlugAndDetect(dialog)) continue;
+        Sleep(100);
+        double t0 = Now();
+        Sim("unplug");
+        bool done = WaitUntil([&] { return ThreadCount(app.Pid()) == baseThreads && ItemText(dialog, 1012) == "Not found"; },
+                              5000, 1);
+        if (done) ms.push_back((Now() - t0) * 1000.0);
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        printf("unplug to teardown complete: n=%zu median %.1f ms, p90 %.1f ms, max %.1f ms\n", ms.size(),
+               ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 9 / 10)], ms.back());
+    }
+
+    // An idle program with a polling phone.
+    PlugAndDetect(dialog);
+    Sleep(1000);
+    double cpu0 = CpuSeconds(app.Handle()), t0 = Now();
+    long long calls0 = Calls();
+    Sleep((DWORD)idleSeconds * 1000);
+    double cpu1 = CpuSeconds(app.Handle()), t1 = Now();
+    long long calls1 = Calls();
+    double wall = t1 - t0;
+    if (cpu0 >= 0 && cpu1 >= 0)
+        printf("idle with a polling phone over %.0f s: CPU %.2f s = %.1f %% of one core\n", wall, cpu1 - cpu0,
+               100.0 * (cpu1 - cpu0) / wall);
+    printf("driver calls while idle: %.0f per second (%.1f polls per second at 3 calls a poll)\n",
+           (double)(calls1 - calls0) / wall, (double)(calls1 - calls0) / wall / 3.0);
+
+    // Friend search over 200 friends (only the last one online, so every status is asked):
+    // from the Skype key to the first name on the phone's display.
+    Process skype;
+    std::string reply;
+    if (skype.Start("SkypeSim.exe") &&
+        WaitUntil([&] { return SkypeSimCall("ping", &reply, 200) == SKYPESIM_OK; }, 10000)) {
+        // The program's link is armed and does not broadcast by itself: the "Skype Test" button
+        // discovers the stand-in.
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1063, BN_CLICKED), 0);
+        WaitUntil([&] { SkypeSimCommand("state", &reply); return JsonField(reply, "attached") == "true"; }, 10000);
+        std::string friends = "friends";
+        for (int i = 0; i < 200; ++i) friends += " f" + std::to_string(i) + (i == 199 ? "=ONLINE" : "=OFFLINE");
+        SkypeSimCommand(friends, &reply);
+        std::vector<double> search;
+        for (int i = 0; i < 5; ++i) {
+            // Another text first, so that the name's arrival can be seen.
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1066, BN_CLICKED), 0);
+            WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"Lumetrix\""; }, 5000, 2);
+            double s0 = Now();
+            PostMessageA(dialog, 1225, 100, 47);
+            bool shown = WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"f199\""; }, 20000, 2);
+            if (shown) search.push_back((Now() - s0) * 1000.0);
+            Sim("trace --clear");
+            Sleep(200);
+        }
+        std::sort(search.begin(), search.end());
+        if (!search.empty())
+            printf("friend search over 200 friends, Skype key to first name on the phone: n=%zu median %.0f ms, max %.0f ms\n",
+                   search.size(), search[search.size() / 2], search.back());
+        SkypeSimCommand("stop", &reply);
+        skype.WaitExit(5000);
+    }
+
+    SendQuitRequest(((ULONG_PTR)1224 << 16) | 0x69);
+    app.WaitExit(10000);
+    return 0;
+}
