@@ -46,6 +46,50 @@ double Now()
     return (double)c.QuadPart / (double)f.QuadPart;
 }
 
+// Wine does not report the times of another process, so the figure comes from the Linux side:
+// the process whose command line names VnDevDemo.exe, read through Wine's view of / (Z:).
+std::string ReadWholeFile(const std::string& path)
+{
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return "";
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(f);
+    return text;
+}
+
+double LinuxCpuSeconds(const char* programName)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA("Z:\\proc\\*", &fd);
+    if (find == INVALID_HANDLE_VALUE) return -1;
+    double seconds = -1;
+    do {
+        if (fd.cFileName[0] < '0' || fd.cFileName[0] > '9') continue;
+        std::string dir = std::string("Z:\\proc\\") + fd.cFileName;
+        std::string cmdline = ReadWholeFile(dir + "\\cmdline");
+        if (cmdline.find(programName) == std::string::npos) continue;
+        std::string stat = ReadWholeFile(dir + "\\stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        // Fields after the command name: state is field 3; utime and stime are fields 14 and 15.
+        std::vector<std::string> fields;
+        size_t at = close + 2;
+        while (at < stat.size()) {
+            size_t end = stat.find(' ', at);
+            if (end == std::string::npos) end = stat.size();
+            fields.push_back(stat.substr(at, end - at));
+            at = end + 1;
+        }
+        if (fields.size() > 12) seconds = (atof(fields[11].c_str()) + atof(fields[12].c_str())) / 100.0;
+        break;
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    return seconds;
+}
+
 long long Calls() { return atoll(JsonField(Sim("state"), "calls").c_str()); }
 
 bool PlugAndDetect(HWND dialog)
@@ -95,12 +139,17 @@ int main(int argc, char** argv)
     PlugAndDetect(dialog);
     Sleep(1000);
     double cpu0 = CpuSeconds(app.Handle()), t0 = Now();
+    double linux0 = LinuxCpuSeconds("VnDevDemo.exe");
     long long calls0 = Calls();
     Sleep((DWORD)idleSeconds * 1000);
     double cpu1 = CpuSeconds(app.Handle()), t1 = Now();
+    double linux1 = LinuxCpuSeconds("VnDevDemo.exe");
     long long calls1 = Calls();
     double wall = t1 - t0;
-    if (cpu0 >= 0 && cpu1 >= 0)
+    if (linux0 >= 0 && linux1 >= 0)
+        printf("idle with a polling phone over %.0f s: CPU %.2f s = %.1f %% of one core (Linux process times)\n", wall,
+               linux1 - linux0, 100.0 * (linux1 - linux0) / wall);
+    else if (cpu0 >= 0 && cpu1 >= 0)
         printf("idle with a polling phone over %.0f s: CPU %.2f s = %.1f %% of one core\n", wall, cpu1 - cpu0,
                100.0 * (cpu1 - cpu0) / wall);
     printf("driver calls while idle: %.0f per second (%.1f polls per second at 3 calls a poll)\n",
@@ -117,7 +166,12 @@ int main(int argc, char** argv)
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1063, BN_CLICKED), 0);
         WaitUntil([&] { SkypeSimCommand("state", &reply); return JsonField(reply, "attached") == "true"; }, 10000);
         std::string friends = "friends";
-        for (int i = 0; i < 200; ++i) friends += " f" + std::to_string(i) + (i == 199 ? "=ONLINE" : "=OFFLINE");
+        // Three-character names (a00..b99), so that the USERS reply of 200 names fits in 1023 characters.
+        for (int i = 0; i < 200; ++i) {
+            char name[8];
+            snprintf(name, sizeof name, "%c%02d", 'a' + i / 100, i % 100);
+            friends += std::string(" ") + name + (i == 199 ? "=ONLINE" : "=OFFLINE");
+        }
         SkypeSimCommand(friends, &reply);
         std::vector<double> search;
         for (int i = 0; i < 5; ++i) {
@@ -126,7 +180,7 @@ int main(int argc, char** argv)
             WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"Lumetrix\""; }, 5000, 2);
             double s0 = Now();
             PostMessageA(dialog, 1225, 100, 47);
-            bool shown = WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"f199\""; }, 20000, 2);
+            bool shown = WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"b99\""; }, 20000, 2);
             if (shown) search.push_back((Now() - s0) * 1000.0);
             Sim("trace --clear");
             Sleep(200);
