@@ -1,6 +1,7 @@
 #include "AfxWnd.h"
 
 #include <cstdio>
+#include <deque>
 #include <string>
 
 namespace {
@@ -165,12 +166,12 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon)
 {
-    static std::string names[4];
-    static int count = 0;
+    // One class per combination, registered once; the names live as long as the program.
+    static std::deque<std::string> names;
     char name[96];
     snprintf(name, sizeof name, "VnWnd:%x:%p:%p:%p", classStyle, (void*)cursor, (void*)background, (void*)icon);
-    for (int i = 0; i < count; ++i) {
-        if (names[i] == name) return names[i].c_str();
+    for (const std::string& known : names) {
+        if (known == name) return known.c_str();
     }
     WNDCLASSA wc = {};
     wc.style = classStyle;
@@ -181,9 +182,8 @@ const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH backgrou
     wc.hIcon = icon;
     wc.lpszClassName = name;
     if (!::RegisterClassA(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
-    if (count == 4) count = 3;  // the program registers one or two classes
-    names[count] = name;
-    return names[count++].c_str();
+    names.push_back(name);
+    return names.back().c_str();
 }
 
 // Data exchange ------------------------------------------------------------------------
