@@ -27,6 +27,17 @@ start() {
   # Detached from our stdout so that helpers never hold a test runner's pipe.
   setsid -f wineserver -p </dev/null >/dev/null 2>&1 || true
   wine wineboot </dev/null >/dev/null 2>&1 || true
+  # The desktop process (explorer.exe /desktop) starts with the first window and ends with the
+  # last one. Started by a test, it would inherit that test's output pipe and hold it while
+  # other tests keep windows open, so the test would seem to hang. A long-lived windowed
+  # program started here, without our pipes, keeps one desktop process for the whole session.
+  if ! pgrep -f 'notepad.exe' >/dev/null 2>&1; then
+    setsid -f /usr/lib/wine/wine64 notepad.exe </dev/null >/dev/null 2>&1 || true
+    for _ in $(seq 50); do
+      pgrep -f 'explorer.exe /desktop' >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+  fi
 }
 
 case "${1:-start}" in

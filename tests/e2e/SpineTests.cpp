@@ -187,3 +187,42 @@ TEST_F(AppTest, ClosingTheDialogRemovesTheTrayIconAndEnds)
     ASSERT_TRUE(m_app.WaitExit(10000));
     EXPECT_FALSE(m_tray->Current(nullptr));
 }
+
+TEST_F(AppTest, TrayMenuOpensOnButtonUpAndGreysAboutWhileAnAboutBoxIsOpen)
+{
+    const UINT kTrayNotify = 1124;
+    StartApp();
+    auto menuOpen = [&] { return !WindowsOf(m_app.Pid(), "#32768", true).empty(); };
+    auto aboutBoxes = [&] {
+        int n = 0;
+        for (HWND w : WindowsOf(m_app.Pid(), "#32770"))
+            if (WindowText(w) == "Call Desk") ++n;
+        return n;
+    };
+    // Presses, double clicks and other icon IDs open nothing.
+    for (LPARAM mouse : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_LBUTTONDBLCLK}) PostMessageA(m_dialog, kTrayNotify, 0, mouse);
+    PostMessageA(m_dialog, kTrayNotify, 1, WM_RBUTTONUP);
+    Sleep(400);
+    EXPECT_FALSE(menuOpen());
+
+    // A release opens the menu; its "&About" mnemonic opens the About box.
+    PostMessageA(m_dialog, kTrayNotify, 0, WM_RBUTTONUP);
+    ASSERT_TRUE(WaitUntil(menuOpen, 3000));
+    PostMessageA(m_dialog, WM_CHAR, 'a', 0);
+    ASSERT_TRUE(WaitUntil([&] { return aboutBoxes() == 1; }, 3000));
+
+    // With the box open the item is greyed: choosing it again opens no second box.
+    PostMessageA(m_dialog, kTrayNotify, 0, WM_LBUTTONUP);
+    ASSERT_TRUE(WaitUntil(menuOpen, 3000));
+    PostMessageA(m_dialog, WM_CHAR, 'a', 0);
+    Sleep(500);
+    if (menuOpen()) PostMessageA(m_dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !menuOpen(); }, 3000));
+    EXPECT_EQ(aboutBoxes(), 1);
+
+    // Closing the box allows About again; the program still quits cleanly.
+    for (HWND w : WindowsOf(m_app.Pid(), "#32770"))
+        if (WindowText(w) == "Call Desk") PressOk(w);
+    EXPECT_TRUE(WaitUntil([&] { return aboutBoxes() == 0; }, 3000));
+    EXPECT_TRUE(QuitApp());
+}
