@@ -71,8 +71,16 @@ TEST_F(DeviceTest, PlugLiftHandsetAndUnplugAsSeenFromOutside)
 
     Sim("hook off");
     EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    // A digit dialled on the telephone lands in the key input and, the dialog being hidden, is
+    // passed on as a key press; this phone sounds its own key tones.
+    Sim("dtmf 5");
+    EXPECT_TRUE(WaitText(ID_KEY_INPUT, "5"));
+    std::string state = Sim("state");
+    EXPECT_EQ(JsonField(state, "keys_sent"), "[53]");
+    EXPECT_EQ(JsonField(state, "key_tones"), "[]");
     Sim("hook on");
     EXPECT_TRUE(WaitText(ID_HOOK, "On Hook"));
+    EXPECT_TRUE(WaitText(ID_KEY_INPUT, "")) << "putting the handset down clears the key input";
 
     Sim("unplug");
     EXPECT_TRUE(WaitText(ID_DEVICE, "Not found"));
