@@ -3,6 +3,7 @@
 
 #include "PhoneDevice.h"
 #include "ProductTable.h"
+#include "Vn210Phone.h"
 #include "SkypeBridge.h"
 #include "SkypeLink.h"
 #include "VnIpApi.h"
@@ -47,8 +48,9 @@ void CVnIpDemoDlg::EnableControl(int id, BOOL enable)
 
 void CVnIpDemoDlg::RefreshDeviceDisplay(UINT nameId, DWORD pid)
 {
-    // The card's echo controls come with the PCI card support; no object answers them yet.
-    const bool hasEchoControls = false;
+    // Only the PCI card tells whether its board has the echo-canceller reset and gain control.
+    CVn210Phone* card = pid == PID_PCI_PHONE ? dynamic_cast<CVn210Phone*>(m_pDevice) : nullptr;
+    const bool hasEchoControls = card && card->HasEchoControls();
     PanelRules rules = ComputePanelRules(nameId, pid, hasEchoControls);
 
     char serial[kSerialBufferSize] = {0};

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "Vn210Phone.h"
+#include "Vn440Handset.h"
 #include "Vn440Phone.h"
 
 namespace {
@@ -55,8 +57,18 @@ CPhoneDevice* CreateDevice(const ProductRow& row)
         return new (std::nothrow) CVn440Phone(row.echoCanceller ? 1 : 0);
     case DEVCLASS_VN440_PHONE_SWITCH:
         return new (std::nothrow) CVn440PhoneSwitch(row.echoCanceller ? 1 : 0);
+    case DEVCLASS_VN440_HANDSET:
+        return new (std::nothrow) CVn440Handset();
+    case DEVCLASS_VN440_HANDSET_SWITCH:
+        return new (std::nothrow) CVn440HandsetSwitch();
+    case DEVCLASS_VN440_HANDSET_ID:
+        return new (std::nothrow) CVn440HandsetId();
+    case DEVCLASS_VN440_COMPOSITE_HANDSET:
+        return new (std::nothrow) CVn440CompositeHandset();
+    case DEVCLASS_VN210_PHONE:
+        return new (std::nothrow) CVn210Phone();
     default:
-        // The PCI card, the handsets, the revision-B phones and the line gateways get their
+        // The revision-B phones and the line gateways get their
         // classes with their own support; until then they are named but not driven.
         return nullptr;
     }

@@ -294,18 +294,18 @@ char CVn440Phone::GetKey()
     PlayTone(TONE_DIAL, FALSE);
     int event = m_nEvent;
     if (event >= 0 && event <= 9)
-        return (char)VnDigitKey(event);
+        return (char)PhoneDigitKey(event);
     switch (event) {
     case VN440_EVENT_STAR:
-        return (char)VNKEY_STAR;
+        return (char)PHONE_KEY_STAR;
     case VN440_EVENT_POUND:
-        return (char)VNKEY_POUND;
+        return (char)PHONE_KEY_HASH;
     case PHONE_EVENT_ON_HOOK:
         PlayTone(TONE_DIAL, FALSE);
-        return (char)VNKEY_ON_HOOK;
+        return (char)PHONE_KEY_ON_HOOK;
     case PHONE_EVENT_OFF_HOOK:
         PlayTone(TONE_DIAL, m_bDialTone);
-        return (char)VNKEY_OFF_HOOK;
+        return (char)PHONE_KEY_OFF_HOOK;
     default:
         return 0;
     }

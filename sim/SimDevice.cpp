@@ -1,6 +1,8 @@
 #include "SimDevice.h"
 
+#include "SimHandset.h"
 #include "SimJson.h"
+#include "SimPciPhone.h"
 
 #include <cstring>
 #include <map>
@@ -151,6 +153,9 @@ struct ProductTable {
     ProductTable() {
         for (uint16_t pid : {0x651C, 0x651D, 0x651E, 0x645C, 0x645D, 0x645E, 0x645F})
             factories[pid] = &MakeProSlicPhone;
+        for (uint16_t pid : {0x9310, 0x9311, 0xD410, 0xD450, 0xD510})
+            factories[pid] = &MakeSimHandset;
+        factories[1] = &MakeSimPciPhone;
     }
 };
 

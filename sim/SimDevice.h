@@ -69,6 +69,8 @@ public:
 
     bool OffHook() const;
     bool Ringing() const;
+    // Whether the product's ringer sounds (by default: the line circuit rings the telephone).
+    virtual bool Ringer() const { return Ringing(); }
     ToneInfo Tone() const;
 
     const CSimTextReceiver& TextReceiver() const { return m_text; }

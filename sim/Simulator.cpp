@@ -80,6 +80,9 @@ const char kHelp[] =
     "  hook off|on | dtmf <0-9|*|#|A|B|C|D> | glitch | suspend | resume | input <code>\n"
     "  reg chip|direct|indirect <n> | set chip|direct <n> <v>\n"
     "  volume speaker|mic <0-65535> | mute speaker|mic on|off | serial <text>\n"
+    "  handsets: key <k> (press and release) | keydown <k> | keyup, k one of\n"
+    "    0-9 star hash delete answer hangup enter skype up down\n"
+    "  PCI card (plug 1): hwid <text> | hook off|on | dtmf <key>\n"
     "  state | trace [--clear] | help";
 
 }  // namespace
@@ -441,7 +444,9 @@ std::string CSimulator::BuildState() {
     o += buf;
     const bool offhook = m_device && m_device->OffHook();
     const bool ringing = m_device && m_device->Ringing();
-    std::snprintf(buf, sizeof buf, ",\"offhook\":%s,\"ringing\":%s", Bool(offhook), Bool(ringing));
+    const bool ringer = m_device && m_device->Ringer();
+    std::snprintf(buf, sizeof buf, ",\"offhook\":%s,\"ringing\":%s,\"ringer\":%s", Bool(offhook), Bool(ringing),
+                  Bool(ringer));
     o += buf;
     const ToneInfo t = m_device ? m_device->Tone() : ToneInfo();
     o += ",\"tone\":{\"on\":";

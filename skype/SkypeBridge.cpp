@@ -305,7 +305,7 @@ void OnPhoneKey(BYTE code)
     case PHONE_KEY_HANG_UP:
         SkypeEndCall();
         SkypeBridge.searchActive = 0;
-        DrvSendKey(PHONE_KEY_ESCAPE);
+        DrvSendKey(PASSED_KEY_ESCAPE);
         dialling = 0;
         BuzzerOff();
         break;

@@ -4,6 +4,7 @@
 // Everything here runs on the user-interface thread.
 #pragma once
 
+#include "KeyCodes.h"
 #include "SkypeLink.h"
 
 enum {
@@ -25,22 +26,9 @@ struct SkypeBridgeState {
 };
 extern SkypeBridgeState SkypeBridge;
 
-// Phone key codes with a meaning for the bridge (Windows virtual keys and private values).
+// Keys the bridge passes on to the focused application besides the phone's own codes.
 enum : BYTE {
-    PHONE_KEY_NONE = 0,
-    PHONE_KEY_DELETE = 8,
-    PHONE_KEY_ENTER = 13,
-    PHONE_KEY_ESCAPE = 27,
-    PHONE_KEY_NEXT = 45,
-    PHONE_KEY_PREVIOUS = 46,
-    PHONE_KEY_SKYPE = 47,
-    PHONE_KEY_STAR = 106,
-    PHONE_KEY_PLUS = 107,
-    PHONE_KEY_HASH = 136,
-    PHONE_KEY_ANSWER = 138,
-    PHONE_KEY_OFF_HOOK = 142,
-    PHONE_KEY_ON_HOOK = 143,
-    PHONE_KEY_HANG_UP = 164,
+    PASSED_KEY_ESCAPE = 27,  // in place of the hang-up key
 };
 
 // Buzzer registers of the USB chip and the values the bridge writes.

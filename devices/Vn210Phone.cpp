@@ -1,0 +1,149 @@
+#include "Vn210Phone.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "SlicRegisters.h"
+#include "Vn440Phone.h"
+#include "VnIpApi.h"
+
+namespace {
+
+const double kPi = 3.1415926535;
+const double kSampleRate = 8000.0;   // the line circuit's sample clock
+const double kCadenceUnit = 0.125;   // the card counts cadences in whole eighths of a second
+const int kTicksPerUnit = 1000;
+
+// Truncates toward zero and keeps the low 16 bits; no number, or one far beyond any register
+// value, gives 0 instead of undefined behaviour.
+WORD Truncate16(double x)
+{
+    if (!(x > -2147483648.0 && x < 2147483648.0))
+        return 0;
+    return (WORD)(uint32_t)(int32_t)x;
+}
+
+WORD CadenceTicks(double seconds) { return (WORD)(Truncate16(seconds / kCadenceUnit) * kTicksPerUnit); }
+
+BYTE LowByte(WORD w) { return (BYTE)(w & 0xFF); }
+BYTE HighByte(WORD w) { return (BYTE)(w >> 8); }
+
+}  // namespace
+
+CVn210Phone::CVn210Phone() : m_bEchoControls(FALSE)
+{
+    char id[HARDWARE_ID_SIZE] = {0};
+    if (GetHardwareId(id, sizeof id)) {
+        id[sizeof id - 1] = '\0';  // a reply that fills the buffer is cut, not overrun
+        if (std::strstr(id, VN210_ECHO_CONTROLS_SUBSYS))
+            m_bEchoControls = TRUE;
+    }
+}
+
+BOOL CVn210Phone::Open()
+{
+    CLockGuard lock(m_csLock);
+    DrvWriteDirect(SLIC_INT_ENABLE_2, SLIC_INT2_HOOK);
+    return TRUE;
+}
+
+BOOL CVn210Phone::PollEvent()
+{
+    CLockGuard lock(m_csLock);
+    m_nEvent = PHONE_EVENT_NONE;
+    DWORD code = (DWORD)PHONE_EVENT_NONE;
+    int result = DrvGetEvent(&code);
+    m_nEvent = (int)code;
+    return result;
+}
+
+char CVn210Phone::GetKey()
+{
+    int event = m_nEvent;
+    if (event >= 0 && event <= 9)
+        return (char)PhoneDigitKey(event);
+    switch (event) {
+    case VN210_EVENT_ZERO:
+        return (char)PhoneDigitKey(0);
+    case VN210_EVENT_STAR:
+        return (char)PHONE_KEY_STAR;
+    case VN210_EVENT_POUND:
+        return (char)PHONE_KEY_HASH;
+    case PHONE_EVENT_ON_HOOK:
+        PlayTone(TONE_DIAL, FALSE);
+        return (char)PHONE_KEY_ON_HOOK;
+    case PHONE_EVENT_OFF_HOOK:
+        PlayTone(TONE_DIAL, m_bDialTone);
+        return (char)PHONE_KEY_OFF_HOOK;
+    default:
+        return 0;
+    }
+}
+
+BOOL CVn210Phone::Ring(BOOL on)
+{
+    CLockGuard lock(m_csLock);
+    return DrvWriteDirect(SLIC_LINEFEED, on ? SLIC_LINEFEED_RINGING : SLIC_LINEFEED_FORWARD_ACTIVE);
+}
+
+BOOL CVn210Phone::IsOffHook()
+{
+    CLockGuard lock(m_csLock);
+    return (DrvReadDirect(SLIC_LOOP_STATUS) & SLIC_LOOP_CLOSED) ? TRUE : FALSE;
+}
+
+BOOL CVn210Phone::HasOwnKeyTones() { return TRUE; }
+
+BOOL CVn210Phone::NeedsEventThread() { return TRUE; }
+
+BOOL CVn210Phone::EnableEchoCanceller(BOOL on) { return DrvEnableEcho(on); }
+BOOL CVn210Phone::ResetEchoCanceller() { return DrvResetEcho(); }
+BOOL CVn210Phone::EnableGainControl(BOOL on) { return DrvEnableGain(on); }
+BOOL CVn210Phone::GetHardwareId(char* buffer, int size) { return DrvGetHardwareId(buffer, size); }
+
+BOOL CVn210Phone::PlayTone(int type, BOOL on)
+{
+    CLockGuard lock(m_csLock);
+    if (!on) {
+        DrvWriteDirect(SLIC_OSC1_CONTROL, 0x00);
+        return DrvWriteDirect(SLIC_OSC2_CONTROL, 0x00);
+    }
+    if (type < 0 || type >= TONE_TYPE_COUNT)
+        return FALSE;
+    // The call-progress tones as on the USB phones; the DTMF tones as short bursts, with
+    // oscillator 1 kept in the continuous mode.
+    const ToneDefinition& tone = ToneTable[type];
+    const bool dtmf = type >= TONE_DTMF_FIRST;
+    SetToneOscillators(tone.freq1, tone.freq2, dtmf ? DTMF_ON_SECONDS : tone.onSeconds, tone.offSeconds);
+    DrvWriteDirect(SLIC_OSC1_CONTROL, SLIC_OSC_TONE_CONTINUOUS);
+    return DrvWriteDirect(SLIC_OSC2_CONTROL, dtmf ? SLIC_OSC_TONE_DTMF : SLIC_OSC_TONE_CONTINUOUS);
+}
+
+BOOL CVn210Phone::SetToneOscillators(double freq1, double freq2, double onSeconds, double offSeconds)
+{
+    CLockGuard lock(m_csLock);
+    double c1 = std::cos(2 * kPi * freq1 / kSampleRate);
+    double c2 = std::cos(2 * kPi * freq2 / kSampleRate);
+    WORD coef1 = Truncate16(c1 * 32768);
+    WORD x1 = Truncate16(std::sqrt((1 - c1) / (1 + c1)) * 0.125 * 32767);
+    WORD coef2 = Truncate16(c2 * 32768);
+    WORD x2 = Truncate16(std::sqrt((1 - c2) / (1 + c2)) * 0.125 * 32767);
+    WORD onTicks = CadenceTicks(onSeconds);
+    WORD offTicks = CadenceTicks(offSeconds);
+
+    DrvWriteIndirect(SLIC_IND_OSC1_COEF, coef1);
+    DrvWriteIndirect(SLIC_IND_OSC1X, x1);
+    DrvWriteIndirect(SLIC_IND_OSC1Y, 0);
+    DrvWriteDirect(SLIC_OSC1_ON_LO, LowByte(onTicks));
+    DrvWriteDirect(SLIC_OSC1_ON_HI, HighByte(onTicks));
+    DrvWriteDirect(SLIC_OSC1_OFF_LO, LowByte(offTicks));
+    DrvWriteDirect(SLIC_OSC1_OFF_HI, HighByte(offTicks));
+    DrvWriteIndirect(SLIC_IND_OSC2_COEF, coef2);
+    DrvWriteIndirect(SLIC_IND_OSC2X, x2);
+    DrvWriteIndirect(SLIC_IND_OSC2Y, 0);
+    DrvWriteDirect(SLIC_OSC2_ON_LO, LowByte(onTicks));
+    DrvWriteDirect(SLIC_OSC2_ON_HI, HighByte(onTicks));
+    DrvWriteDirect(SLIC_OSC2_OFF_LO, LowByte(offTicks));
+    DrvWriteDirect(SLIC_OSC2_OFF_HI, HighByte(offTicks));
+    return TRUE;
+}

@@ -1,0 +1,247 @@
+#include "Vn440Handset.h"
+
+#include "SkypeLink.h"
+#include "Sleep.h"
+#include "SlicRegisters.h"
+#include "VnIpApi.h"
+
+const HandsetKey HandsetKeys[HANDSET_KEY_COUNT] = {
+    {0x1F, 0, PHONE_KEY_DIGIT_0 + 0},
+    {0x1E, 1, PHONE_KEY_DIGIT_0 + 1},
+    {0x1D, 2, PHONE_KEY_DIGIT_0 + 2},
+    {0x1C, 3, PHONE_KEY_DIGIT_0 + 3},
+    {0x1B, 4, PHONE_KEY_DIGIT_0 + 4},
+    {0x1A, 5, PHONE_KEY_DIGIT_0 + 5},
+    {0x19, 6, PHONE_KEY_DIGIT_0 + 6},
+    {0x18, 7, PHONE_KEY_DIGIT_0 + 7},
+    {0x17, 8, PHONE_KEY_DIGIT_0 + 8},
+    {0x16, 9, PHONE_KEY_DIGIT_0 + 9},
+    {0x15, HANDSET_EVENT_PLUS, PHONE_KEY_PLUS},
+    {0x14, HANDSET_EVENT_DELETE, PHONE_KEY_DELETE},
+    {0x13, HANDSET_EVENT_HASH, PHONE_KEY_HASH},
+    {0x12, HANDSET_EVENT_ANSWER, PHONE_KEY_ANSWER},
+    {0x11, HANDSET_EVENT_ENTER, PHONE_KEY_ENTER},
+    {0x10, HANDSET_EVENT_HANG_UP, PHONE_KEY_HANG_UP},
+    {0x35, HANDSET_EVENT_SKYPE, PHONE_KEY_SKYPE},
+    {0x30, HANDSET_EVENT_PREVIOUS, PHONE_KEY_PREVIOUS},
+    {0x31, HANDSET_EVENT_NEXT, PHONE_KEY_NEXT},
+};
+
+HandsetKeyScanState HandsetKeyScan = {0, 0};
+
+// CVn440Handset ----------------------------------------------------------------------------
+
+BOOL CVn440Handset::Open()
+{
+    CLockGuard lock(m_csLock);
+    Ring(FALSE);
+    DrvSetReg(HANDSET_REG_RINGER, HANDSET_RINGER_OFF);
+    DrvSetReg(HANDSET_REG_AUDIO_1, HANDSET_AUDIO_INIT);
+    DrvSetReg(HANDSET_REG_AUDIO_2, HANDSET_AUDIO_INIT);
+    return TRUE;
+}
+
+BOOL CVn440Handset::PollEvent()
+{
+    CLockGuard lock(m_csLock);
+    m_nEvent = PHONE_EVENT_NONE;
+
+    BYTE scan = 0;
+    DrvGetReg(HANDSET_REG_KEY_SCAN, &scan);  // a failed read reads as 0: no table row
+    HandsetKeyScan.keyScan = (BYTE)(scan & HANDSET_SCAN_MASK);
+    if (HandsetKeyScan.keyScan == HANDSET_SCAN_NO_KEY) {
+        HandsetKeyScan.keyHeld = 0;
+        return FALSE;
+    }
+    if (HandsetKeyScan.keyHeld == 1)
+        return FALSE;  // reported once, however long it is held
+
+    if (dialling == 0) {
+        // The first key of a number: bring Skype's window forward so that the digits passed
+        // on land in its dial field, and give it the time to come up.
+        SkypeSendCommand("FOCUS");
+        VnSleep(FOCUS_WAIT_MS);
+    }
+    for (const HandsetKey& key : HandsetKeys) {
+        if (key.scanCode == HandsetKeyScan.keyScan) {
+            m_nEvent = key.event;
+            HandsetKeyScan.keyHeld = 1;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+char CVn440Handset::GetKey()
+{
+    for (const HandsetKey& key : HandsetKeys) {
+        if (key.event == m_nEvent)
+            return (char)key.keyCode;
+    }
+    return 0;
+}
+
+BOOL CVn440Handset::IsKeypadHandset() { return TRUE; }
+
+BOOL CVn440Handset::Ring(BOOL on)
+{
+    CLockGuard lock(m_csLock);
+    BYTE ringer = 0;
+    BYTE drive = 0;
+    DrvGetReg(HANDSET_REG_RINGER, &ringer);
+    DrvGetReg(HANDSET_REG_RINGER_DRIVE, &drive);
+    DrvSetReg(HANDSET_REG_RINGER, on ? (BYTE)(ringer | HANDSET_RINGER_BIT) : (BYTE)(ringer & ~HANDSET_RINGER_BIT));
+    DrvSetReg(HANDSET_REG_RINGER_DRIVE, on ? (BYTE)(drive | HANDSET_DRIVE_BIT) : (BYTE)(drive & ~HANDSET_DRIVE_BIT));
+    DrvSetReg(HANDSET_REG_RINGER, on ? HANDSET_RINGER_ON : HANDSET_RINGER_OFF);
+    DrvSetReg(HANDSET_REG_RINGER_DRIVE, on ? HANDSET_DRIVE_ON : HANDSET_DRIVE_OFF);
+    DrvSetGpio(GPIO_RINGER_MUTE, on ? FALSE : TRUE);
+    return TRUE;
+}
+
+BOOL CVn440Handset::IsOffHook() { return TRUE; }
+
+BOOL CVn440Handset::NeedsEventThread() { return TRUE; }
+
+// CVn440HandsetSwitch ----------------------------------------------------------------------
+
+BOOL CVn440HandsetSwitch::Open() { return TRUE; }
+
+BOOL CVn440HandsetSwitch::SetSwitch(BOOL on)
+{
+    CLockGuard lock(m_csLock);
+    BOOL result = DrvSetGpio(GPIO_HANDSET_SWITCH, on);
+    if (result)
+        m_bSwitch = on;
+    return result;
+}
+
+BOOL CVn440HandsetSwitch::HasSwitch() { return TRUE; }
+
+// CVn440HandsetId --------------------------------------------------------------------------
+
+namespace {
+// Microwire instructions after the start bit: 2 opcode bits, then 6 address bits (for the
+// write-enable and write-disable instructions the top two address bits carry the function).
+const BOOL kWriteEnableBits[] = {1, 0, 0, 1, 1, 0, 0, 0, 0, 0};
+const BOOL kWriteDisableBits[] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const BOOL kWriteCommand[] = {1, 0, 1};
+const BOOL kReadCommand[] = {1, 1, 0};
+const int kWriteFinishClocks = 4;
+}  // namespace
+
+BOOL CVn440HandsetId::Open()
+{
+    CLockGuard lock(m_csLock);
+    CVn440Handset::Open();
+    DrvGetReg(CHIP_GPIO_DATA, &gpioShadow);
+    DrvGetReg(CHIP_GPIO_ENABLE, &gpioDirShadow);
+    // Clock and data in become outputs, data out an input.
+    gpioDirShadow = (BYTE)((gpioDirShadow | GPIO_EEPROM_CLOCK | GPIO_EEPROM_DATA_IN) & ~GPIO_EEPROM_DATA_OUT);
+    DrvSetReg(CHIP_GPIO_ENABLE, gpioDirShadow);
+    return TRUE;
+}
+
+BOOL CVn440HandsetId::ShadowPinWrite(BYTE mask, BOOL high)
+{
+    CLockGuard lock(m_csLock);
+    gpioShadow = high ? (BYTE)(gpioShadow | mask) : (BYTE)(gpioShadow & ~mask);
+    DrvSetReg(CHIP_GPIO_DATA, gpioShadow);
+    return TRUE;
+}
+
+void CVn440HandsetId::ClockOutShadow(BOOL bit)
+{
+    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+    ShadowPinWrite(GPIO_EEPROM_DATA_IN, bit);
+    ShadowPinWrite(GPIO_EEPROM_CLOCK, TRUE);
+}
+
+void CVn440HandsetId::ClockOutDirect(BOOL bit)
+{
+    DrvSetGpio(GPIO_EEPROM_CLOCK, FALSE);
+    DrvSetGpio(GPIO_EEPROM_DATA_IN, bit);
+    DrvSetGpio(GPIO_EEPROM_CLOCK, TRUE);
+}
+
+void CVn440HandsetId::Select(BYTE r0) { DrvSetReg(HANDSET_REG_EEPROM_SELECT, (BYTE)(r0 | EEPROM_SELECT_BIT)); }
+
+void CVn440HandsetId::Deselect(BYTE r0) { DrvSetReg(HANDSET_REG_EEPROM_SELECT, (BYTE)(r0 & ~EEPROM_SELECT_BIT)); }
+
+BOOL CVn440HandsetId::WriteEnable(BOOL enable)
+{
+    CLockGuard lock(m_csLock);
+    BYTE r0 = 0;
+    if (!DrvGetReg(HANDSET_REG_EEPROM_SELECT, &r0))
+        return FALSE;
+    Select(r0);
+    for (BOOL bit : enable ? kWriteEnableBits : kWriteDisableBits)
+        ClockOutShadow(bit);
+    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+    Deselect(r0);
+    return TRUE;
+}
+
+BOOL CVn440HandsetId::WriteEepromWord(BYTE address, WORD value)
+{
+    CLockGuard lock(m_csLock);
+    BYTE r0 = 0;
+    if (!DrvGetReg(HANDSET_REG_EEPROM_SELECT, &r0))
+        return FALSE;
+    WriteEnable(TRUE);
+    Select(r0);
+    for (BOOL bit : kWriteCommand)
+        ClockOutShadow(bit);
+    for (int i = EEPROM_ADDRESS_BITS - 1; i >= 0; --i)
+        ClockOutDirect((address >> i) & 1);
+    for (int i = EEPROM_WORD_BITS - 1; i >= 0; --i)
+        ClockOutDirect((value >> i) & 1);
+    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+    ShadowPinWrite(GPIO_EEPROM_DATA_IN, FALSE);
+    Deselect(r0);  // the programming cycle starts
+    ShadowPinWrite(GPIO_EEPROM_CLOCK, TRUE);
+    for (int i = 0; i < kWriteFinishClocks; ++i) {
+        ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+        Select(r0);
+        ShadowPinWrite(GPIO_EEPROM_CLOCK, TRUE);
+    }
+    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+    // Selected, the EEPROM holds its data output low while it programs; a bounded wait.
+    for (int i = 0; i < EEPROM_READY_POLLS; ++i) {
+        if (DrvTestGpio(GPIO_EEPROM_DATA_OUT))
+            break;
+    }
+    Deselect(r0);
+    WriteEnable(FALSE);
+    return TRUE;
+}
+
+BOOL CVn440HandsetId::ReadEepromWord(BYTE address, WORD* value)
+{
+    CLockGuard lock(m_csLock);
+    BYTE r0 = 0;
+    if (!DrvGetReg(HANDSET_REG_EEPROM_SELECT, &r0))
+        return FALSE;
+    Select(r0);
+    for (BOOL bit : kReadCommand)
+        ClockOutShadow(bit);
+    for (int i = EEPROM_ADDRESS_BITS - 1; i >= 0; --i)
+        ClockOutShadow((address >> i) & 1);
+    WORD word = 0;
+    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+    ShadowPinWrite(GPIO_EEPROM_DATA_IN, FALSE);
+    for (int i = 0; i < EEPROM_WORD_BITS; ++i) {
+        ShadowPinWrite(GPIO_EEPROM_CLOCK, TRUE);
+        ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+        word = (WORD)((word << 1) | (DrvTestGpio(GPIO_EEPROM_DATA_OUT) ? 1 : 0));
+    }
+    if (value)
+        *value = word;
+    Deselect(r0);
+    return TRUE;
+}
+
+// CVn440CompositeHandset -------------------------------------------------------------------
+
+BOOL CVn440CompositeHandset::Open() { return TRUE; }
+BOOL CVn440CompositeHandset::IsOffHook() { return offHook; }
+UINT CVn440CompositeHandset::StartTimer(CWnd*, UINT, UINT) { return 0; }

@@ -1,0 +1,213 @@
+// The USB handsets against the in-process hardware simulator: keys pressed on the simulated
+// keypad as a finger does, the ringer, the line switch, the composite model, and the "FOCUS"
+// command with which the first key of a number brings Skype forward.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DeviceTestSupport.h"
+#include "SimInProcess.h"
+#include "SkypeLink.h"
+#include "SlicRegisters.h"
+#include "Vn440Handset.h"
+#include "VnIpApi.h"
+
+namespace {
+
+unsigned Reg(int n)
+{
+    return (unsigned)std::stoul(SimCommand("reg chip " + std::to_string(n)), nullptr, 16);
+}
+
+bool StateHas(const std::string& fragment) { return SimCommand("state").find(fragment) != std::string::npos; }
+
+// Records the commands sent to Skype.
+struct RecordingSkype : ISkypeTransport {
+    std::vector<std::string> commands;
+    UINT RegisterMessage(const char*) override { return 0xC100; }
+    void Broadcast(UINT, WPARAM, LPARAM) override {}
+    LONG_PTR SendCopyData(HWND, WPARAM, UINT_PTR, DWORD cbData, const void* data) override
+    {
+        commands.emplace_back(static_cast<const char*>(data), cbData ? cbData - 1 : 0);
+        return 1;
+    }
+};
+
+class HandsetOnSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeDriver::Get().Reset();
+        FakeDriver::Get().forward = &SimVnIpSysCall;
+        SimReset();
+        SleepRecorder::Install();
+        HandsetKeyScan = {0, 0};
+        SkypeResetState();
+        SkypeSetTransport(&m_skype);
+        SkypeLink.apiWindow = reinterpret_cast<HWND>(0x99);
+        SkypeLink.linkUp = 1;
+    }
+    void TearDown() override
+    {
+        SkypeSetTransport(nullptr);
+        SkypeResetState();
+        SleepRecorder::Remove();
+        DrvUnbind();
+    }
+    void Plug(const char* pid)
+    {
+        ASSERT_TRUE(SimCommandOk(std::string("plug ") + pid));
+        DWORD product = 0;
+        ASSERT_TRUE(DrvOpen(&product));
+    }
+    // Polls as the event thread does and returns the key codes reported.
+    std::vector<int> Poll(CPhoneDevice& device, int polls)
+    {
+        std::vector<int> keys;
+        for (int i = 0; i < polls; ++i)
+            if (device.PollEvent())
+                keys.push_back((BYTE)device.GetKey());
+        return keys;
+    }
+    std::vector<FakeCall> Calls() { return FakeDriver::Get().Calls(); }
+    void ClearCalls() { FakeDriver::Get().ClearCalls(); }
+
+    RecordingSkype m_skype;
+};
+
+TEST_F(HandsetOnSim, EveryKeyOfTheKeypadGivesItsKeyCodeOnce)
+{
+    struct {
+        const char* name;
+        int code;
+    } keys[] = {
+        {"0", 0x30},      {"1", 0x31},      {"5", 0x35},       {"9", 0x39},      {"star", 0x6B},
+        {"delete", 0x08}, {"hash", 0x88},   {"answer", 0x8A},  {"enter", 0x0D},  {"hangup", 0xA4},
+        {"skype", 0x2F},  {"up", 0x2E},     {"down", 0x2D},
+    };
+    for (const char* pid : {"0x9310", "0xD410", "0xD450", "0xD510", "0x9311"}) {
+        SCOPED_TRACE(pid);
+        SimReset();
+        Plug(pid);
+        CVn440Handset handset;
+        handset.Open();
+        dialling = 1;
+        for (auto& k : keys) {
+            SCOPED_TRACE(k.name);
+            ASSERT_TRUE(SimCommandOk(std::string("key ") + k.name));
+            EXPECT_EQ(Poll(handset, 20), std::vector<int>{k.code});
+        }
+    }
+}
+
+TEST_F(HandsetOnSim, AHeldKeyIsReportedOnceAndAgainAfterItsRelease)
+{
+    Plug("0x9310");
+    CVn440Handset handset;
+    handset.Open();
+    dialling = 1;
+    ASSERT_TRUE(SimCommandOk("keydown 7"));
+    EXPECT_EQ(Poll(handset, 500), std::vector<int>{0x37});
+    ASSERT_TRUE(SimCommandOk("keyup"));
+    ASSERT_TRUE(SimCommandOk("key 7"));
+    EXPECT_EQ(Poll(handset, 20), std::vector<int>{0x37}) << "released and pressed again: a second event";
+    // Two quick taps of one key are two presses; an idle poll is one register read.
+    ASSERT_TRUE(SimCommandOk("key 3"));
+    ASSERT_TRUE(SimCommandOk("key 3"));
+    EXPECT_EQ(Poll(handset, 20), (std::vector<int>{0x33, 0x33}));
+    ClearCalls();
+    EXPECT_EQ(handset.PollEvent(), FALSE);
+    std::vector<FakeCall> calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].op, VNOP_VENDOR_REQUEST);
+    EXPECT_EQ(calls[0].setup.index, HANDSET_REG_KEY_SCAN);
+    EXPECT_EQ(calls[0].setup.direction, VENDOR_DIR_READ);
+}
+
+TEST_F(HandsetOnSim, TheFirstKeyOfANumberBringsSkypeForwardAndWaits)
+{
+    Plug("0x9310");
+    CVn440Handset handset;
+    handset.Open();
+    dialling = 0;
+    ASSERT_TRUE(SimCommandOk("key 1"));
+    EXPECT_EQ(Poll(handset, 20), std::vector<int>{0x31});
+    EXPECT_EQ(m_skype.commands, std::vector<std::string>{"FOCUS"});
+    EXPECT_EQ(SleepRecorder::Waits(), std::vector<unsigned>{CVn440Handset::FOCUS_WAIT_MS});
+
+    // While a number is being entered nothing is sent and nothing waited.
+    dialling = 1;
+    m_skype.commands.clear();
+    SleepRecorder::Waits().clear();
+    ASSERT_TRUE(SimCommandOk("key 2"));
+    EXPECT_EQ(Poll(handset, 20), std::vector<int>{0x32});
+    EXPECT_TRUE(m_skype.commands.empty());
+    EXPECT_TRUE(SleepRecorder::Waits().empty());
+}
+
+TEST_F(HandsetOnSim, OpenSilencesTheRingerAndRingSwitchesIt)
+{
+    for (const char* pid : {"0x9310", "0xD510"}) {
+        SCOPED_TRACE(pid);
+        SimReset();
+        Plug(pid);
+        CVn440Handset handset;
+        for (int pass = 0; pass < 2; ++pass) {  // the second open is the one after a resume
+            EXPECT_EQ(handset.Open(), TRUE);
+            EXPECT_EQ(Reg(0x1A), 0x01u);
+            EXPECT_EQ(Reg(0x1B), 0x03u);
+            EXPECT_EQ(Reg(0x1C), 0x03u);
+            EXPECT_EQ(Reg(0x0F), 0x40u);
+            EXPECT_EQ(Reg(CHIP_GPIO_DATA) & GPIO_RINGER_MUTE, (unsigned)GPIO_RINGER_MUTE);
+            EXPECT_TRUE(StateHas("\"ringer\":false"));
+        }
+        EXPECT_EQ(handset.Ring(TRUE), TRUE);
+        EXPECT_EQ(Reg(0x1A), 0x03u);
+        EXPECT_EQ(Reg(0x0F), 0xC0u);
+        EXPECT_EQ(Reg(CHIP_GPIO_DATA) & GPIO_RINGER_MUTE, 0u);
+        EXPECT_TRUE(StateHas("\"ringer\":true"));
+        EXPECT_EQ(handset.Ring(FALSE), TRUE);
+        EXPECT_EQ(Reg(0x1A), 0x01u);
+        EXPECT_EQ(Reg(0x0F), 0x40u);
+        EXPECT_EQ(Reg(CHIP_GPIO_DATA) & GPIO_RINGER_MUTE, (unsigned)GPIO_RINGER_MUTE);
+        EXPECT_TRUE(StateHas("\"ringer\":false"));
+        EXPECT_TRUE(StateHas("\"rejected_requests\":0"));
+    }
+}
+
+TEST_F(HandsetOnSim, TheSwitchModelLeavesTheControllerAloneAndSwitchesItsLine)
+{
+    Plug("0x9311");
+    CVn440HandsetSwitch handset;
+    ClearCalls();
+    EXPECT_EQ(handset.Open(), TRUE);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(handset.HasSwitch(), TRUE);
+    EXPECT_EQ(handset.IsKeypadHandset(), TRUE);
+    EXPECT_EQ(handset.SetSwitch(TRUE), TRUE);
+    EXPECT_EQ(handset.m_bSwitch, TRUE);
+    EXPECT_TRUE(StateHas("\"line_switch\":true"));
+    EXPECT_EQ(handset.SetSwitch(FALSE), TRUE);
+    EXPECT_EQ(handset.m_bSwitch, FALSE);
+    EXPECT_TRUE(StateHas("\"line_switch\":false"));
+}
+
+TEST_F(HandsetOnSim, TheCompositeHandsetTouchesNoRegister)
+{
+    Plug("0x6450");
+    CVn440CompositeHandset handset;
+    ClearCalls();
+    EXPECT_EQ(handset.Open(), TRUE);
+    EXPECT_EQ(handset.PollEvent(), FALSE);
+    EXPECT_EQ(handset.m_nEvent, -1);
+    EXPECT_EQ(handset.GetKey(), 0);
+    EXPECT_EQ(handset.Ring(TRUE), FALSE);
+    EXPECT_EQ(handset.IsOffHook(), TRUE);
+    EXPECT_EQ(handset.IsKeypadHandset(), FALSE);
+    EXPECT_EQ(handset.NeedsEventThread(), FALSE);
+    EXPECT_EQ(handset.HasSwitch(), FALSE);
+    EXPECT_EQ(handset.StartTimer(nullptr, 1, 10), 0u);
+    EXPECT_TRUE(Calls().empty());
+}
+
+}  // namespace
