@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prepares the machine if needed, builds the program and the stand-ins, and runs the live demo:
-# VnDevDemo on the simulated phone, with the Skype stand-in placing a call.
+# VnDevDemo on a simulated keypad handset, with the Skype stand-in placing a call.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$VN_ROOT"

@@ -38,7 +38,7 @@ public:
     uint8_t Read();
     // The register's value now, without counting as a scan.
     uint8_t Peek() const;
-    // Key strokes not yet finished (a held key counts until released and seen up).
+    // Steps of the finger not yet finished (each down and each up; 0 = at rest).
     size_t Pending() const { return m_steps.size(); }
     uint64_t Scans() const { return m_scans; }
 

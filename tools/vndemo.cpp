@@ -1,5 +1,6 @@
-// The live demo: runs VnDevDemo.exe on the simulated phone and the Skype stand-in and tells,
-// step by step, what a user would see and what Skype receives.
+// The live demo: runs VnDevDemo.exe on a simulated keypad handset and the Skype stand-in and
+// tells, step by step, what a user would see and what Skype receives. Keys are pressed on the
+// simulated keypad, as a finger does.
 #include <cstdio>
 #include <string>
 
@@ -10,9 +11,6 @@
 using namespace e2e;
 
 namespace {
-
-const UINT kPhoneEvent = 1225;
-const WPARAM kKeyEvent = 100;
 
 void Say(const char* format, const std::string& a = "", const std::string& b = "")
 {
@@ -49,7 +47,15 @@ void ShowPanel(HWND dlg)
     Say("panel: product %s, hook \"%s\"", ItemText(dlg, 1013), ItemText(dlg, 1018));
 }
 
-void PhoneKey(HWND dlg, int code) { PostMessageA(dlg, kPhoneEvent, kKeyEvent, (LPARAM)(signed char)code); }
+// Presses and releases a key of the handset and waits until the handset has read it.
+void PhoneKey(const char* name)
+{
+    Say("pressing the handset's %s key", name);
+    Sim(std::string("key ") + name);
+    WaitUntil([] { return JsonField(JsonField(Sim("state"), "keypad"), "pending") == "0"; }, 5000);
+}
+
+std::string Ringer() { return JsonField(Sim("state"), "ringer") == "true" ? "ringing" : "silent"; }
 
 }  // namespace
 
@@ -72,26 +78,11 @@ int main()
     Say("started; visible windows of the program: %s", WindowsOf(app.Pid(), nullptr, true).empty() ? "none" : "some");
     ShowTray(tray);
 
-    Say("plugging in a Varnic 440 USB Phone (product 0x651C); detection follows 3 s later");
-    Sim("plug 0x651C");
+    Say("plugging in a Varnic 440 USB Handset/Keypad (product 0x9310); detection follows 3 s later");
+    Sim("plug 0x9310");
     tray.WaitFor([](const TrayCall& c) { return c.message == NIM_MODIFY && c.icon == "ready"; }, 10000);
     ShowTray(tray);
     ShowPanel(dlg);
-
-    Say("lifting the handset");
-    Sim("hook off");
-    WaitUntil([&] { return ItemText(dlg, 1018) == "Off Hook"; }, 3000);
-    Say("panel: hook \"%s\"", ItemText(dlg, 1018));
-    Say("dialling 5 and # on the telephone (DTMF)");
-    Sim("dtmf 5");
-    Sleep(200);  // a person's pause between two digits
-    Sim("dtmf #");
-    WaitUntil([&] { return ItemText(dlg, 1015).size() >= 2; }, 3000);
-    Say("panel: key input \"%s\"", ItemText(dlg, 1015));
-    Say("putting the handset down");
-    Sim("hook on");
-    WaitUntil([&] { return ItemText(dlg, 1018) == "On Hook"; }, 3000);
-    Say("panel: hook \"%s\"", ItemText(dlg, 1018));
 
     Say("starting the Skype stand-in; it announces itself and the program attaches");
     Process skypectl;
@@ -102,16 +93,33 @@ int main()
         std::string id = Skype("ring alice");
         while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
         Say("alice calls (call %s)", id);
-        WaitUntil([] { return JsonField(JsonField(Sim("state"), "buzzer"), "on") == "true"; }, 5000);
-        Say("phone buzzer: %s", JsonField(Sim("state"), "buzzer"));
-        Say("the answer key (code 138) is pressed");
-        PhoneKey(dlg, 138);
-        WaitUntil([] { return JsonField(JsonField(Sim("state"), "buzzer"), "on") == "false"; }, 5000);
-        Say("phone buzzer: %s", JsonField(Sim("state"), "buzzer"));
+        WaitUntil([] { return JsonField(Sim("state"), "ringer") == "true"; }, 5000);
+        Say("handset ringer: %s", Ringer());
+        PhoneKey("answer");
+        WaitUntil([] { return JsonField(Sim("state"), "ringer") == "false"; }, 5000);
+        Say("handset ringer: %s", Ringer());
         Sleep(500);
-        Say("the hang-up key (code 164) is pressed");
-        PhoneKey(dlg, 164);
-        Sleep(800);
+        PhoneKey("hangup");
+        Sleep(500);
+
+        Say("bob and carol are online; the Skype key searches the friends");
+        Skype("friends alice=OFFLINE bob=ONLINE carol=ONLINE");
+        PhoneKey("skype");
+        WaitUntil([] { return JsonField(Sim("state"), "text") == "\"bob\""; }, 5000);
+        Say("handset display: %s", JsonField(Sim("state"), "text"));
+        PhoneKey("down");
+        WaitUntil([] { return JsonField(Sim("state"), "text") == "\"carol\""; }, 5000);
+        Say("handset display: %s", JsonField(Sim("state"), "text"));
+        PhoneKey("enter");
+        Sleep(500);
+        PhoneKey("hangup");
+        Sleep(500);
+
+        Say("dialling 5 and # on the keypad: the digits go to the focused window");
+        PhoneKey("5");
+        PhoneKey("hash");
+        WaitUntil([&] { return ItemText(dlg, 1015).size() >= 2; }, 3000);
+        Say("panel: key input \"%s\"", ItemText(dlg, 1015));
         Say("Skype received:\n%s", Skype("transcript"));
         Say("calls: %s", JsonField(Skype("state"), "calls"));
         Process stop;

@@ -2,79 +2,16 @@
 // the simulated phone shows and sounds. Keys are posted the way the event thread posts them.
 #include <string>
 
-#include "AppFixture.h"
-#include "SkypeSimPipe.h"
+#include "SkypeFixture.h"
 
 using namespace e2e;
 
 namespace {
 
-const UINT kPhoneEvent = 1225;
-
 // Phone key codes.
 enum { KEY_ENTER = 13, KEY_NEXT = 45, KEY_PREVIOUS = 46, KEY_SKYPE = 47, KEY_ANSWER = 138, KEY_HANG_UP = 164 };
 
-class SkypeTest : public AppTest {
-protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        char name[96];
-        snprintf(name, sizeof name, "skypesim-%s-%lu", m_pipe.c_str(), (unsigned long)GetTickCount());
-        SetEnvironmentVariableA("SKYPESIM_PIPE", name);
-    }
-    void TearDown() override
-    {
-        m_skype.Kill();
-        AppTest::TearDown();
-    }
-
-    // Starts the stand-in and waits until its control channel answers.
-    void StartSkype(const std::string& options = "")
-    {
-        ASSERT_TRUE(m_skype.Start("SkypeSim.exe", options));
-        ASSERT_TRUE(WaitUntil([] { std::string r; return SkypeSimCall("ping", &r, 200) == SKYPESIM_OK; }, 10000));
-    }
-    std::string Skype(const std::string& line)
-    {
-        std::string reply;
-        SkypeSimCommand(line, &reply);
-        return reply;
-    }
-    std::string SkypeState(const char* key) { return JsonField(Skype("state"), key); }
-    bool Attached(DWORD ms = 8000)
-    {
-        return WaitUntil([&] { return SkypeState("attached") == "true"; }, ms);
-    }
-    int Discoveries() { return atoi(SkypeState("discoveries").c_str()); }
-    std::string Transcript() { return Skype("transcript"); }
-    bool TranscriptHas(const std::string& text, DWORD ms = 5000)
-    {
-        return WaitUntil([&] { return (Transcript() + "\n").find(" " + text + "\n") != std::string::npos; }, ms);
-    }
-    void Key(int code) { PostMessageA(m_dialog, kPhoneEvent, 100, (LPARAM)(signed char)code); }
-    std::string PhoneText() { return JsonField(Sim("state"), "text"); }
-    bool PhoneShows(const std::string& text, DWORD ms = 5000)
-    {
-        return WaitUntil([&] { return PhoneText() == "\"" + text + "\""; }, ms);
-    }
-    bool Buzzing() { return JsonField(JsonField(Sim("state"), "buzzer"), "on") == "true"; }
-    std::string Chip(int reg) { return Sim("reg chip " + std::to_string(reg)); }
-    void StartWithPhone()
-    {
-        StartApp();
-        Sim("plug 0x651C");
-        ASSERT_TRUE(WaitUntil([&] { return JsonField(Sim("state"), "opened") == "true"; }, 8000));
-    }
-
-    Process m_skype;
-};
-
-std::string Trim(std::string s)
-{
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-    return s;
-}
+using SkypeTest = SkypeAppTest;
 
 TEST_F(SkypeTest, AttachesToARunningStandIn)
 {

@@ -1,0 +1,80 @@
+// Fixture for tests that run the program with the simulator and the Skype stand-in: starting
+// both, reading Skype's transcript and state, and what the simulated phone shows and sounds.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "AppFixture.h"
+#include "SkypeSimPipe.h"
+
+namespace e2e {
+
+constexpr UINT kPhoneEventMessage = 1225;
+
+class SkypeAppTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        char name[96];
+        snprintf(name, sizeof name, "skypesim-%s-%lu", m_pipe.c_str(), (unsigned long)GetTickCount());
+        SetEnvironmentVariableA("SKYPESIM_PIPE", name);
+    }
+    void TearDown() override
+    {
+        m_skype.Kill();
+        AppTest::TearDown();
+    }
+
+    // Starts the stand-in and waits until its control channel answers.
+    void StartSkype(const std::string& options = "")
+    {
+        ASSERT_TRUE(m_skype.Start("SkypeSim.exe", options));
+        ASSERT_TRUE(WaitUntil([] { std::string r; return SkypeSimCall("ping", &r, 200) == SKYPESIM_OK; }, 10000));
+    }
+    std::string Skype(const std::string& line)
+    {
+        std::string reply;
+        SkypeSimCommand(line, &reply);
+        return reply;
+    }
+    std::string SkypeState(const char* key) { return JsonField(Skype("state"), key); }
+    bool Attached(DWORD ms = 8000)
+    {
+        return WaitUntil([&] { return SkypeState("attached") == "true"; }, ms);
+    }
+    int Discoveries() { return atoi(SkypeState("discoveries").c_str()); }
+    std::string Transcript() { return Skype("transcript"); }
+    bool TranscriptHas(const std::string& text, DWORD ms = 5000)
+    {
+        return WaitUntil([&] { return (Transcript() + "\n").find(" " + text + "\n") != std::string::npos; }, ms);
+    }
+    // A key code posted the way the event thread posts it.
+    void Key(int code) { PostMessageA(m_dialog, kPhoneEventMessage, 100, (LPARAM)(signed char)code); }
+    std::string PhoneText() { return JsonField(Sim("state"), "text"); }
+    bool PhoneShows(const std::string& text, DWORD ms = 5000)
+    {
+        return WaitUntil([&] { return PhoneText() == "\"" + text + "\""; }, ms);
+    }
+    bool Buzzing() { return JsonField(JsonField(Sim("state"), "buzzer"), "on") == "true"; }
+    std::string Chip(int reg) { return Sim("reg chip " + std::to_string(reg)); }
+    // Starts the program and plugs a product; returns once the program has opened it.
+    void StartWithPhone(const char* pid = "0x651C")
+    {
+        StartApp();
+        Sim(std::string("plug ") + pid);
+        ASSERT_TRUE(WaitUntil([&] { return JsonField(Sim("state"), "opened") == "true"; }, 8000));
+    }
+
+    Process m_skype;
+};
+
+inline std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+}  // namespace e2e
