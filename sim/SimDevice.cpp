@@ -1,5 +1,6 @@
 #include "SimDevice.h"
 
+#include "RevBProducts.h"
 #include "SimJson.h"
 
 #include <cstring>
@@ -45,6 +46,10 @@ bool CSimDevice::WriteDirect(uint8_t, uint8_t) { return false; }
 bool CSimDevice::WriteIndirect(uint8_t, uint16_t) { return false; }
 
 bool CSimDevice::HandleOp(int, VnArg, VnArg, int*) { return false; }
+
+void CSimDevice::PowerCycle() {
+    if (CSimProSlic* slic = LineCircuit()) slic->Reset();
+}
 
 SimCommandResult CSimDevice::Command(const std::vector<std::string>&) { return SimCommandResult(); }
 
@@ -151,6 +156,7 @@ struct ProductTable {
     ProductTable() {
         for (uint16_t pid : {0x651C, 0x651D, 0x651E, 0x645C, 0x645D, 0x645E, 0x645F})
             factories[pid] = &MakeProSlicPhone;
+        RegisterRevBProducts(factories);
     }
 };
 
