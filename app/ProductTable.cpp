@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "Vn440BPcp.h"
+#include "Vn440BPhone.h"
 #include "Vn440Phone.h"
 
 namespace {
@@ -55,9 +57,17 @@ CPhoneDevice* CreateDevice(const ProductRow& row)
         return new (std::nothrow) CVn440Phone(row.echoCanceller ? 1 : 0);
     case DEVCLASS_VN440_PHONE_SWITCH:
         return new (std::nothrow) CVn440PhoneSwitch(row.echoCanceller ? 1 : 0);
+    case DEVCLASS_VN440B_PHONE:
+        return new (std::nothrow) CVn440BPhone(row.echoCanceller ? 1 : 0);
+    case DEVCLASS_VN440B_PHONE_SWITCH:
+        return new (std::nothrow) CVn440BPhoneSwitch();
+    case DEVCLASS_VN440B_PCP:
+        return new (std::nothrow) CVn440BPcp(row.echoCanceller ? 1 : 0);
+    case DEVCLASS_VN440B_PCP_SLIC:
+        return new (std::nothrow) CVn440BPcpSlic();
     default:
-        // The PCI card, the handsets, the revision-B phones and the line gateways get their
-        // classes with their own support; until then they are named but not driven.
+        // The PCI card and the handsets get their classes with their own support; until then
+        // they are named but not driven.
         return nullptr;
     }
 }
