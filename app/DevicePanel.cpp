@@ -1,9 +1,11 @@
 // The device panel of the main dialog: what was found, and the demo controls.
 #include "VnIpDemoDlg.h"
 
+#include "ChipRegisters.h"
 #include "PhoneDevice.h"
 #include "ProductTable.h"
 #include "Vn210Phone.h"
+#include "Vn440BPcp.h"
 #include "SkypeBridge.h"
 #include "SkypeLink.h"
 #include "VnIpApi.h"
@@ -16,8 +18,8 @@ const int kSliderPage = 0x1FFF;
 const int kSliderTicks = 0x1FFF / 4;
 const DWORD kDefaultVolume = 0x7FFF;
 
-enum : BYTE { REG_1A = 0x1A, REG_1B = 0x1B, REG_1C = 0x1C };
-enum : BYTE { VALUE_03 = 0x03, VALUE_01 = 0x01, RING_ON_VALUE = 0x09 };
+// The register buttons write 3 or 1, the values that sound and silence the buzzer.
+enum : BYTE { VALUE_03 = BUZZER_CONTROL_SOUNDING, VALUE_01 = BUZZER_CONTROL_SILENT };
 
 const char kTestString[] = "Lumetrix";
 
@@ -164,13 +166,46 @@ void CVnIpDemoDlg::OnKey9() { OnKeypad(9); }
 void CVnIpDemoDlg::OnKeyStar() { OnKeypad(10); }
 void CVnIpDemoDlg::OnKeyPound() { OnKeypad(11); }
 
-// The line-gateway classes (hook, dial and path operations) arrive with the gateway support;
-// until then no device object of those products exists, so these find nothing to drive.
-void CVnIpDemoDlg::DialGatewayKey(int) {}
-void CVnIpDemoDlg::OnOffHook() {}
-void CVnIpDemoDlg::OnOnHook() {}
-void CVnIpDemoDlg::OnSwitchToPhone() {}
-void CVnIpDemoDlg::OnSwitchToPcp() {}
+// The gateway products are told by product ID; the object is checked to be of the class the ID
+// names, so a product that changed while its old object waits for teardown finds nothing.
+CPhoneLine* CVnIpDemoDlg::GatewayLine()
+{
+    if (!m_pDevice) return nullptr;
+    if (IsPcp(m_nProductId)) return dynamic_cast<CVn440BPcp*>(m_pDevice);
+    if (IsPcpSlic(m_nProductId)) return dynamic_cast<CVn440BPcpSlic*>(m_pDevice);
+    return nullptr;
+}
+
+CVn440BPcpSlic* CVnIpDemoDlg::GatewayWithPath()
+{
+    if (!m_pDevice || !IsPcpSlic(m_nProductId)) return nullptr;
+    return dynamic_cast<CVn440BPcpSlic*>(m_pDevice);
+}
+
+void CVnIpDemoDlg::DialGatewayKey(int code)
+{
+    if (CPhoneLine* line = GatewayLine()) line->DialKey(code);
+}
+
+void CVnIpDemoDlg::OnOffHook()
+{
+    if (CPhoneLine* line = GatewayLine()) line->SetHook(TRUE);
+}
+
+void CVnIpDemoDlg::OnOnHook()
+{
+    if (CPhoneLine* line = GatewayLine()) line->SetHook(FALSE);
+}
+
+void CVnIpDemoDlg::OnSwitchToPhone()
+{
+    if (CVn440BPcpSlic* gateway = GatewayWithPath()) gateway->SelectPhonePath(TRUE);
+}
+
+void CVnIpDemoDlg::OnSwitchToPcp()
+{
+    if (CVn440BPcpSlic* gateway = GatewayWithPath()) gateway->SelectPhonePath(FALSE);
+}
 
 // Volume and mute ----------------------------------------------------------------------
 
@@ -228,14 +263,14 @@ void CVnIpDemoDlg::OnResetEcc()
 
 // Register buttons (written whether or not a device is there) ---------------------------
 
-void CVnIpDemoDlg::OnRingOn() { DrvSetReg(REG_1A, RING_ON_VALUE); }
-void CVnIpDemoDlg::OnRingOff() { DrvSetReg(REG_1A, VALUE_01); }
-void CVnIpDemoDlg::OnReg1C03() { DrvSetReg(REG_1C, VALUE_03); }
-void CVnIpDemoDlg::OnReg1C01() { DrvSetReg(REG_1C, VALUE_01); }
-void CVnIpDemoDlg::OnReg1B03() { DrvSetReg(REG_1B, VALUE_03); }
-void CVnIpDemoDlg::OnReg1B01() { DrvSetReg(REG_1B, VALUE_01); }
-void CVnIpDemoDlg::OnReg1A03() { DrvSetReg(REG_1A, VALUE_03); }
-void CVnIpDemoDlg::OnReg1A01() { DrvSetReg(REG_1A, VALUE_01); }
+void CVnIpDemoDlg::OnRingOn() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_RINGING); }
+void CVnIpDemoDlg::OnRingOff() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT); }
+void CVnIpDemoDlg::OnReg1C03() { DrvSetReg(CHIP_OUTPUT_1C, VALUE_03); }
+void CVnIpDemoDlg::OnReg1C01() { DrvSetReg(CHIP_OUTPUT_1C, VALUE_01); }
+void CVnIpDemoDlg::OnReg1B03() { DrvSetReg(CHIP_OUTPUT_1B, VALUE_03); }
+void CVnIpDemoDlg::OnReg1B01() { DrvSetReg(CHIP_OUTPUT_1B, VALUE_01); }
+void CVnIpDemoDlg::OnReg1A03() { DrvSetReg(CHIP_BUZZER_CONTROL, VALUE_03); }
+void CVnIpDemoDlg::OnReg1A01() { DrvSetReg(CHIP_BUZZER_CONTROL, VALUE_01); }
 
 // Skype -------------------------------------------------------------------------------
 

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "Vn210Phone.h"
+#include "Vn440BPcp.h"
+#include "Vn440BPhone.h"
 #include "Vn440Handset.h"
 #include "Vn440Phone.h"
 
@@ -67,9 +69,16 @@ CPhoneDevice* CreateDevice(const ProductRow& row)
         return new (std::nothrow) CVn440CompositeHandset();
     case DEVCLASS_VN210_PHONE:
         return new (std::nothrow) CVn210Phone();
+    case DEVCLASS_VN440B_PHONE:
+        return new (std::nothrow) CVn440BPhone(row.echoCanceller ? 1 : 0);
+    case DEVCLASS_VN440B_PHONE_SWITCH:
+        return new (std::nothrow) CVn440BPhoneSwitch();
+    case DEVCLASS_VN440B_PCP:
+        return new (std::nothrow) CVn440BPcp(row.echoCanceller ? 1 : 0);
+    case DEVCLASS_VN440B_PCP_SLIC:
+        return new (std::nothrow) CVn440BPcpSlic();
     default:
-        // The revision-B phones and the line gateways get their
-        // classes with their own support; until then they are named but not driven.
+        // Known products without a device object (0x5110, 0xD550).
         return nullptr;
     }
 }

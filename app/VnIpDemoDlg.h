@@ -5,6 +5,8 @@
 #include "AfxWnd.h"
 
 class CPhoneDevice;
+class CPhoneLine;
+class CVn440BPcpSlic;
 class CVnIpDemoDlg;
 
 // Hidden window through which another program asks this one to quit.
@@ -40,6 +42,10 @@ public:
     // Device display and gateway keypad.
     void RefreshDeviceDisplay(UINT nameId, DWORD pid);
     void DialGatewayKey(int code);
+    // The line interface of the gateway product in use, or null.
+    CPhoneLine* GatewayLine();
+    // The gateway with a path switch in use, or null.
+    CVn440BPcpSlic* GatewayWithPath();
 
     // Event thread and teardown.
     static unsigned __stdcall EventThreadProc(void* dialog);

@@ -1,29 +1,10 @@
-// Register map of the parts the first-generation USB phones are built from: the USB chip's
-// own registers and the ProSLIC (Si321x) line circuit's direct (8-bit) and indirect (16-bit)
-// registers, numbered as in the ProSLIC register map.
+// Register map of the ProSLIC (Si321x) line circuit of the USB phones: its direct (8-bit) and
+// indirect (16-bit) registers, numbered as in the ProSLIC register map. The USB controller's
+// own registers are in ChipRegisters.h.
 #pragma once
 
+#include "ChipRegisters.h"
 #include "VnTypes.h"
-
-// USB chip registers (vendor requests) -------------------------------------------------------
-enum ChipRegister : BYTE {
-    CHIP_CONTROL = 0x00,      // 0x50 then 0x51 takes the line circuit out of reset
-    CHIP_AUX_INPUT = 0x0F,    // bit 5: auxiliary input
-    CHIP_GPIO_DATA = 0x12,    // pin levels
-    CHIP_GPIO_ENABLE = 0x13,  // pin output enables
-    CHIP_PCM_CONFIG = 0x29,
-};
-
-enum : BYTE {
-    CHIP_CONTROL_RESET = 0x50,
-    CHIP_CONTROL_RUN = 0x51,
-    CHIP_PCM_CONFIG_VALUE = 0x20,
-    CHIP_GPIO_ENABLE_INIT = 0x40,
-    CHIP_AUX_INPUT_BIT = 0x20,
-    GPIO_LINE_SWITCH = 0x08,  // line switch of the switch model; also set at open
-    GPIO_PHONE_POWER = 0x10,
-    GPIO_SLIC_INT = 0x80,     // line circuit's interrupt line, active low
-};
 
 // ProSLIC direct registers ------------------------------------------------------------------
 enum SlicDirect : BYTE {

@@ -2,7 +2,6 @@
 
 #include "SkypeLink.h"
 #include "Sleep.h"
-#include "SlicRegisters.h"
 #include "VnIpApi.h"
 
 const HandsetKey HandsetKeys[HANDSET_KEY_COUNT] = {
@@ -35,9 +34,9 @@ BOOL CVn440Handset::Open()
 {
     CLockGuard lock(m_csLock);
     Ring(FALSE);
-    DrvSetReg(HANDSET_REG_RINGER, HANDSET_RINGER_OFF);
-    DrvSetReg(HANDSET_REG_AUDIO_1, HANDSET_AUDIO_INIT);
-    DrvSetReg(HANDSET_REG_AUDIO_2, HANDSET_AUDIO_INIT);
+    DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT);
+    DrvSetReg(CHIP_OUTPUT_1B, HANDSET_OUTPUT_INIT);
+    DrvSetReg(CHIP_OUTPUT_1C, HANDSET_OUTPUT_INIT);
     return TRUE;
 }
 
@@ -47,9 +46,9 @@ BOOL CVn440Handset::PollEvent()
     m_nEvent = PHONE_EVENT_NONE;
 
     BYTE scan = 0;
-    DrvGetReg(HANDSET_REG_KEY_SCAN, &scan);  // a failed read reads as 0: no table row
-    HandsetKeyScan.keyScan = (BYTE)(scan & HANDSET_SCAN_MASK);
-    if (HandsetKeyScan.keyScan == HANDSET_SCAN_NO_KEY) {
+    DrvGetReg(CHIP_KEY_SCAN, &scan);  // a failed read reads as 0: no table row
+    HandsetKeyScan.keyScan = (BYTE)(scan & KEY_SCAN_MASK);
+    if (HandsetKeyScan.keyScan == KEY_SCAN_NONE) {
         HandsetKeyScan.keyHeld = 0;
         return FALSE;
     }
@@ -88,13 +87,13 @@ BOOL CVn440Handset::Ring(BOOL on)
     CLockGuard lock(m_csLock);
     BYTE ringer = 0;
     BYTE drive = 0;
-    DrvGetReg(HANDSET_REG_RINGER, &ringer);
-    DrvGetReg(HANDSET_REG_RINGER_DRIVE, &drive);
-    DrvSetReg(HANDSET_REG_RINGER, on ? (BYTE)(ringer | HANDSET_RINGER_BIT) : (BYTE)(ringer & ~HANDSET_RINGER_BIT));
-    DrvSetReg(HANDSET_REG_RINGER_DRIVE, on ? (BYTE)(drive | HANDSET_DRIVE_BIT) : (BYTE)(drive & ~HANDSET_DRIVE_BIT));
-    DrvSetReg(HANDSET_REG_RINGER, on ? HANDSET_RINGER_ON : HANDSET_RINGER_OFF);
-    DrvSetReg(HANDSET_REG_RINGER_DRIVE, on ? HANDSET_DRIVE_ON : HANDSET_DRIVE_OFF);
-    DrvSetGpio(GPIO_RINGER_MUTE, on ? FALSE : TRUE);
+    DrvGetReg(CHIP_BUZZER_CONTROL, &ringer);
+    DrvGetReg(CHIP_TEXT_STROBE, &drive);
+    DrvSetReg(CHIP_BUZZER_CONTROL, on ? (BYTE)(ringer | HANDSET_RINGER_BIT) : (BYTE)(ringer & ~HANDSET_RINGER_BIT));
+    DrvSetReg(CHIP_TEXT_STROBE, on ? (BYTE)(drive | HANDSET_DRIVE_BIT) : (BYTE)(drive & ~HANDSET_DRIVE_BIT));
+    DrvSetReg(CHIP_BUZZER_CONTROL, on ? BUZZER_CONTROL_SOUNDING : BUZZER_CONTROL_SILENT);
+    DrvSetReg(CHIP_TEXT_STROBE, on ? HANDSET_DRIVE_ON : HANDSET_DRIVE_OFF);
+    DrvSetGpio(GPIO_RINGER_OFF, on ? FALSE : TRUE);
     return TRUE;
 }
 
@@ -109,7 +108,7 @@ BOOL CVn440HandsetSwitch::Open() { return TRUE; }
 BOOL CVn440HandsetSwitch::SetSwitch(BOOL on)
 {
     CLockGuard lock(m_csLock);
-    BOOL result = DrvSetGpio(GPIO_HANDSET_SWITCH, on);
+    BOOL result = DrvSetGpio(GPIO_LINE_SWITCH, on);
     if (result)
         m_bSwitch = on;
     return result;
@@ -136,7 +135,7 @@ BOOL CVn440HandsetId::Open()
     DrvGetReg(CHIP_GPIO_DATA, &gpioShadow);
     DrvGetReg(CHIP_GPIO_ENABLE, &gpioDirShadow);
     // Clock and data in become outputs, data out an input.
-    gpioDirShadow = (BYTE)((gpioDirShadow | GPIO_EEPROM_CLOCK | GPIO_EEPROM_DATA_IN) & ~GPIO_EEPROM_DATA_OUT);
+    gpioDirShadow = (BYTE)((gpioDirShadow | GPIO_ID_EEPROM_CLOCK | GPIO_ID_EEPROM_DATA_IN) & ~GPIO_ID_EEPROM_DATA_OUT);
     DrvSetReg(CHIP_GPIO_ENABLE, gpioDirShadow);
     return TRUE;
 }
@@ -151,32 +150,32 @@ BOOL CVn440HandsetId::ShadowPinWrite(BYTE mask, BOOL high)
 
 void CVn440HandsetId::ClockOutShadow(BOOL bit)
 {
-    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
-    ShadowPinWrite(GPIO_EEPROM_DATA_IN, bit);
-    ShadowPinWrite(GPIO_EEPROM_CLOCK, TRUE);
+    ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, FALSE);
+    ShadowPinWrite(GPIO_ID_EEPROM_DATA_IN, bit);
+    ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, TRUE);
 }
 
 void CVn440HandsetId::ClockOutDirect(BOOL bit)
 {
-    DrvSetGpio(GPIO_EEPROM_CLOCK, FALSE);
-    DrvSetGpio(GPIO_EEPROM_DATA_IN, bit);
-    DrvSetGpio(GPIO_EEPROM_CLOCK, TRUE);
+    DrvSetGpio(GPIO_ID_EEPROM_CLOCK, FALSE);
+    DrvSetGpio(GPIO_ID_EEPROM_DATA_IN, bit);
+    DrvSetGpio(GPIO_ID_EEPROM_CLOCK, TRUE);
 }
 
-void CVn440HandsetId::Select(BYTE r0) { DrvSetReg(HANDSET_REG_EEPROM_SELECT, (BYTE)(r0 | EEPROM_SELECT_BIT)); }
+void CVn440HandsetId::Select(BYTE r0) { DrvSetReg(CHIP_CONTROL, (BYTE)(r0 | CONTROL_ID_EEPROM_SELECT)); }
 
-void CVn440HandsetId::Deselect(BYTE r0) { DrvSetReg(HANDSET_REG_EEPROM_SELECT, (BYTE)(r0 & ~EEPROM_SELECT_BIT)); }
+void CVn440HandsetId::Deselect(BYTE r0) { DrvSetReg(CHIP_CONTROL, (BYTE)(r0 & ~CONTROL_ID_EEPROM_SELECT)); }
 
 BOOL CVn440HandsetId::WriteEnable(BOOL enable)
 {
     CLockGuard lock(m_csLock);
     BYTE r0 = 0;
-    if (!DrvGetReg(HANDSET_REG_EEPROM_SELECT, &r0))
+    if (!DrvGetReg(CHIP_CONTROL, &r0))
         return FALSE;
     Select(r0);
     for (BOOL bit : enable ? kWriteEnableBits : kWriteDisableBits)
         ClockOutShadow(bit);
-    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+    ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, FALSE);
     Deselect(r0);
     return TRUE;
 }
@@ -185,7 +184,7 @@ BOOL CVn440HandsetId::WriteEepromWord(BYTE address, WORD value)
 {
     CLockGuard lock(m_csLock);
     BYTE r0 = 0;
-    if (!DrvGetReg(HANDSET_REG_EEPROM_SELECT, &r0))
+    if (!DrvGetReg(CHIP_CONTROL, &r0))
         return FALSE;
     WriteEnable(TRUE);
     Select(r0);
@@ -195,19 +194,19 @@ BOOL CVn440HandsetId::WriteEepromWord(BYTE address, WORD value)
         ClockOutDirect((address >> i) & 1);
     for (int i = EEPROM_WORD_BITS - 1; i >= 0; --i)
         ClockOutDirect((value >> i) & 1);
-    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
-    ShadowPinWrite(GPIO_EEPROM_DATA_IN, FALSE);
+    ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, FALSE);
+    ShadowPinWrite(GPIO_ID_EEPROM_DATA_IN, FALSE);
     Deselect(r0);  // the programming cycle starts
-    ShadowPinWrite(GPIO_EEPROM_CLOCK, TRUE);
+    ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, TRUE);
     for (int i = 0; i < kWriteFinishClocks; ++i) {
-        ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+        ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, FALSE);
         Select(r0);
-        ShadowPinWrite(GPIO_EEPROM_CLOCK, TRUE);
+        ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, TRUE);
     }
-    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
+    ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, FALSE);
     // Selected, the EEPROM holds its data output low while it programs; a bounded wait.
     for (int i = 0; i < EEPROM_READY_POLLS; ++i) {
-        if (DrvTestGpio(GPIO_EEPROM_DATA_OUT))
+        if (DrvTestGpio(GPIO_ID_EEPROM_DATA_OUT))
             break;
     }
     Deselect(r0);
@@ -219,7 +218,7 @@ BOOL CVn440HandsetId::ReadEepromWord(BYTE address, WORD* value)
 {
     CLockGuard lock(m_csLock);
     BYTE r0 = 0;
-    if (!DrvGetReg(HANDSET_REG_EEPROM_SELECT, &r0))
+    if (!DrvGetReg(CHIP_CONTROL, &r0))
         return FALSE;
     Select(r0);
     for (BOOL bit : kReadCommand)
@@ -227,12 +226,12 @@ BOOL CVn440HandsetId::ReadEepromWord(BYTE address, WORD* value)
     for (int i = EEPROM_ADDRESS_BITS - 1; i >= 0; --i)
         ClockOutShadow((address >> i) & 1);
     WORD word = 0;
-    ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
-    ShadowPinWrite(GPIO_EEPROM_DATA_IN, FALSE);
+    ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, FALSE);
+    ShadowPinWrite(GPIO_ID_EEPROM_DATA_IN, FALSE);
     for (int i = 0; i < EEPROM_WORD_BITS; ++i) {
-        ShadowPinWrite(GPIO_EEPROM_CLOCK, TRUE);
-        ShadowPinWrite(GPIO_EEPROM_CLOCK, FALSE);
-        word = (WORD)((word << 1) | (DrvTestGpio(GPIO_EEPROM_DATA_OUT) ? 1 : 0));
+        ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, TRUE);
+        ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, FALSE);
+        word = (WORD)((word << 1) | (DrvTestGpio(GPIO_ID_EEPROM_DATA_OUT) ? 1 : 0));
     }
     if (value)
         *value = word;

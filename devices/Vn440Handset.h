@@ -5,35 +5,16 @@
 // the same class.
 #pragma once
 
+#include "ChipRegisters.h"
 #include "PhoneDevice.h"
 
-// Chip registers and pins of the handsets (the GPIO registers are in SlicRegisters.h).
+// What the handset boards make of the controller's registers (names in ChipRegisters.h).
 enum : BYTE {
-    HANDSET_REG_EEPROM_SELECT = 0x00,  // bit 0: chip select of the identification EEPROM
-    HANDSET_REG_RINGER = 0x1A,         // 0x01 ringer off, 0x03 ringer on
-    HANDSET_REG_AUDIO_1 = 0x1B,        // set to 0x03 at open
-    HANDSET_REG_AUDIO_2 = 0x1C,        // set to 0x03 at open
-    HANDSET_REG_RINGER_DRIVE = 0x0F,   // 0x40 ringer off, 0xC0 ringer on
-    HANDSET_REG_KEY_SCAN = 0xC0,       // low six bits: scan code of the key held down
-
-    HANDSET_RINGER_OFF = 0x01,
-    HANDSET_RINGER_ON = 0x03,
-    HANDSET_RINGER_BIT = 0x02,         // in HANDSET_REG_RINGER
-    HANDSET_DRIVE_OFF = 0x40,
-    HANDSET_DRIVE_ON = 0xC0,
-    HANDSET_DRIVE_BIT = 0x80,          // in HANDSET_REG_RINGER_DRIVE
-    HANDSET_AUDIO_INIT = 0x03,
-
-    HANDSET_SCAN_MASK = 0x3F,
-    HANDSET_SCAN_NO_KEY = 0x3F,
-
-    GPIO_RINGER_MUTE = 0x20,           // high = ringer silent
-    GPIO_HANDSET_SWITCH = 0x08,        // line switch of the switch model
-
-    EEPROM_SELECT_BIT = 0x01,          // in HANDSET_REG_EEPROM_SELECT
-    GPIO_EEPROM_CLOCK = 0x10,          // SK
-    GPIO_EEPROM_DATA_IN = 0x40,        // DI: data to the EEPROM
-    GPIO_EEPROM_DATA_OUT = 0x80,       // DO: data from the EEPROM (an input)
+    HANDSET_RINGER_BIT = 0x02,      // CHIP_BUZZER_CONTROL: the ringer sounds
+    HANDSET_DRIVE_OFF = 0x40,       // CHIP_TEXT_STROBE with the ringer silent
+    HANDSET_DRIVE_ON = 0xC0,        // CHIP_TEXT_STROBE with the ringer sounding
+    HANDSET_DRIVE_BIT = 0x80,
+    HANDSET_OUTPUT_INIT = 0x03,     // CHIP_OUTPUT_1B and CHIP_OUTPUT_1C after the open
 };
 
 // Event codes of the key scan in m_nEvent (0..9 are the digits).

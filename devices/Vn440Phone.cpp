@@ -281,12 +281,19 @@ BOOL CVn440Phone::PollEvent()
         m_nEvent = (DrvReadDirect(SLIC_LOOP_STATUS) & SLIC_LOOP_CLOSED) ? PHONE_EVENT_OFF_HOOK : PHONE_EVENT_ON_HOOK;
         return TRUE;
     }
-    if ((status3 & SLIC_INT3_DTMF) && (dtmf & SLIC_DTMF_VALID)) {
-        int code = dtmf & SLIC_DTMF_DIGIT_MASK;
-        m_nEvent = code == SLIC_DTMF_CODE_ZERO ? VN440_EVENT_DIGIT_0 : code;
+    if ((status3 & SLIC_INT3_DTMF) && Vn440DtmfEvent(dtmf) != PHONE_EVENT_NONE) {
+        m_nEvent = Vn440DtmfEvent(dtmf);
         return TRUE;
     }
     return FALSE;
+}
+
+int Vn440DtmfEvent(BYTE decodeStatus)
+{
+    if (!(decodeStatus & SLIC_DTMF_VALID))
+        return PHONE_EVENT_NONE;
+    int code = decodeStatus & SLIC_DTMF_DIGIT_MASK;
+    return code == SLIC_DTMF_CODE_ZERO ? VN440_EVENT_DIGIT_0 : code;
 }
 
 char CVn440Phone::GetKey()
@@ -332,7 +339,7 @@ BOOL CVn440Phone::ReadAuxInput()
 {
     CLockGuard lock(m_csLock);
     BYTE value = 0;
-    DrvGetReg(CHIP_AUX_INPUT, &value);
+    DrvGetReg(CHIP_TEXT_STROBE, &value);
     return (value & CHIP_AUX_INPUT_BIT) ? TRUE : FALSE;
 }
 

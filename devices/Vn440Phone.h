@@ -34,6 +34,10 @@ enum : int {
     VN440_EVENT_KEY_A = 13,   // 13, 14, 15: keys A, B, C (no key code)
 };
 
+// Event code of a DTMF decode status (direct register 24): the digit, with the decoder's 10
+// for digit 0 mapped to 0; PHONE_EVENT_NONE when the status holds no valid digit.
+int Vn440DtmfEvent(BYTE decodeStatus);
+
 class CVn440Phone : public CPhoneDevice {
 public:
     explicit CVn440Phone(int echoCanceller);

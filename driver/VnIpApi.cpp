@@ -6,6 +6,8 @@
 // calls through that copy, so a concurrent release can never make it call a null pointer.
 #include "VnIpApi.h"
 
+#include "ChipRegisters.h"
+
 #include <cstring>
 
 HMODULE g_hDriverLib = nullptr;
@@ -91,30 +93,23 @@ int DrvGetReg(BYTE reg, BYTE* value) { return DrvReadRegs(reg, value, 1); }
 
 int DrvSetReg(BYTE reg, BYTE value) { return DrvWriteRegs(reg, &value, 1); }
 
-namespace {
-enum : BYTE {
-    CHIP_REG_GPIO_DATA = 0x12,    // pin levels
-    CHIP_REG_GPIO_ENABLE = 0x13,  // pin output enables
-};
-}
-
 BOOL DrvSetGpio(BYTE mask, BOOL high)
 {
     if (!LoadEntry())
         return FALSE;  // nothing was driven, so nothing is reported as done
     BYTE levels = 0;
     BYTE enables = 0;
-    DrvGetReg(CHIP_REG_GPIO_DATA, &levels);
-    DrvGetReg(CHIP_REG_GPIO_ENABLE, &enables);
-    DrvSetReg(CHIP_REG_GPIO_DATA, high ? (BYTE)(levels | mask) : (BYTE)(levels & ~mask));
-    DrvSetReg(CHIP_REG_GPIO_ENABLE, (BYTE)(enables | mask));
+    DrvGetReg(CHIP_GPIO_DATA, &levels);
+    DrvGetReg(CHIP_GPIO_ENABLE, &enables);
+    DrvSetReg(CHIP_GPIO_DATA, high ? (BYTE)(levels | mask) : (BYTE)(levels & ~mask));
+    DrvSetReg(CHIP_GPIO_ENABLE, (BYTE)(enables | mask));
     return TRUE;
 }
 
 BYTE DrvTestGpio(BYTE mask)
 {
     BYTE levels = 0;
-    DrvGetReg(CHIP_REG_GPIO_DATA, &levels);
+    DrvGetReg(CHIP_GPIO_DATA, &levels);
     return (BYTE)(levels & mask);
 }
 

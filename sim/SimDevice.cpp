@@ -1,6 +1,8 @@
 #include "SimDevice.h"
 
+#include "RevBProducts.h"
 #include "SimHandset.h"
+#include "SimHandsetId.h"
 #include "SimJson.h"
 #include "SimPciPhone.h"
 
@@ -47,6 +49,10 @@ bool CSimDevice::WriteDirect(uint8_t, uint8_t) { return false; }
 bool CSimDevice::WriteIndirect(uint8_t, uint16_t) { return false; }
 
 bool CSimDevice::HandleOp(int, VnArg, VnArg, int*) { return false; }
+
+void CSimDevice::PowerCycle() {
+    if (CSimProSlic* slic = LineCircuit()) slic->Reset();
+}
 
 SimCommandResult CSimDevice::Command(const std::vector<std::string>&) { return SimCommandResult(); }
 
@@ -153,8 +159,10 @@ struct ProductTable {
     ProductTable() {
         for (uint16_t pid : {0x651C, 0x651D, 0x651E, 0x645C, 0x645D, 0x645E, 0x645F})
             factories[pid] = &MakeProSlicPhone;
+        RegisterRevBProducts(factories);
         for (uint16_t pid : {0x9310, 0x9311, 0xD410, 0xD450, 0xD510})
             factories[pid] = &MakeSimHandset;
+        factories[0x9312] = &MakeSimHandsetId;
         factories[1] = &MakeSimPciPhone;
     }
 };

@@ -3,6 +3,7 @@
 // further products plug in without touching the simulator.
 #pragma once
 
+#include "Eeprom93C46.h"
 #include "ProSlic.h"
 #include "SimParts.h"
 #include "VnIpSysAbi.h"
@@ -58,6 +59,14 @@ public:
     // Operations only some products answer (7, 22-25, 48-51): true if the model handled the
     // op, with its result in *result.
     virtual bool HandleOp(int op, VnArg p1, VnArg p2, int* result);
+    // A key tone (op 21, key 0..11) the library plays on the device; the line gateways dial it
+    // on the telephone line.
+    virtual void OnKeyTone(int key) { (void)key; }
+    // Power lost and back (suspend and resume): the parts come back at their reset values.
+    virtual void PowerCycle();
+
+    // The product's serial EEPROM (null if the board has none).
+    virtual CSimEeprom93C46* Eeprom() { return nullptr; }
 
     // Control commands specific to the model.
     virtual SimCommandResult Command(const std::vector<std::string>& args);

@@ -80,6 +80,7 @@ const char kHelp[] =
     "  hook off|on | dtmf <0-9|*|#|A|B|C|D> | glitch | suspend | resume | input <code>\n"
     "  reg chip|direct|indirect <n> | set chip|direct <n> <v>\n"
     "  volume speaker|mic <0-65535> | mute speaker|mic on|off | serial <text>\n"
+    "  eeprom | eeprom set <word 0-63> <value 0-0xFFFF> | eeprom erase | eeprom busy <polls>\n"
     "  handsets: key <k> (press and release) | keydown <k> | keyup, k one of\n"
     "    0-9 star hash delete answer hangup enter skype up down\n"
     "  PCI card (plug 1): hwid <text> | hook off|on | dtmf <key>\n"
@@ -376,6 +377,7 @@ int CSimulator::DoCall(int op, VnArg p1, VnArg p2, std::string* data) {
         if (p1 < 0 || p1 > 11 || !m_device) return 0;
         m_keyTones.push_back(static_cast<int>(p1));
         if (m_keyTones.size() > kMaxKeyLog) m_keyTones.pop_front();
+        m_device->OnKeyTone(static_cast<int>(p1));
         return 1;
     case VNOP_OPEN_MIXER: {
         const MixerOpenBlock* block = reinterpret_cast<const MixerOpenBlock*>(p2);
@@ -498,6 +500,10 @@ std::string CSimulator::BuildState() {
     o += ",\"audio_device\":" + JsonString(m_audioDevice);
     std::snprintf(buf, sizeof buf, ",\"calls\":%llu", static_cast<unsigned long long>(m_calls));
     o += buf;
+    if (CSimEeprom93C46* eeprom = m_device ? m_device->Eeprom() : nullptr) {
+        std::snprintf(buf, sizeof buf, ",\"eeprom_busy_polls\":%d", eeprom->BusyPolls());
+        o += buf;
+    }
     if (m_device) m_device->AppendStateJson(o);
     o += '}';
     return o;
@@ -602,7 +608,7 @@ std::string CSimulator::DoCommand(const std::vector<std::string>& a, const std::
     }
     if (cmd == "suspend" || cmd == "resume") {
         if (a.size() != 1) return fail("usage: " + cmd);
-        if (cmd == "resume" && m_device && m_device->LineCircuit()) m_device->LineCircuit()->Reset();
+        if (cmd == "resume" && m_device) m_device->PowerCycle();
         Post(kWmPowerBroadcast, cmd == "suspend" ? kPbtApmSuspend : kPbtApmResumeSuspend, 0);
         return "ok";
     }
@@ -637,6 +643,8 @@ std::string CSimulator::DoCommand(const std::vector<std::string>& a, const std::
         return Hex(slic->ReadIndirect(reg), 4);
     }
 
+    if (cmd == "eeprom") return EepromCommand(a, ok);
+
     if (cmd == "volume" || cmd == "mute") {
         const bool vol = cmd == "volume";
         const std::string usage = vol ? "usage: volume speaker|mic <0-65535>" : "usage: mute speaker|mic on|off";
@@ -666,6 +674,42 @@ std::string CSimulator::DoCommand(const std::vector<std::string>& a, const std::
     if (cmd == "hook" || cmd == "dtmf" || cmd == "glitch")
         return fail(m_device ? "this product has no line circuit" : "no device plugged");
     return fail("unknown command '" + cmd + "' (try: help)");
+}
+
+std::string CSimulator::EepromCommand(const std::vector<std::string>& a, bool* ok) {
+    auto fail = [ok](const std::string& why) {
+        *ok = false;
+        return why;
+    };
+    const char* usage = "usage: eeprom | eeprom set <word 0-63> <value 0-0xFFFF> | eeprom erase | eeprom busy <polls>";
+    uint64_t n = 0, v = 0;
+    const bool list = a.size() == 1;
+    const bool set = a.size() == 4 && a[1] == "set";
+    const bool erase = a.size() == 2 && a[1] == "erase";
+    const bool busy = a.size() == 3 && a[1] == "busy";
+    if (!list && !set && !erase && !busy) return fail(usage);
+    if (set && (!ParseNumber(a[2], CSimEeprom93C46::kWords - 1, &n) || !ParseNumber(a[3], 0xFFFF, &v)))
+        return fail(usage);
+    if (busy && !ParseNumber(a[2], 1000000, &n)) return fail(usage);
+    if (!m_device) return fail("no device plugged");
+    CSimEeprom93C46* eeprom = m_device->Eeprom();
+    if (!eeprom) return fail("this product has no serial EEPROM");
+    if (set) {
+        eeprom->SetWord(static_cast<int>(n), static_cast<uint16_t>(v));
+    } else if (erase) {
+        eeprom->Erase();
+    } else if (busy) {
+        eeprom->SetBusyPolls(static_cast<int>(n));
+    } else {
+        // The 64 words, eight to a line.
+        std::string out;
+        for (int i = 0; i < CSimEeprom93C46::kWords; ++i) {
+            if (i) out += (i % 8) ? ' ' : '\n';
+            out += Hex(eeprom->Word(i), 4);
+        }
+        return out;
+    }
+    return "ok";
 }
 
 }  // namespace vnsim

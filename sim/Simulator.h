@@ -111,6 +111,7 @@ private:
     std::string TraceText(bool clear);
     static void AppendTraceLine(std::string& out, const TraceEntry& e);
     std::string DoCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string EepromCommand(const std::vector<std::string>& args, bool* ok);
 
     mutable std::recursive_mutex m_lock;
     ISimSink* m_sink = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ChipRegisters.h"
 #include "VnIpApi.h"
 
 SkypeBridgeState SkypeBridge;
@@ -25,7 +26,7 @@ void SaveCall(const char* text)
 
 void ClearCall() { memset(SkypeBridge.callNotification, 0, sizeof(SkypeBridge.callNotification)); }
 
-void BuzzerOff() { DrvSetReg(REG_BUZZER_CONTROL, BUZZER_OFF); }
+void BuzzerOff() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT); }
 
 void QueryOnlineStatus(int index)
 {
@@ -40,8 +41,8 @@ void ShowOnlineUser(int index) { PhoneShowText(SkypeBridge.onlineUsers[index]); 
 void ParseCallStatus(const char* text)
 {
     if (strstr(text, " RINGING")) {
-        DrvSetReg(REG_BUZZER_DIVIDER, BUZZER_RING_DIVIDER);
-        DrvSetReg(REG_BUZZER_CONTROL, BUZZER_ON);
+        DrvSetReg(CHIP_BUZZER_DIVIDER, BUZZER_RING_DIVIDER);
+        DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_RINGING);
         SaveCall(text);
     } else if (strstr(text, " FINISHED")) {
         BuzzerOff();

@@ -31,14 +31,8 @@ enum : BYTE {
     PASSED_KEY_ESCAPE = 27,  // in place of the hang-up key
 };
 
-// Buzzer registers of the USB chip and the values the bridge writes.
-enum : BYTE {
-    REG_BUZZER_DIVIDER = 0x18,
-    REG_BUZZER_CONTROL = 0x1A,
-    BUZZER_RING_DIVIDER = 0x10,
-    BUZZER_ON = 9,
-    BUZZER_OFF = 1,
-};
+// Pitch of the buzzer while a call rings (CHIP_BUZZER_DIVIDER).
+enum : BYTE { BUZZER_RING_DIVIDER = 0x10 };
 
 // One notification text from Skype; groups tested in order, the first match wins.
 void SkypeParseNotification(const char* text);

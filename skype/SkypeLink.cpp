@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ChipRegisters.h"
 #include "SkypeBridge.h"
 #include "VnIpApi.h"
 
@@ -182,10 +183,10 @@ bool PhoneSendChar(BYTE c)
     if (c & 0x10) high |= 0x02;
     if (c & 0x20) high |= 0x08;
     if (c & 0x40) high |= 0x20;
-    DrvSetReg(REG_TEXT_DATA, 0x55);
-    DrvSetReg(REG_TEXT_STROBE, 0x55);
-    DrvSetReg(REG_TEXT_DATA, low);
-    DrvSetReg(REG_TEXT_STROBE, high);
+    DrvSetReg(CHIP_TEXT_DATA, 0x55);
+    DrvSetReg(CHIP_TEXT_STROBE, 0x55);
+    DrvSetReg(CHIP_TEXT_DATA, low);
+    DrvSetReg(CHIP_TEXT_STROBE, high);
     return true;
 }
 

@@ -73,11 +73,5 @@ void PhoneShowText(const char* text);
 bool PhoneSendText(const char* bytes);
 bool PhoneSendChar(BYTE c);
 
-// Chip registers of the text receiver.
-enum : BYTE {
-    REG_TEXT_DATA = 0x0A,
-    REG_TEXT_STROBE = 0x0F,
-};
-
 // Back to the state at process start (tests): link and bridge state zero, seams kept.
 void SkypeResetState();

@@ -46,7 +46,7 @@ protected:
 TEST_F(HandsetScan, ScanCodesOutsideTheTableAreIgnoredButLookedAtAgain)
 {
     CVn440Handset handset;
-    F().chip[HANDSET_REG_KEY_SCAN] = 0x20;
+    F().chip[CHIP_KEY_SCAN] = 0x20;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(handset.PollEvent(), FALSE);
         EXPECT_EQ(handset.m_nEvent, -1);
@@ -57,10 +57,10 @@ TEST_F(HandsetScan, ScanCodesOutsideTheTableAreIgnoredButLookedAtAgain)
 
     // The high bits of the register are not part of the scan code.
     dialling = 1;
-    F().chip[HANDSET_REG_KEY_SCAN] = 0xC0 | 0x12;
+    F().chip[CHIP_KEY_SCAN] = 0xC0 | 0x12;
     ASSERT_EQ(handset.PollEvent(), TRUE);
     EXPECT_EQ((BYTE)handset.GetKey(), PHONE_KEY_ANSWER);
-    F().chip[HANDSET_REG_KEY_SCAN] = 0xFF;
+    F().chip[CHIP_KEY_SCAN] = 0xFF;
     EXPECT_EQ(handset.PollEvent(), FALSE);
     EXPECT_EQ(HandsetKeyScan.keyHeld, 0);
 }
@@ -69,7 +69,7 @@ TEST_F(HandsetScan, AFailedReadIsNoKeyAndAnUnknownEventNoKeyCode)
 {
     CVn440Handset handset;
     dialling = 1;
-    F().chip[HANDSET_REG_KEY_SCAN] = 0x1E;  // key 1, but the read fails
+    F().chip[CHIP_KEY_SCAN] = 0x1E;  // key 1, but the read fails
     F().result = 0;
     EXPECT_EQ(handset.PollEvent(), FALSE);
     EXPECT_EQ(HandsetKeyScan.keyHeld, 0);

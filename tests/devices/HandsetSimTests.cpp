@@ -8,7 +8,7 @@
 #include "DeviceTestSupport.h"
 #include "SimInProcess.h"
 #include "SkypeLink.h"
-#include "SlicRegisters.h"
+#include "ChipRegisters.h"
 #include "Vn440Handset.h"
 #include "VnIpApi.h"
 
@@ -120,7 +120,7 @@ TEST_F(HandsetOnSim, AHeldKeyIsReportedOnceAndAgainAfterItsRelease)
     std::vector<FakeCall> calls = Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].op, VNOP_VENDOR_REQUEST);
-    EXPECT_EQ(calls[0].setup.index, HANDSET_REG_KEY_SCAN);
+    EXPECT_EQ(calls[0].setup.index, CHIP_KEY_SCAN);
     EXPECT_EQ(calls[0].setup.direction, VENDOR_DIR_READ);
 }
 
@@ -158,18 +158,18 @@ TEST_F(HandsetOnSim, OpenSilencesTheRingerAndRingSwitchesIt)
             EXPECT_EQ(Reg(0x1B), 0x03u);
             EXPECT_EQ(Reg(0x1C), 0x03u);
             EXPECT_EQ(Reg(0x0F), 0x40u);
-            EXPECT_EQ(Reg(CHIP_GPIO_DATA) & GPIO_RINGER_MUTE, (unsigned)GPIO_RINGER_MUTE);
+            EXPECT_EQ(Reg(CHIP_GPIO_DATA) & GPIO_RINGER_OFF, (unsigned)GPIO_RINGER_OFF);
             EXPECT_TRUE(StateHas("\"ringer\":false"));
         }
         EXPECT_EQ(handset.Ring(TRUE), TRUE);
         EXPECT_EQ(Reg(0x1A), 0x03u);
         EXPECT_EQ(Reg(0x0F), 0xC0u);
-        EXPECT_EQ(Reg(CHIP_GPIO_DATA) & GPIO_RINGER_MUTE, 0u);
+        EXPECT_EQ(Reg(CHIP_GPIO_DATA) & GPIO_RINGER_OFF, 0u);
         EXPECT_TRUE(StateHas("\"ringer\":true"));
         EXPECT_EQ(handset.Ring(FALSE), TRUE);
         EXPECT_EQ(Reg(0x1A), 0x01u);
         EXPECT_EQ(Reg(0x0F), 0x40u);
-        EXPECT_EQ(Reg(CHIP_GPIO_DATA) & GPIO_RINGER_MUTE, (unsigned)GPIO_RINGER_MUTE);
+        EXPECT_EQ(Reg(CHIP_GPIO_DATA) & GPIO_RINGER_OFF, (unsigned)GPIO_RINGER_OFF);
         EXPECT_TRUE(StateHas("\"ringer\":false"));
         EXPECT_TRUE(StateHas("\"rejected_requests\":0"));
     }
@@ -190,6 +190,53 @@ TEST_F(HandsetOnSim, TheSwitchModelLeavesTheControllerAloneAndSwitchesItsLine)
     EXPECT_EQ(handset.SetSwitch(FALSE), TRUE);
     EXPECT_EQ(handset.m_bSwitch, FALSE);
     EXPECT_TRUE(StateHas("\"line_switch\":false"));
+}
+
+TEST_F(HandsetOnSim, TheIdHandsetReadsAndWritesItsEepromThroughThePins)
+{
+    Plug("0x9312");
+    ASSERT_TRUE(SimCommandOk("eeprom set 5 0x1234"));
+    CVn440HandsetId handset;
+    ASSERT_EQ(handset.Open(), TRUE);
+    EXPECT_EQ(Reg(CHIP_GPIO_ENABLE) & 0xD0u, 0x50u) << "clock and data in are outputs, data out an input";
+    EXPECT_EQ(handset.gpioDirShadow, Reg(CHIP_GPIO_ENABLE));
+
+    WORD word = 0;
+    ASSERT_EQ(handset.ReadEepromWord(5, &word), TRUE);
+    EXPECT_EQ(word, 0x1234);
+    ASSERT_EQ(handset.ReadEepromWord(6, &word), TRUE);
+    EXPECT_EQ(word, 0xFFFF) << "an erased word";
+
+    for (BYTE address : {0, 21, 63}) {
+        WORD value = (WORD)(0xA5C3 ^ (address * 0x0101));
+        ASSERT_EQ(handset.WriteEepromWord(address, value), TRUE);
+        ASSERT_EQ(handset.ReadEepromWord(address, &word), TRUE);
+        EXPECT_EQ(word, value) << (int)address;
+    }
+    std::string words = SimCommand("eeprom");
+    EXPECT_EQ(words.substr(0, 6), "0xA5C3");
+    EXPECT_EQ(Reg(CHIP_CONTROL) & CONTROL_ID_EEPROM_SELECT, 0u) << "left deselected";
+    EXPECT_EQ(handset.gpioShadow & 0x7Fu, Reg(CHIP_GPIO_DATA) & 0x7Fu) << "the shadow holds what was last written";
+}
+
+TEST_F(HandsetOnSim, AnEepromThatNeverGetsReadyEndsTheWriteAfterItsReadyPolls)
+{
+    Plug("0x9312");
+    CVn440HandsetId handset;
+    handset.Open();
+    ASSERT_TRUE(SimCommandOk("eeprom busy 1000"));
+    ClearCalls();
+    EXPECT_EQ(handset.WriteEepromWord(9, 0x0042), TRUE);
+    int pinReads = 0;
+    for (const FakeCall& c : Calls())
+        pinReads += c.op == VNOP_VENDOR_REQUEST && c.setup.direction == VENDOR_DIR_READ && c.setup.index == CHIP_GPIO_DATA;
+    // The direct clocking reads the pins too (two reads per bit for 22 bits); the ready wait
+    // adds at most its bounded polls.
+    EXPECT_LE(pinReads, 3 * 22 + CVn440HandsetId::EEPROM_READY_POLLS);
+    EXPECT_GE(pinReads, CVn440HandsetId::EEPROM_READY_POLLS);
+    // The part took the word when chip select fell; it is only slow to say so.
+    std::string words = SimCommand("eeprom");
+    EXPECT_EQ(words.substr(9 * 7, 6), "0x0042") << words;
 }
 
 TEST_F(HandsetOnSim, TheCompositeHandsetTouchesNoRegister)

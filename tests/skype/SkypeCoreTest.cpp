@@ -44,7 +44,7 @@ protected:
     }
     std::vector<std::string> Commands() { return transport.Commands(); }
     std::vector<std::string> Texts() { return PhoneTexts(DriverLog()); }
-    std::vector<DriverEvent> NonText() { return Without(DriverLog(), REG_TEXT_DATA, REG_TEXT_STROBE); }
+    std::vector<DriverEvent> NonText() { return Without(DriverLog(), CHIP_TEXT_DATA, CHIP_TEXT_STROBE); }
     void Clear()
     {
         transport.sent.clear();

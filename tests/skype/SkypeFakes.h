@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ChipRegisters.h"
 #include "SkypeBridge.h"
 #include "VnIpApi.h"
 
@@ -112,7 +113,7 @@ inline std::vector<std::string> PhoneTexts(const std::vector<DriverEvent>& log)
     std::string current;
     std::vector<DriverEvent> text;
     for (const DriverEvent& e : log)
-        if (e.kind == DriverEvent::Reg && (e.a == REG_TEXT_DATA || e.a == REG_TEXT_STROBE))
+        if (e.kind == DriverEvent::Reg && (e.a == CHIP_TEXT_DATA || e.a == CHIP_TEXT_STROBE))
             text.push_back(e);
     for (size_t i = 0; i + 3 < text.size(); i += 4) {
         int lo = text[i + 2].b, hi = text[i + 3].b;

@@ -1,0 +1,30 @@
+#include "Vn440BPhone.h"
+
+#include "ChipRegisters.h"
+#include "VnIpApi.h"
+
+CVn440BPhone::CVn440BPhone(int echoCancellerModel) : CVn440Phone(echoCancellerModel) {}
+
+char CVn440BPhone::GetKey()
+{
+    CLockGuard lock(m_csLock);
+    return CVn440Phone::GetKey();
+}
+
+CVn440BPhoneSwitch::CVn440BPhoneSwitch() : CVn440BPhone(0) {}
+
+BOOL CVn440BPhoneSwitch::Open()
+{
+    CVn440BPhone::Open();
+    return TRUE;
+}
+
+BOOL CVn440BPhoneSwitch::SetSwitch(BOOL on)
+{
+    CLockGuard lock(m_csLock);
+    DrvSetGpio(GPIO_LINE_SWITCH, on);
+    m_bSwitch = on;
+    return TRUE;
+}
+
+BOOL CVn440BPhoneSwitch::HasSwitch() { return TRUE; }
