@@ -183,6 +183,18 @@ TEST(Vn210Failures, AFailedIdReadLeavesTheEchoControlsOff)
     };
     CVn210Phone card;
     EXPECT_EQ(card.HasEchoControls(), FALSE);
+
+    // A reply that fills the whole buffer without a terminator is cut at the buffer's end, not
+    // searched beyond it.
+    FakeDriver::Get().hook = [](FakeCall& call) {
+        if (call.op != VNOP_GET_HARDWARE_ID) return false;
+        memset(reinterpret_cast<char*>(call.p2), 'x', (size_t)call.p1);
+        memcpy(reinterpret_cast<char*>(call.p2) + call.p1 - 6, "SUBSYS", 6);
+        call.result = 1;
+        return true;
+    };
+    CVn210Phone unterminated;
+    EXPECT_EQ(unterminated.HasEchoControls(), FALSE);
     FakeDriver::Get().hook = nullptr;
     // A failed event read is no event.
     FakeDriver::Get().result = 0;
