@@ -10,8 +10,6 @@ namespace inst {
 const char kVendorPrefix[] = "USB\\VID_0b5e";
 const char kDriverIniName[] = "\\program.ini";
 const char kLaunchIniFile[] = ".\\program.ini";
-const char kInstallerCaption[] = "Installer";
-const char kLaunchCaption[] = "VNNet Installer";
 
 namespace {
 
@@ -50,12 +48,23 @@ DeviceEntry ParseDeviceEntry(const std::string& value)
     return entry;
 }
 
-std::string CopyFailureMessage(const std::string& infPath, uint32_t error)
+std::string CopyFailureMessage(SetupService& service, const std::string& infPath, uint32_t error)
 {
-    if (error == kErrorNoCatalogForOemInf) return "Please click \"Yes\" to proceed the full installation";
+    if (error == kErrorNoCatalogForOemInf) return service.ResourceString(IDS_NO_CATALOG);
     char code[16];
     snprintf(code, sizeof code, "%lx", (unsigned long)error);
-    return "Failed to copy oem inf " + infPath + ", error = 0x" + code;
+    // The path goes in as it is: a "%" in it stays text.
+    std::string text = service.ResourceString(IDS_COPY_FAILED);
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            out += text[i + 1] == '1' ? infPath : std::string(code);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 void Installer::Run()
@@ -181,13 +190,14 @@ int Installer::ConfigurationState()
 
 bool Installer::InstallDrivers()
 {
+    m_state = -1;
     if (IsOldWindows()) return true;
     const std::string dir = m_service.CurrentDirectory();
     const std::string iniFile = dir + kDriverIniName;
     ReadDeviceTable(iniFile);
     int infCount = m_service.ProfileInt("INF", "cnt", 1, iniFile);
     infCount = std::max(0, std::min(infCount, kMaxInfSections));
-    int state = ConfigurationState();
+    const int state = m_state = ConfigurationState();
 
     for (int n = 1; n <= infCount; ++n) {
         const std::string section = Numbered("INF", n);
@@ -215,7 +225,7 @@ bool Installer::InstallDrivers()
         }
         if (m_service.CopyOemInf(infPath)) continue;
         uint32_t error = m_service.LastError();
-        m_service.ShowMessage(CopyFailureMessage(infPath, error), kInstallerCaption);
+        m_service.ShowMessage(CopyFailureMessage(m_service, infPath, error), m_service.ResourceString(IDS_CAPTION_DRIVERS));
         return false;
     }
     return true;
@@ -230,7 +240,8 @@ void Installer::LaunchPrograms()
         std::string program = m_service.ProfileString(section, "program", kNameLimit, kLaunchIniFile);
         if (program.empty()) return;
         intptr_t result = m_service.OpenProgram(dir + "\\" + path + "\\" + program);
-        if (result <= 32) m_service.ShowMessage(m_service.ResourceString(kStringNoConfiguration), kLaunchCaption);
+        if (result <= 32)
+            m_service.ShowMessage(m_service.ResourceString(IDS_NO_CONFIGURATION), m_service.ResourceString(IDS_CAPTION_LAUNCH));
     }
 }
 

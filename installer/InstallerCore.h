@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SetupService.h"
+#include "installer_resource.h"
 
 namespace inst {
 
@@ -28,9 +29,6 @@ constexpr int kMaxBufferGrowth = 4;          // re-reads of a hardware-ID list t
 extern const char kVendorPrefix[];           // "USB\\VID_0b5e"
 extern const char kDriverIniName[];          // "\\program.ini" after the current directory
 extern const char kLaunchIniFile[];          // ".\\program.ini"
-extern const char kInstallerCaption[];       // "Installer"
-extern const char kLaunchCaption[];          // "VNNet Installer"
-constexpr unsigned kStringNoConfiguration = 102;
 
 struct DeviceEntry {
     std::string product;        // up to 8 characters, e.g. "PID_a490"
@@ -58,8 +56,9 @@ constexpr int kSearchFailed = -1;
 constexpr int kSearchNone = 0;
 constexpr int kSearchMatched = 1;
 
-// "Failed to copy oem inf <path>, error = 0x<hex>", or the catalogue text.
-std::string CopyFailureMessage(const std::string& infPath, uint32_t error);
+// The text of a failed pre-install from the string table: "Failed to copy oem inf <path>,
+// error = 0x<hex>", or the catalogue text for ERROR_NO_CATALOG_FOR_OEM_INF.
+std::string CopyFailureMessage(SetupService& service, const std::string& infPath, uint32_t error);
 
 class Installer {
 public:
@@ -85,6 +84,8 @@ public:
     const std::vector<DeviceEntry>& DeviceTable() const { return m_table; }
     const std::string& DevDesc() const { return m_devDesc; }
     const std::string& MatchedHardwareId() const { return m_matchedId; }
+    // The state the last InstallDrivers worked in (-1 when it skipped the driver step).
+    int State() const { return m_state; }
     void SetDeviceTable(std::vector<DeviceEntry> table, std::string devDesc)
     {
         m_table = std::move(table);
@@ -101,6 +102,7 @@ private:
     std::vector<DeviceEntry> m_table;
     std::string m_devDesc;
     std::string m_matchedId;
+    int m_state = -1;
     std::vector<uint8_t> m_idBuffer;  // grows to the largest hardware-ID list seen
 };
 
