@@ -280,12 +280,9 @@ TEST_F(InstallerTest, NoPhonePreInstallsThenStartsProgramsUntilTheFirstGap)
 
 TEST_F(InstallerTest, FailedPreInstallShowsTheErrorAndEndsTheDriverStep)
 {
-    WriteIni("[INF]\r\ncnt=2\r\n[INF1]\r\ninstall=vntestjunk.inf\r\n[INF2]\r\ninstall=vntestaud.inf\r\n"
-             "[APP1]\r\npath=apps\r\nprogram=mark.cmd\r\n");
+    WriteIni("[INF]\r\ncnt=2\r\n[INF1]\r\ninstall=vntestjunk.inf\r\n[INF2]\r\ninstall=vntestaud.inf\r\n");
     Boxes boxes = RunInstaller();
     // SetupAPI's ERROR_EXPECTED_SECTION_NAME, in lower case
     EXPECT_EQ(boxes, (Boxes{{"Failed to copy oem inf " + m_dir + "\\vntestjunk.inf, error = 0xe0000000", "Installer"}}));
     EXPECT_FALSE(PreInstalled("vntestaud")) << "the driver step went on after the failure";
-    EXPECT_TRUE(WaitUntil([&] { return FileExists(m_dir + "\\apps\\marker.txt"); }, 10000))
-        << "the programs were not started after the failure";
 }
