@@ -13,7 +13,8 @@ namespace inst {
 
 // Limits of program.ini and of the device table.
 constexpr int kMaxDeviceEntries = 64;        // device table
-constexpr int kMaxInfSections = 1000;        // our bound on "cnt", so that a wild value cannot keep the installer busy for hours
+// Our bound on "cnt", so that a wild value cannot keep the installer reading for hours.
+constexpr int kMaxInfSections = 1000;
 constexpr int kMaxApps = 8;                  // APP1..APP8
 constexpr size_t kDevDescLimit = 259;        // "DevDesc"
 constexpr size_t kDeviceEntryLimit = 15;     // "devN"
@@ -22,7 +23,6 @@ constexpr size_t kProductPartLength = 8;     // characters 1..8 of a device entr
 constexpr size_t kInterfacePartStart = 9;    // character 10 (0-based 9)
 constexpr size_t kInterfacePartLength = 5;   // characters 10..14
 constexpr size_t kHardwareIdProductLength = 21;  // strlen("USB\\VID_0b5e&PID_a490")
-constexpr size_t kMatchedIdLimit = 31;
 constexpr uint32_t kDescriptionBufferSize = 1024;  // SPDRP_DEVICEDESC buffer (1023 characters)
 constexpr int kMaxBufferGrowth = 4;          // re-reads of a hardware-ID list that keeps growing
 

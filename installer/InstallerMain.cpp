@@ -1,5 +1,5 @@
-// installer.exe: installs the phones' drivers and starts the programs of program.ini
-// listed in it. No window of its own: message boxes only, and it ends when its start routine ends.
+// installer.exe: installs the phones' drivers, then starts the programs that program.ini lists.
+// No window of its own: message boxes only, and it ends as soon as both steps are done.
 #include <windows.h>
 
 #include "InstallerCore.h"
