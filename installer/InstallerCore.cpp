@@ -31,14 +31,6 @@ std::string Numbered(const char* word, int n)
 
 }  // namespace
 
-bool SetupService::Contains(const std::string& text, const std::string& part)
-{
-    if (part.empty() || part.size() > text.size()) return false;
-    for (size_t at = 0; at + part.size() <= text.size(); ++at)
-        if (EqualNoCase(text.data() + at, part.data(), part.size())) return true;
-    return false;
-}
-
 DeviceEntry ParseDeviceEntry(const std::string& value)
 {
     DeviceEntry entry;
