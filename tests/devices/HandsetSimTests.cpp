@@ -1,23 +1,16 @@
 // The USB handsets against the in-process hardware simulator: keys pressed on the simulated
 // keypad as a finger does, the ringer, the line switch, the composite model, and the "FOCUS"
 // command with which the first key of a number brings Skype forward.
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "DeviceTestSupport.h"
-#include "SimInProcess.h"
-#include "SkypeLink.h"
 #include "ChipRegisters.h"
+#include "SimDeviceFixture.h"
+#include "SkypeLink.h"
 #include "Vn440Handset.h"
-#include "VnIpApi.h"
 
 namespace {
 
-unsigned Reg(int n)
-{
-    return (unsigned)std::stoul(SimCommand("reg chip " + std::to_string(n)), nullptr, 16);
-}
+unsigned Reg(int n) { return ::Reg("chip", n); }
 
 bool StateHas(const std::string& fragment) { return SimCommand("state").find(fragment) != std::string::npos; }
 
@@ -33,14 +26,11 @@ struct RecordingSkype : ISkypeTransport {
     }
 };
 
-class HandsetOnSim : public ::testing::Test {
+class HandsetOnSim : public SimDeviceTest {
 protected:
     void SetUp() override
     {
-        FakeDriver::Get().Reset();
-        FakeDriver::Get().forward = &SimVnIpSysCall;
-        SimReset();
-        SleepRecorder::Install();
+        SimDeviceTest::SetUp();
         HandsetKeyScan = {0, 0};
         SkypeResetState();
         SkypeSetTransport(&m_skype);
@@ -51,14 +41,7 @@ protected:
     {
         SkypeSetTransport(nullptr);
         SkypeResetState();
-        SleepRecorder::Remove();
-        DrvUnbind();
-    }
-    void Plug(const char* pid)
-    {
-        ASSERT_TRUE(SimCommandOk(std::string("plug ") + pid));
-        DWORD product = 0;
-        ASSERT_TRUE(DrvOpen(&product));
+        SimDeviceTest::TearDown();
     }
     // Polls as the event thread does and returns the key codes reported.
     std::vector<int> Poll(CPhoneDevice& device, int polls)
@@ -69,9 +52,6 @@ protected:
                 keys.push_back((BYTE)device.GetKey());
         return keys;
     }
-    std::vector<FakeCall> Calls() { return FakeDriver::Get().Calls(); }
-    void ClearCalls() { FakeDriver::Get().ClearCalls(); }
-
     RecordingSkype m_skype;
 };
 

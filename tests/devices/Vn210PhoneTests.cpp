@@ -1,22 +1,14 @@
 // The PCI card against the in-process simulator (events, ring, tones, echo canceller and gain
 // control as the card holds them) and against a plain register file (a failed op 51).
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 
-#include "DeviceTestSupport.h"
-#include "SimInProcess.h"
-#include "SlicRegisters.h"
+#include "SimDeviceFixture.h"
 #include "Vn210Phone.h"
-#include "VnIpApi.h"
 
 namespace {
 
-unsigned Direct(int n)
-{
-    return (unsigned)std::stoul(SimCommand("reg direct " + std::to_string(n)), nullptr, 16);
-}
+unsigned Direct(int n) { return Reg("direct", n); }
 
 std::string State(const char* key)
 {
@@ -29,23 +21,12 @@ std::string State(const char* key)
     return s.substr(at, end - at);
 }
 
-class Vn210OnSim : public ::testing::Test {
+class Vn210OnSim : public SimDeviceTest {
 protected:
     void SetUp() override
     {
-        FakeDriver::Get().Reset();
-        FakeDriver::Get().forward = &SimVnIpSysCall;
-        SimReset();
-        SleepRecorder::Install();
-        ASSERT_TRUE(SimCommandOk("plug 1"));
-        DWORD product = 0;
-        ASSERT_TRUE(DrvOpen(&product));
-        ASSERT_EQ(product, 1u);
-    }
-    void TearDown() override
-    {
-        SleepRecorder::Remove();
-        DrvUnbind();
+        SimDeviceTest::SetUp();
+        Plug("1");
     }
 };
 
