@@ -51,22 +51,23 @@ BOOL CSnDlg::OnInitDialog()
     m_strStatus.LoadString(IDS_SN_STATUS);
     UpdateData(FALSE);
 
-    // Directly below the main dialog, its left edges aligned; pulled back onto the screen where
-    // that would leave part of it outside (the main dialog normally waits hidden in a corner).
+    // Directly below the main dialog, its left edges aligned; pulled back into the work area
+    // where that would leave part of it off the screen or under the taskbar (the main dialog
+    // normally waits hidden beyond the bottom-right corner).
     RECT parent = {0, 0, 0, 0};
     RECT rect;
+    RECT work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     if (m_pMainDlg && m_pMainDlg->m_hWnd) ::GetWindowRect(m_pMainDlg->m_hWnd, &parent);
     ::GetWindowRect(m_hWnd, &rect);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     int x = parent.left;
     int y = parent.bottom;
-    const int maxX = ::GetSystemMetrics(SM_CXSCREEN) - width;
-    const int maxY = ::GetSystemMetrics(SM_CYSCREEN) - height;
-    if (x > maxX) x = maxX;
-    if (y > maxY) y = maxY;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
+    if (x > work.right - width) x = work.right - width;
+    if (y > work.bottom - height) y = work.bottom - height;
+    if (x < work.left) x = work.left;
+    if (y < work.top) y = work.top;
     MoveWindow(x, y, width, height, TRUE);
     return TRUE;
 }
