@@ -19,12 +19,6 @@ BOOL CVn440BPhoneSwitch::Open()
     return TRUE;
 }
 
-BOOL CVn440BPhoneSwitch::SetSwitch(BOOL on)
-{
-    CLockGuard lock(m_csLock);
-    DrvSetGpio(GPIO_LINE_SWITCH, on);
-    m_bSwitch = on;
-    return TRUE;
-}
+BOOL CVn440BPhoneSwitch::SetSwitch(BOOL on) { return Vn440SetLineSwitch(*this, on); }
 
 BOOL CVn440BPhoneSwitch::HasSwitch() { return TRUE; }

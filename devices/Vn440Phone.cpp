@@ -395,11 +395,13 @@ CVn440PhoneSwitch::CVn440PhoneSwitch(int echoCancellerModel) : CVn440Phone(echoC
 
 BOOL CVn440PhoneSwitch::Open() { return TRUE; }
 
-BOOL CVn440PhoneSwitch::SetSwitch(BOOL on)
+BOOL CVn440PhoneSwitch::SetSwitch(BOOL on) { return Vn440SetLineSwitch(*this, on); }
+
+BOOL Vn440SetLineSwitch(CPhoneDevice& device, BOOL on)
 {
-    CLockGuard lock(m_csLock);
+    CLockGuard lock(device.m_csLock);
     DrvSetGpio(GPIO_LINE_SWITCH, on);
-    m_bSwitch = on;
+    device.m_bSwitch = on;
     return TRUE;
 }
 

@@ -34,6 +34,9 @@ enum : int {
     VN440_EVENT_KEY_A = 13,   // 13, 14, 15: keys A, B, C (no key code)
 };
 
+// Moves the line switch of the switch models (GPIO pin 0x08) and records its position.
+BOOL Vn440SetLineSwitch(CPhoneDevice& device, BOOL on);
+
 // Event code of a DTMF decode status (direct register 24): the digit, with the decoder's 10
 // for digit 0 mapped to 0; PHONE_EVENT_NONE when the status holds no valid digit.
 int Vn440DtmfEvent(BYTE decodeStatus);

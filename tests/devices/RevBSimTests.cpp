@@ -6,19 +6,13 @@
 #include <string>
 
 #include "ChipRegisters.h"
-#include "DeviceTestSupport.h"
-#include "SimInProcess.h"
+#include "SimDeviceFixture.h"
 #include "SlicRegisters.h"
 #include "Vn440BPcp.h"
 #include "Vn440BPhone.h"
 #include "VnIpApi.h"
 
 namespace {
-
-unsigned Reg(const std::string& space, int n)
-{
-    return (unsigned)std::stoul(SimCommand("reg " + space + " " + std::to_string(n)), nullptr, 16);
-}
 
 // A field of the simulator's state snapshot as its JSON text ("name":<this>).
 std::string StateField(const std::string& name)
@@ -55,29 +49,7 @@ std::vector<unsigned> EepromWords()
     return words;
 }
 
-class RevBOnSim : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FakeDriver::Get().Reset();
-        FakeDriver::Get().forward = &SimVnIpSysCall;
-        SimReset();
-        SleepRecorder::Install();
-    }
-    void TearDown() override
-    {
-        SleepRecorder::Remove();
-        DrvUnbind();
-    }
-    void Plug(const char* pid)
-    {
-        ASSERT_TRUE(SimCommandOk(std::string("plug ") + pid));
-        DWORD product = 0;
-        ASSERT_TRUE(DrvOpen(&product));
-    }
-    std::vector<FakeCall> Calls() { return FakeDriver::Get().Calls(); }
-    void ClearCalls() { FakeDriver::Get().ClearCalls(); }
-};
+class RevBOnSim : public SimDeviceTest {};
 
 }  // namespace
 

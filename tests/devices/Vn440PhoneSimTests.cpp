@@ -4,45 +4,16 @@
 
 #include <string>
 
-#include "DeviceTestSupport.h"
-#include "SimInProcess.h"
+#include "SimDeviceFixture.h"
 #include "SlicRegisters.h"
 #include "Vn440Phone.h"
 #include "VnIpApi.h"
 
 namespace {
 
-unsigned Reg(const std::string& space, int n)
-{
-    std::string reply = SimCommand("reg " + space + " " + std::to_string(n));
-    return (unsigned)std::stoul(reply, nullptr, 16);
-}
-
 bool StateHas(const std::string& fragment) { return SimCommand("state").find(fragment) != std::string::npos; }
 
-class Vn440PhoneOnSim : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FakeDriver::Get().Reset();
-        FakeDriver::Get().forward = &SimVnIpSysCall;  // record every call, the simulator answers
-        SimReset();
-        SleepRecorder::Install();
-    }
-    void TearDown() override
-    {
-        SleepRecorder::Remove();
-        DrvUnbind();
-    }
-    void Plug(const char* pid)
-    {
-        ASSERT_TRUE(SimCommandOk(std::string("plug ") + pid));
-        DWORD product = 0;
-        ASSERT_TRUE(DrvOpen(&product));
-    }
-    std::vector<FakeCall> Calls() { return FakeDriver::Get().Calls(); }
-    void ClearCalls() { FakeDriver::Get().ClearCalls(); }
-};
+class Vn440PhoneOnSim : public SimDeviceTest {};
 
 TEST_F(Vn440PhoneOnSim, OpenLeavesTheLineCircuitActiveWithItsInterruptsAndPinsSet)
 {

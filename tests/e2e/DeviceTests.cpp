@@ -2,7 +2,7 @@
 // program, driven through the simulated phone and observed from outside.
 #include <string>
 
-#include "AppFixture.h"
+#include "DeviceFixture.h"
 
 using namespace e2e;
 
@@ -11,48 +11,6 @@ using namespace e2e;
 #endif
 
 namespace {
-
-const UINT kPhoneEvent = 1225;
-const UINT kDeviceArrived = 1424;
-const UINT kDeviceRemoved = 1425;
-const int kTimerDetect = 2;
-
-// Panel controls as a person reads them.
-enum { ID_DEVICE = 1012, ID_PRODUCT = 1013, ID_KEY_INPUT = 1015, ID_HOOK_LABEL = 1017, ID_HOOK = 1018,
-       ID_VENDOR = 1019, ID_SERIAL_LABEL = 1020, ID_SPEAKER = 1042, ID_MIC = 1045, ID_OFF_HOOK = 1034,
-       ID_SWITCH_TO_PHONE = 1037, ID_KEY_1 = 1033, ID_ECC = 1054, ID_RING_ON = 1064, ID_SPEAKER_MUTE = 1043 };
-
-class DeviceTest : public AppTest {
-protected:
-    bool Shown(int id) { return (GetWindowLongA(GetDlgItem(m_dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
-    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(m_dialog, id)) != FALSE; }
-    std::string Text(int id) { return ItemText(m_dialog, id); }
-    bool Send(UINT msg, WPARAM w, LPARAM l)
-    {
-        DWORD_PTR r = 0;
-        return SendMessageTimeoutA(m_dialog, msg, w, l, SMTO_ABORTIFHUNG, 10000, &r) != 0;
-    }
-    bool WaitText(int id, const std::string& text, DWORD ms = 8000)
-    {
-        return WaitUntil([&] { return Text(id) == text; }, ms);
-    }
-    bool TrayIs(const char* icon, int tipId, DWORD ms = 8000)
-    {
-        return WaitUntil(
-            [&] {
-                TrayCall now;
-                return m_tray->Current(&now, m_dialog) && now.icon == icon && now.tip == ProgramString(tipId);
-            },
-            ms);
-    }
-    // Plugs a product and lets detection run at once instead of 3 s later.
-    void PlugNow(const char* pid)
-    {
-        Sim(std::string("plug ") + pid);
-        WaitText(ID_DEVICE, "Opening VOIP device...", 3000);
-        PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
-    }
-};
 
 TEST_F(DeviceTest, PlugLiftHandsetAndUnplugAsSeenFromOutside)
 {
@@ -148,11 +106,17 @@ TEST_F(DeviceTest, PanelFollowsTheProduct)
     EXPECT_TRUE(Enabled(ID_KEY_1));
     EXPECT_TRUE(Enabled(ID_SWITCH_TO_PHONE));
     EXPECT_FALSE(Shown(ID_ECC));
-    // Removing a product that has no device object leaves the panel as it was; the tray and
-    // the product ID go back to none.
     Sim("unplug");
     EXPECT_TRUE(TrayIs("nohw", kTipNoHardware));
-    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440B USB PCP + Proslic");
+    EXPECT_TRUE(WaitText(ID_DEVICE, "Not found"));
+
+    // Removing a product that has no device object leaves the panel as it was; the tray and
+    // the product ID go back to none.
+    PlugNow("0x5110");
+    ASSERT_TRUE(WaitText(ID_DEVICE, ProgramString(23)));
+    Sim("unplug");
+    EXPECT_TRUE(TrayIs("nohw", kTipNoHardware));
+    EXPECT_EQ(Text(ID_DEVICE), ProgramString(23));
 }
 
 TEST_F(DeviceTest, VolumeSliderAtItsEndSends65534AndMixerChangesReachThePanel)

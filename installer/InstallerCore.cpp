@@ -1,0 +1,240 @@
+#include "InstallerCore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace inst {
+
+const char kVendorPrefix[] = "USB\\VID_0b5e";
+const char kDriverIniName[] = "\\program.ini";
+const char kLaunchIniFile[] = ".\\program.ini";
+
+namespace {
+
+char Lower(char c) { return (char)std::tolower((unsigned char)c); }
+
+bool EqualNoCase(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+std::string Numbered(const char* word, int n)
+{
+    char name[32];
+    snprintf(name, sizeof name, "%s%d", word, n);
+    return name;
+}
+
+}  // namespace
+
+DeviceEntry ParseDeviceEntry(const std::string& value)
+{
+    DeviceEntry entry;
+    entry.product = value.substr(0, std::min(value.size(), kProductPartLength));
+    if (value.size() > kInterfacePartStart)
+        entry.interfacePart = value.substr(kInterfacePartStart, kInterfacePartLength);
+    return entry;
+}
+
+std::string CopyFailureMessage(SetupService& service, const std::string& infPath, uint32_t error)
+{
+    if (error == kErrorNoCatalogForOemInf) return service.ResourceString(IDS_NO_CATALOG);
+    char code[16];
+    snprintf(code, sizeof code, "%lx", (unsigned long)error);
+    // The path goes in as it is: a "%" in it stays text.
+    std::string text = service.ResourceString(IDS_COPY_FAILED);
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            out += text[i + 1] == '1' ? infPath : std::string(code);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void Installer::Run()
+{
+    InstallDrivers();
+    LaunchPrograms();
+}
+
+bool Installer::IsOldWindows()
+{
+    uint32_t version = m_service.WindowsVersion();
+    return (version & 0x80000000u) != 0 || (version & 0xFFu) < 5;
+}
+
+void Installer::ReadDeviceTable(const std::string& iniFile)
+{
+    int count = m_service.ProfileInt("DeviceList", "count", 1, iniFile);
+    m_devDesc = m_service.ProfileString("DeviceList", "DevDesc", kDevDescLimit, iniFile);
+    m_table.clear();
+    // Entries beyond the table's 64 are not read; a negative count reads none.
+    count = std::max(0, std::min(count, kMaxDeviceEntries));
+    for (int n = 1; n <= count; ++n)
+        m_table.push_back(ParseDeviceEntry(m_service.ProfileString("DeviceList", Numbered("dev", n), kDeviceEntryLimit, iniFile)));
+}
+
+int Installer::MatchDeviceTable(const std::string& hardwareId)
+{
+    if (!m_service.Contains(hardwareId, kVendorPrefix)) return -1;
+    for (size_t i = 0; i < m_table.size(); ++i) {
+        const DeviceEntry& e = m_table[i];
+        if (e.product.empty() || !m_service.Contains(hardwareId, e.product)) continue;
+        if (!e.interfacePart.empty() && !m_service.Contains(hardwareId, e.interfacePart)) continue;
+        return (int)i;
+    }
+    return -1;
+}
+
+bool Installer::ReadFirstHardwareId(DeviceList list, std::string* id)
+{
+    // The buffer keeps two zero bytes beyond what the service may fill, so that a list that is
+    // not terminated still ends inside the buffer.
+    uint32_t required = 0;
+    for (int attempt = 0;; ++attempt) {
+        std::fill(m_idBuffer.begin(), m_idBuffer.end(), 0);
+        uint32_t size = m_idBuffer.size() >= 2 ? (uint32_t)m_idBuffer.size() - 2 : 0;
+        required = 0;
+        if (m_service.GetDeviceProperty(list, DeviceProperty::HardwareId, size ? m_idBuffer.data() : nullptr, size, &required)) {
+            uint32_t filled = std::min(required ? required : size, size);
+            const char* text = reinterpret_cast<const char*>(m_idBuffer.data());
+            *id = std::string(text, filled ? strnlen(text, filled) : 0);
+            return true;
+        }
+        if (m_service.LastError() != kErrorInsufficientBuffer || attempt >= kMaxBufferGrowth || required <= size)
+            return false;
+        m_idBuffer.assign((size_t)required + 2, 0);
+    }
+}
+
+bool Installer::ReadDescription(DeviceList list, std::string* desc)
+{
+    uint8_t buffer[kDescriptionBufferSize + 1] = {0};  // one zero byte beyond the 1024 filled
+    uint32_t required = 0;
+    if (!m_service.GetDeviceProperty(list, DeviceProperty::DeviceDesc, buffer, kDescriptionBufferSize, &required))
+        return false;
+    const char* text = reinterpret_cast<const char*>(buffer);
+    *desc = std::string(text, strnlen(text, kDescriptionBufferSize));
+    return true;
+}
+
+bool Installer::DescriptionMatches(const std::string& desc) const
+{
+    size_t n = std::min(desc.size(), m_devDesc.size());
+    return EqualNoCase(desc.data(), m_devDesc.data(), n);
+}
+
+int Installer::SearchDevices(bool withDescription, bool attachedOnly)
+{
+    DeviceList list = m_service.GetClassDevices(attachedOnly);
+    if (!list) return kSearchFailed;
+    bool matched = false;
+    for (uint32_t index = 0; m_service.EnumDevice(list, index); ++index) {
+        std::string id;
+        if (!ReadFirstHardwareId(list, &id)) continue;
+        int entry = MatchDeviceTable(id);
+        if (entry < 0) continue;
+        std::string desc;
+        if (!ReadDescription(list, &desc)) continue;
+        if (withDescription) {
+            if (DescriptionMatches(desc)) matched = true;
+        } else {
+            matched = true;
+            if (attachedOnly) {
+                m_matchedId = id.substr(0, kHardwareIdProductLength);
+                const std::string& part = m_table[(size_t)entry].interfacePart;
+                if (!part.empty()) m_matchedId += "&" + part;
+            }
+        }
+    }
+    uint32_t error = m_service.LastError();
+    m_service.DestroyDeviceList(list);  // also after a failed enumeration: nothing is left open
+    if (error != kErrorSuccess && error != kErrorNoMoreItems) return kSearchFailed;
+    return matched ? kSearchMatched : kSearchNone;
+}
+
+int Installer::ConfigurationState()
+{
+    m_matchedId.clear();
+    int attached = SearchDevices(false, true);
+    if (attached == kSearchMatched) {
+        int withDesc = SearchDevices(true, true);
+        if (withDesc == kSearchMatched) return kStateAttachedWithDesc;
+        if (withDesc == kSearchNone) return kStateAttachedWithoutDesc;
+        return kStateSearchFailed;
+    }
+    int known = SearchDevices(false, false);
+    if (known == kSearchNone) return kStateNoDevice;
+    if (known == kSearchFailed) return kStateSearchFailed;
+    int withDesc = SearchDevices(true, false);
+    if (withDesc == kSearchMatched) return kStateKnownWithDesc;
+    if (withDesc == kSearchNone) return kStateKnownWithoutDesc;
+    return kStateSearchFailed;
+}
+
+bool Installer::InstallDrivers()
+{
+    m_state = -1;
+    if (IsOldWindows()) return true;
+    const std::string dir = m_service.CurrentDirectory();
+    const std::string iniFile = dir + kDriverIniName;
+    ReadDeviceTable(iniFile);
+    int infCount = m_service.ProfileInt("INF", "cnt", 1, iniFile);
+    infCount = std::max(0, std::min(infCount, kMaxInfSections));
+    const int state = m_state = ConfigurationState();
+
+    for (int n = 1; n <= infCount; ++n) {
+        const std::string section = Numbered("INF", n);
+        std::string path = m_service.ProfileString(section, "path", kNameLimit, iniFile);
+        std::string install = m_service.ProfileString(section, "install", kNameLimit, iniFile);
+        if (install.empty()) continue;
+        std::string infPath = dir;
+        if (!path.empty()) infPath += "\\" + path;
+        infPath += "\\" + install;
+
+        if (state == kStateAttachedWithoutDesc) {
+            std::string id;
+            bool chosen = false;
+            if (m_service.Contains(install, "com")) {
+                id = m_matchedId.substr(0, kHardwareIdProductLength);
+                chosen = true;
+            } else if (m_service.Contains(install, "aud")) {
+                id = m_matchedId;
+                chosen = true;
+            }
+            if (chosen && !id.empty()) {
+                m_service.UpdateDriver(id, infPath);  // a failure is ignored
+                continue;
+            }
+        }
+        if (m_service.CopyOemInf(infPath)) continue;
+        uint32_t error = m_service.LastError();
+        m_service.ShowMessage(CopyFailureMessage(m_service, infPath, error), m_service.ResourceString(IDS_CAPTION_DRIVERS));
+        return false;
+    }
+    return true;
+}
+
+void Installer::LaunchPrograms()
+{
+    const std::string dir = m_service.CurrentDirectory();
+    for (int n = 1; n <= kMaxApps; ++n) {
+        const std::string section = Numbered("APP", n);
+        std::string path = m_service.ProfileString(section, "path", kNameLimit, kLaunchIniFile);
+        std::string program = m_service.ProfileString(section, "program", kNameLimit, kLaunchIniFile);
+        if (program.empty()) return;
+        intptr_t result = m_service.OpenProgram(dir + "\\" + path + "\\" + program);
+        if (result <= 32)
+            m_service.ShowMessage(m_service.ResourceString(IDS_NO_CONFIGURATION), m_service.ResourceString(IDS_CAPTION_LAUNCH));
+    }
+}
+
+}  // namespace inst

@@ -1,0 +1,109 @@
+// The decision logic of installer.exe, window-free: INI values in, device table,
+// configuration state, driver actions and program launches out, all through SetupService.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "SetupService.h"
+#include "installer_resource.h"
+
+namespace inst {
+
+// Limits of program.ini and of the device table.
+constexpr int kMaxDeviceEntries = 64;        // device table
+// Our bound on "cnt", so that a wild value cannot keep the installer reading for hours.
+constexpr int kMaxInfSections = 1000;
+constexpr int kMaxApps = 8;                  // APP1..APP8
+constexpr size_t kDevDescLimit = 259;        // "DevDesc"
+constexpr size_t kDeviceEntryLimit = 15;     // "devN"
+constexpr size_t kNameLimit = 63;            // "path", "install", "program"
+constexpr size_t kProductPartLength = 8;     // characters 1..8 of a device entry
+constexpr size_t kInterfacePartStart = 9;    // character 10 (0-based 9)
+constexpr size_t kInterfacePartLength = 5;   // characters 10..14
+constexpr size_t kHardwareIdProductLength = 21;  // strlen("USB\\VID_0b5e&PID_a490")
+constexpr uint32_t kDescriptionBufferSize = 1024;  // SPDRP_DEVICEDESC buffer (1023 characters)
+constexpr int kMaxBufferGrowth = 4;          // re-reads of a hardware-ID list that keeps growing
+
+extern const char kVendorPrefix[];           // "USB\\VID_0b5e"
+extern const char kDriverIniName[];          // "\\program.ini" after the current directory
+extern const char kLaunchIniFile[];          // ".\\program.ini"
+
+struct DeviceEntry {
+    std::string product;        // up to 8 characters, e.g. "PID_a490"
+    std::string interfacePart;  // up to 5 characters, e.g. "MI_01" ("interface" is a macro of <objbase.h>)
+
+    bool operator==(const DeviceEntry& o) const { return product == o.product && interfacePart == o.interfacePart; }
+};
+
+// A device entry's value cut into its parts by position (characters 1-8, 10-14; character 9
+// and anything after 14 ignored). A shorter value gives shorter parts; nothing is read past its end.
+DeviceEntry ParseDeviceEntry(const std::string& value);
+
+// The configuration states, from the device searches.
+enum ConfigState {
+    kStateSearchFailed = 0,
+    kStateNoDevice = 1,
+    kStateKnownWithoutDesc = 2,
+    kStateAttachedWithoutDesc = 3,
+    kStateKnownWithDesc = 4,
+    kStateAttachedWithDesc = 5,
+};
+
+// Results of one device search.
+constexpr int kSearchFailed = -1;
+constexpr int kSearchNone = 0;
+constexpr int kSearchMatched = 1;
+
+// The text of a failed pre-install from the string table: "Failed to copy oem inf <path>,
+// error = 0x<hex>", or the catalogue text for ERROR_NO_CATALOG_FOR_OEM_INF.
+std::string CopyFailureMessage(SetupService& service, const std::string& infPath, uint32_t error);
+
+class Installer {
+public:
+    explicit Installer(SetupService& service) : m_service(service) {}
+
+    // The start routine's steps 2 and 3: driver installation, then program launch.
+    void Run();
+
+    // Driver installation; false when it ended on a failed pre-install (the result is not used).
+    bool InstallDrivers();
+    // APP1..APP8 in order until the first without "program".
+    void LaunchPrograms();
+
+    // Steps of the driver installation, public for the tests.
+    bool IsOldWindows();
+    void ReadDeviceTable(const std::string& iniFile);
+    int ConfigurationState();
+    // One device search; kSearchFailed, kSearchNone or kSearchMatched.
+    int SearchDevices(bool withDescription, bool attachedOnly);
+    // First entry of the table that matches the hardware ID, or -1.
+    int MatchDeviceTable(const std::string& hardwareId);
+
+    const std::vector<DeviceEntry>& DeviceTable() const { return m_table; }
+    const std::string& DevDesc() const { return m_devDesc; }
+    const std::string& MatchedHardwareId() const { return m_matchedId; }
+    // The state the last InstallDrivers worked in (-1 when it skipped the driver step).
+    int State() const { return m_state; }
+    void SetDeviceTable(std::vector<DeviceEntry> table, std::string devDesc)
+    {
+        m_table = std::move(table);
+        m_devDesc = std::move(devDesc);
+    }
+
+private:
+    // The first hardware ID of the current device, or false when it cannot be read.
+    bool ReadFirstHardwareId(DeviceList list, std::string* id);
+    bool ReadDescription(DeviceList list, std::string* desc);
+    bool DescriptionMatches(const std::string& desc) const;
+
+    SetupService& m_service;
+    std::vector<DeviceEntry> m_table;
+    std::string m_devDesc;
+    std::string m_matchedId;
+    int m_state = -1;
+    std::vector<uint8_t> m_idBuffer;  // grows to the largest hardware-ID list seen
+};
+
+}  // namespace inst

@@ -1,0 +1,87 @@
+// The program with a simulated device: its panel read as a person reads it, buttons pressed as
+// a person presses them, products plugged with detection run at once.
+#pragma once
+
+#include <string>
+
+#include "AppFixture.h"
+
+namespace e2e {
+
+const UINT kPhoneEvent = 1225;
+const UINT kDeviceArrived = 1424;
+const UINT kDeviceRemoved = 1425;
+const int kTimerDetect = 2;
+
+// Panel controls.
+enum { ID_DEVICE = 1012, ID_PRODUCT = 1013, ID_KEY_INPUT = 1015, ID_HOOK_LABEL = 1017, ID_HOOK = 1018,
+       ID_VENDOR = 1019, ID_SERIAL_LABEL = 1020, ID_SPEAKER = 1042, ID_MIC = 1045, ID_OFF_HOOK = 1034,
+       ID_ON_HOOK = 1035, ID_SWITCH_TO_PCP = 1036, ID_SWITCH_TO_PHONE = 1037, ID_KEY_0 = 1022,
+       ID_KEY_1 = 1033, ID_KEY_2 = 1023, ID_KEY_3 = 1024, ID_KEY_STAR = 1031, ID_KEY_POUND = 1032,
+       ID_ECC = 1054, ID_RING_ON = 1064, ID_SPEAKER_MUTE = 1043 };
+
+class DeviceTest : public AppTest {
+protected:
+    bool Shown(int id) { return (GetWindowLongA(GetDlgItem(m_dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(m_dialog, id)) != FALSE; }
+    std::string Text(int id) { return ItemText(m_dialog, id); }
+    bool Send(UINT msg, WPARAM w, LPARAM l)
+    {
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(m_dialog, msg, w, l, SMTO_ABORTIFHUNG, 10000, &r) != 0;
+    }
+    bool WaitText(int id, const std::string& text, DWORD ms = 8000)
+    {
+        return WaitUntil([&] { return Text(id) == text; }, ms);
+    }
+    bool TrayIs(const char* icon, int tipId, DWORD ms = 8000)
+    {
+        return WaitUntil(
+            [&] {
+                TrayCall now;
+                return m_tray->Current(&now, m_dialog) && now.icon == icon && now.tip == ProgramString(tipId);
+            },
+            ms);
+    }
+    // Plugs a product and lets detection run at once instead of 3 s later.
+    void PlugNow(const char* pid)
+    {
+        Sim(std::string("plug ") + pid);
+        WaitText(ID_DEVICE, "Opening VOIP device...", 3000);
+        PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
+    }
+    // Unplugs the device and waits until the program has let go of it (its teardown closes the
+    // library's device, op 1), so that the next detection finds no old object.
+    void UnplugNow()
+    {
+        Sim("trace --clear");
+        Sim("unplug");
+        WaitText(ID_DEVICE, "Not found");
+        WaitUntil([&] { return Sim("trace").find("\"op\":1,") != std::string::npos; }, 5000);
+    }
+    // Shows the main dialog so that its buttons can be pressed. The start-up hides the dialog
+    // with a posted message: once a sent message has been answered, the start-up has posted it,
+    // so a show posted now comes after it.
+    void ShowPanel()
+    {
+        Send(WM_NULL, 0, 0);
+        PostMessageA(m_dialog, kWmShowMain, 1, 0);
+        WaitUntil([&] { return IsWindowVisible(m_dialog) != FALSE; }, 3000);
+    }
+    // A person's click: only a button they can see and that is enabled takes it.
+    bool Click(int id)
+    {
+        HWND button = GetDlgItem(m_dialog, id);
+        if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button)) return false;
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &r) != 0;
+    }
+    // A field of the simulator's state, as JSON text.
+    std::string SimState(const std::string& key) { return JsonField(Sim("state"), key); }
+    bool WaitSimState(const std::string& key, const std::string& value, DWORD ms = 5000)
+    {
+        return WaitUntil([&] { return SimState(key) == value; }, ms);
+    }
+};
+
+}  // namespace e2e
