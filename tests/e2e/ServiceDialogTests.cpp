@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "AppFixture.h"
+#include "DeviceFixture.h"
 
 using namespace e2e;
 
 namespace {
 
-const int kTimerDetect = 2;
-const int ID_DEVICE = 1012;
 // Phone Switch window
 const char kSwitchTitle[] = "Phone Switch";
 const int ID_SWITCH = 1004;
@@ -43,8 +41,15 @@ std::string TempDir(const char* tag)
     return dir;
 }
 
-class ServiceDialogTest : public AppTest {
+class ServiceDialogTest : public DeviceTest {
 protected:
+    using DeviceTest::Click;
+    // Plugs a product and waits until detection has run.
+    void PlugAndDetect(const char* pid)
+    {
+        PlugNow(pid);
+        ASSERT_TRUE(WaitUntil([&] { return Text(ID_DEVICE) != "Opening VOIP device..."; }, 5000));
+    }
     HWND FindTitled(const char* title, bool visibleOnly)
     {
         for (HWND w : WindowsOf(m_app.Pid(), "#32770", visibleOnly))
@@ -56,23 +61,6 @@ protected:
         HWND found = nullptr;
         WaitUntil([&] { return (found = FindTitled(title, true)) != nullptr; }, ms);
         return found;
-    }
-    // Plugs a product and lets detection run at once instead of 3 s later.
-    void PlugNow(const char* pid)
-    {
-        Sim(std::string("plug ") + pid);
-        ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, ID_DEVICE) == "Opening VOIP device..."; }, 3000));
-        PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
-        ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, ID_DEVICE) != "Opening VOIP device..."; }, 5000));
-    }
-    // Unplugs and waits until the program has let the device go (its last step closes the
-    // driver), so that the next plug is detected afresh.
-    void Unplug()
-    {
-        Sim("trace --clear");
-        Sim("unplug");
-        ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, ID_DEVICE) == "Not found"; }, 5000));
-        ASSERT_TRUE(WaitUntil([&] { return Sim("trace").find("\"op\":1,") != std::string::npos; }, 5000));
     }
     // A person's click: only on a button that is there, shown and enabled.
     bool Click(HWND dialog, int id)
@@ -121,7 +109,7 @@ TEST_F(ServiceDialogTest, SwitchWindowSitsInTheCornerAndTogglesTheLineSwitchPin)
 {
     StartApp();
     EXPECT_EQ(FindTitled(kSwitchTitle, false), nullptr);
-    PlugNow("0x651D");
+    PlugAndDetect("0x651D");
     HWND sw = WaitTitled(kSwitchTitle);
     ASSERT_NE(sw, nullptr) << "detection of a switch product shows the window";
     RECT r;
@@ -159,7 +147,7 @@ TEST_F(ServiceDialogTest, ExitEnterAndCloseBoxHideTheWindowAndTheNextSwitchProdu
         {"close box", [](HWND sw) { PostMessageA(sw, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
     for (const auto& way : ways) {
-        PlugNow("0x651D");
+        PlugAndDetect("0x651D");
         HWND sw = WaitTitled(kSwitchTitle);
         ASSERT_NE(sw, nullptr) << way.how;
         EXPECT_EQ(ItemText(sw, ID_SWITCH), "&Disable IP Phone") << "a fresh toggle: " << way.how;
@@ -171,7 +159,7 @@ TEST_F(ServiceDialogTest, ExitEnterAndCloseBoxHideTheWindowAndTheNextSwitchProdu
 
         // Removal destroys it; nothing is left to press once the device object is gone.
         HWND button = GetDlgItem(sw, ID_SWITCH);
-        Unplug();
+        UnplugNow();
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(sw); }, 3000)) << way.how;
         EXPECT_FALSE(Click(sw, ID_SWITCH));
         EXPECT_FALSE(IsWindow(button));
@@ -182,7 +170,7 @@ TEST_F(ServiceDialogTest, ExitEnterAndCloseBoxHideTheWindowAndTheNextSwitchProdu
 TEST_F(ServiceDialogTest, ProductsWithoutASwitchGetNoWindow)
 {
     StartApp();
-    PlugNow("0x651C");
+    PlugAndDetect("0x651C");
     Sleep(200);
     EXPECT_EQ(FindTitled(kSwitchTitle, false), nullptr);
 }
@@ -192,7 +180,7 @@ TEST_F(ServiceDialogTest, ProductsWithoutASwitchGetNoWindow)
 TEST_F(ServiceDialogTest, NormalStartOffersNoSerialDialog)
 {
     StartApp();
-    PlugNow("0xA51C");
+    PlugAndDetect("0xA51C");
     Sleep(200);
     EXPECT_EQ(FindTitled(kSnTitle, false), nullptr);
 }
@@ -214,7 +202,7 @@ TEST_F(ServiceDialogTest, SerialTypedWrittenReadBackAndVerified)
     ASSERT_TRUE(Click(sn, ID_SN_WRITE));
     EXPECT_EQ(Status(sn), ProgramString(STR_NO_DEVICE));
 
-    PlugNow("0xA51C");
+    PlugAndDetect("0xA51C");
     ASSERT_TRUE(IsWindowVisible(sn));
     Sim("eeprom erase");
     ASSERT_TRUE(Click(sn, ID_SN_READ));
@@ -250,7 +238,7 @@ TEST_F(ServiceDialogTest, SerialTypedWrittenReadBackAndVerified)
 TEST_F(ServiceDialogTest, AnEepromThatDoesNotAnswerReportsTheError)
 {
     StartApp("VnDevDemo.exe", "", "/serial");
-    PlugNow("0xA51C");
+    PlugAndDetect("0xA51C");
     HWND sn = WaitTitled(kSnTitle);
     ASSERT_NE(sn, nullptr);
     TypeSerial(sn, "GOOD00000001");
@@ -281,7 +269,7 @@ TEST_F(ServiceDialogTest, QuitUnplugAndAPhoneWithoutEeprom)
     ASSERT_TRUE(Click(sn, ID_SN_QUIT));
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(sn); }, 3000));
     EXPECT_TRUE(m_app.Running());
-    PlugNow("0x651C");
+    PlugAndDetect("0x651C");
     sn = WaitTitled(kSnTitle);
     ASSERT_NE(sn, nullptr) << "detection shows the held dialog again";
     EXPECT_EQ(ItemText(sn, ID_SN_SERIAL), "VN0000000001") << "the new window starts with the driver's serial";
@@ -291,9 +279,9 @@ TEST_F(ServiceDialogTest, QuitUnplugAndAPhoneWithoutEeprom)
     EXPECT_EQ(Status(sn), ProgramString(STR_NO_EEPROM));
 
     // The device's removal deletes the dialog with it.
-    Unplug();
+    UnplugNow();
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(sn); }, 3000));
-    PlugNow("0xA51C");
+    PlugAndDetect("0xA51C");
     Sleep(200);
     EXPECT_EQ(FindTitled(kSnTitle, false), nullptr);
 
