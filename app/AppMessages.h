@@ -10,6 +10,7 @@ enum : unsigned {
     WM_DEVICE_REMOVED = VNMSG_DEVICE_REMOVED,  // lParam = product ID
     WM_DEVICE_INPUT = VNMSG_DEVICE_INPUT,      // low 16 bits of wParam = raw input code
     WM_SHOW_MAIN = 1427,       // wParam nonzero shows the dialog, 0 hides it
+    WM_OPEN_SERIAL_DIALOG = 1428,  // open the serial-number dialog (a start with /serial)
 };
 
 enum : unsigned {

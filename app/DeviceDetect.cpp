@@ -12,9 +12,13 @@
 
 #include <process.h>
 
+#include <new>
+
 #include "AppMessages.h"
 #include "PhoneDevice.h"
+#include "PhoneSwitchDlg.h"
 #include "ProductTable.h"
+#include "SnDlg.h"
 #include "VnIpApi.h"
 #include "resource.h"
 
@@ -48,8 +52,18 @@ BOOL CVnIpDemoDlg::DetectDevice()
             if (m_hEventThread) ::SetThreadPriority(m_hEventThread, THREAD_PRIORITY_TIME_CRITICAL);
         }
         if (m_pDevice->HasSwitch()) {
-            // The Phone Switch window arrives with its dialog; products with a line switch are
-            // driven without it until then.
+            if (!m_pSwitchDlg) {
+                CPhoneSwitchDlg* dlg = new (std::nothrow) CPhoneSwitchDlg(this);
+                if (dlg && !dlg->Create(IDD_PHONE_SWITCH, this)) {
+                    delete dlg;
+                    dlg = nullptr;
+                }
+                m_pSwitchDlg = dlg;
+            }
+            if (m_pSwitchDlg) {
+                m_pSwitchDlg->ShowWindow(SW_SHOW);
+                m_pSwitchDlg->RedrawNow();
+            }
         }
         if (m_nProductId == PID_PCI_PHONE) {
             OnEcc();
@@ -64,9 +78,23 @@ BOOL CVnIpDemoDlg::DetectDevice()
     }
     RefreshDeviceDisplay(nameId, m_nProductId);
     if (m_pDevice) UpdateTrayIcon(m_hWnd, IDS_TIP_HARDWARE_READY);
-    // A serial-number dialog held by the program would be created and shown here; this program
-    // offers none yet, so m_pSnDlg stays null.
+    ShowSerialDialog();
     return m_pDevice != nullptr;
+}
+
+void CVnIpDemoDlg::OpenSerialDialog()
+{
+    if (m_bShutDown) return;
+    if (!m_pSnDlg) m_pSnDlg = new (std::nothrow) CSnDlg(this);
+    ShowSerialDialog();
+}
+
+void CVnIpDemoDlg::ShowSerialDialog()
+{
+    if (!m_pSnDlg) return;
+    // Quit destroyed only the window: the object makes a new one.
+    if (!m_pSnDlg->GetSafeHwnd() && !m_pSnDlg->Create(IDD_SERIAL_NUMBER, this)) return;
+    m_pSnDlg->ShowWindow(SW_SHOW);
 }
 
 unsigned __stdcall CVnIpDemoDlg::EventThreadProc(void* dialog)

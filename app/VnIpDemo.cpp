@@ -1,6 +1,7 @@
 #include "VnIpDemo.h"
 
 #include "AppMessages.h"
+#include "CommandLine.h"
 #include "VnIpDemoDlg.h"
 #include "resource.h"
 
@@ -30,22 +31,29 @@ BOOL CVnIpDemoApp::InitInstance()
         return FALSE;
     }
 
+    const bool serialDialog = WantsSerialDialog(::GetCommandLineA());
     // One atomic test-and-set, so two processes started together cannot both pass.
     LONG previous = ::InterlockedCompareExchange(SharedInstanceCell(), kStarting, 0);
     if (previous != 0) {
         if (previous != kStarting) {
             HWND running = (HWND)(LONG_PTR)previous;
-            ::ShowWindow(running, SW_RESTORE);
-            ::SetForegroundWindow(running);
+            if (serialDialog) {
+                // The technician wants the service dialog of the running program, not its panel.
+                ::PostMessageA(running, WM_OPEN_SERIAL_DIALOG, 0, 0);
+            } else {
+                ::ShowWindow(running, SW_RESTORE);
+                ::SetForegroundWindow(running);
+            }
         }
         return FALSE;
     }
 
     AfxEnableControlContainer();
     Enable3dControls();
-    ParseCommandLine();  // no argument has an effect
+    ParseCommandLine();
 
     CVnIpDemoDlg* dlg = new CVnIpDemoDlg(nullptr);
+    dlg->m_bSerialDialogAtStart = serialDialog;
     m_pMainWnd = dlg;
     dlg->DoModal();
 

@@ -235,6 +235,7 @@ BOOL CVnIpDemoDlg::OnInitDialog()
     }
     if (SkypeInitialize()) SkypeDiscover();
     SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
+    if (m_bSerialDialogAtStart) PostMessage(WM_OPEN_SERIAL_DIALOG, 0, 0);
     return FALSE;
 }
 
@@ -271,6 +272,9 @@ LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_SHOW_MAIN:
         ShowWindow(wParam ? SW_SHOWNORMAL : SW_HIDE);
+        return 1;
+    case WM_OPEN_SERIAL_DIALOG:
+        OpenSerialDialog();
         return 1;
     case WM_TRAY_NOTIFY:
         OnTrayNotify(wParam, lParam);

@@ -39,6 +39,11 @@ public:
     static BOOL IsPcp(DWORD productId);
     static BOOL IsPcpSlic(DWORD productId);
 
+    // The serial-number dialog: held from the first request on, shown now and after each
+    // detection, deleted with the device.
+    void OpenSerialDialog();
+    void ShowSerialDialog();
+
     // Device display and gateway keypad.
     void RefreshDeviceDisplay(UINT nameId, DWORD pid);
     void DialGatewayKey(int code);
@@ -170,6 +175,7 @@ public:
     HANDLE m_hEventThread = nullptr;
     volatile BOOL m_bStopThread = FALSE;
     CDialog* m_pSnDlg = nullptr;  // the serial-number dialog, when the program holds one
+    BOOL m_bSerialDialogAtStart = FALSE;  // started with the serial-number switch
 
 private:
     bool m_bShutDown = false;  // Shutdown has run: later messages touch nothing it released

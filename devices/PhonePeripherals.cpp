@@ -76,7 +76,6 @@ const unsigned kEepromEwds = 0x200;  // 1 0 0 0 0 0 0 0 0 0
 const int kEepromEnableBits = 10;
 
 const WORD kChecksumSeed = 0x1234;
-enum { SERIAL_CHARS = 12, SERIAL_FIRST_WORD = 4, BLOCK_VENDOR_WORD = 2, BLOCK_PRODUCT_WORD = 3 };
 
 WORD AddToChecksum(WORD sum, WORD word) { return (WORD)(sum + (word & 0xFF) + (word >> 8)); }
 

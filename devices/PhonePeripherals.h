@@ -12,6 +12,9 @@
 class CPhonePeripherals {
 public:
     enum { DISPLAY_DIGITS = 14, SERIAL_BLOCK_WORDS = 10 };
+    // Identity block: vendor ID in word 2, product ID in word 3, the serial number's twelve
+    // characters in words 4..9 (two to a word, the earlier in the low byte).
+    enum { BLOCK_VENDOR_WORD = 2, BLOCK_PRODUCT_WORD = 3, SERIAL_FIRST_WORD = 4, SERIAL_CHARS = 12 };
 
     CPhonePeripherals();
     virtual ~CPhonePeripherals();

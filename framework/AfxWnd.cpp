@@ -279,6 +279,17 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     return hwnd != nullptr;
 }
 
+namespace {
+// The dialog whose keyboard interface (Tab, Enter, Escape) a message belongs to: the modeless
+// dialog of ours that holds the target window, else the modal dialog.
+HWND KeyboardDialog(HWND modal, HWND target)
+{
+    HWND root = target ? ::GetAncestor(target, GA_ROOT) : nullptr;
+    if (root && root != modal && dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(root))) return root;
+    return modal;
+}
+}  // namespace
+
 INT_PTR CDialog::DoModal()
 {
     m_bModal = true;
@@ -302,7 +313,7 @@ INT_PTR CDialog::DoModal()
                 break;
             }
             if (got == -1) break;
-            if (!::IsWindow(hwnd) || !::IsDialogMessageA(hwnd, &msg)) {
+            if (!::IsWindow(hwnd) || !::IsDialogMessageA(KeyboardDialog(hwnd, msg.hwnd), &msg)) {
                 ::TranslateMessage(&msg);
                 ::DispatchMessageA(&msg);
             }

@@ -31,6 +31,17 @@
 #define IDS_TURN_ECC_OFF 51
 #define IDS_TURN_GC_ON 52
 #define IDS_TURN_GC_OFF 53
+#define IDS_SN_READING 56
+#define IDS_SN_WRITING 57
+#define IDS_SN_VERIFYING 58
+#define IDS_SN_READ_OK 61
+#define IDS_SN_WRITE_OK 62
+#define IDS_SN_READ_ERROR 63
+#define IDS_SN_WRITE_ERROR 64
+#define IDS_SN_WRITE_COMPLETE 65
+#define IDS_SN_STATUS 66
+#define IDS_SN_NO_DEVICE 67
+#define IDS_SN_NO_EEPROM 68
 
 // Controls of the main dialog
 #define IDC_CLEAR 1001
@@ -78,5 +89,16 @@
 #define IDC_REG_1B_01 1070
 #define IDC_REG_1A_03 1071
 #define IDC_REG_1A_01 1072
+
+// Controls of the Phone Switch window
+#define IDC_PHONE_SWITCH 1004
+
+// Controls of the serial-number dialog
+#define IDC_SN_SERIAL 1057
+#define IDC_SN_WRITE 1058
+#define IDC_SN_WRITE_VERIFY 1059
+#define IDC_SN_READ 1060
+#define IDC_SN_QUIT 1061
+#define IDC_SN_STATUS 1062
 
 #define IDC_STATIC (-1)

@@ -28,9 +28,9 @@ void AppTest::TearDown()
     m_tray.reset();
 }
 
-void AppTest::StartApp(const std::string& exe, const std::string& cwd)
+void AppTest::StartApp(const std::string& exe, const std::string& cwd, const std::string& args)
 {
-    ASSERT_TRUE(m_app.Start(exe, "", cwd));
+    ASSERT_TRUE(m_app.Start(exe, args, cwd));
     ASSERT_TRUE(m_tray->WaitFor([](const TrayCall& c) { return c.message == NIM_MODIFY; }, 15000))
         << "the program never set its tray icon";
     ASSERT_TRUE(WaitUntil([&] { return (m_dialog = FindMainDialog(m_app.Pid())) != nullptr; }, 5000));

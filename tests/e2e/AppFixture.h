@@ -28,7 +28,7 @@ protected:
     void TearDown() override;
 
     // Starts the program and waits until it shows its tray icon (its initialisation is done).
-    void StartApp(const std::string& exe = "VnDevDemo.exe", const std::string& cwd = "");
+    void StartApp(const std::string& exe = "VnDevDemo.exe", const std::string& cwd = "", const std::string& args = "");
     // Asks the program to quit and waits for its end; true when it ended.
     bool QuitApp(DWORD timeoutMs = 10000);
     // Runs a simulator command through the program's simulator; the reply.

@@ -210,6 +210,11 @@ TEST_F(AppTest, TrayMenuOpensOnButtonUpAndGreysAboutWhileAnAboutBoxIsOpen)
     ASSERT_TRUE(WaitUntil(menuOpen, 3000));
     PostMessageA(m_dialog, WM_CHAR, 'a', 0);
     ASSERT_TRUE(WaitUntil([&] { return aboutBoxes() == 1; }, 3000));
+    for (HWND w : WindowsOf(m_app.Pid(), "#32770")) {
+        if (WindowText(w) == "Call Desk") {
+            EXPECT_TRUE(IsWindowVisible(w)) << "the About box is shown, not only created";
+        }
+    }
 
     // With the box open the item is greyed: choosing it again opens no second box.
     PostMessageA(m_dialog, kTrayNotify, 0, WM_LBUTTONUP);

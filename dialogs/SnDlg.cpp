@@ -1,0 +1,185 @@
+#include "SnDlg.h"
+
+#include "PhoneDevice.h"
+#include "PhonePeripherals.h"
+#include "SerialNumber.h"
+#include "VnIpApi.h"
+#include "VnIpDemoDlg.h"
+#include "resource.h"
+
+namespace {
+const char kIniFile[] = ".\\VnDevDemo.ini";  // the working directory's, as the profile functions read it
+const char kIniSection[] = "EEPROM";
+const char kIniProductId[] = "ProductID";
+const int kDriverSerialSize = 32;
+}  // namespace
+
+CSnDlg::CSnDlg(CVnIpDemoDlg* mainDlg) : CDialog(IDD_SERIAL_NUMBER, mainDlg), m_pMainDlg(mainDlg) {}
+
+CSnDlg::~CSnDlg() = default;
+
+void CSnDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_SN_STATUS, m_editStatus);
+    DDX_Control(pDX, IDC_SN_SERIAL, m_editSerial);
+    DDX_Control(pDX, IDC_SN_WRITE_VERIFY, m_btnWriteVerify);
+    DDX_Control(pDX, IDC_SN_WRITE, m_btnWrite);
+    DDX_Control(pDX, IDC_SN_READ, m_btnRead);
+    DDX_Control(pDX, IDC_SN_QUIT, m_btnQuit);
+    DDX_Text(pDX, IDC_SN_SERIAL, m_strSerial);
+    DDX_Text(pDX, IDC_SN_STATUS, m_strStatus);
+}
+
+BEGIN_MESSAGE_MAP(CSnDlg, CDialog)
+    ON_BN_CLICKED(IDC_SN_READ, OnRead)
+    ON_BN_CLICKED(IDC_SN_WRITE, OnWrite)
+    ON_BN_CLICKED(IDC_SN_WRITE_VERIFY, OnWriteVerify)
+    ON_WM_CLOSE()
+    ON_BN_CLICKED(IDC_SN_QUIT, OnQuit)
+END_MESSAGE_MAP()
+
+BOOL CSnDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    char serial[kDriverSerialSize] = {0};
+    DrvGetSerialNumber(serial, kDriverSerialSize);
+    serial[kDriverSerialSize - 1] = 0;
+    m_strSerial = serial;
+    m_pDevice = m_pMainDlg ? m_pMainDlg->m_pDevice : nullptr;
+    ::SendMessageA(m_editSerial.m_hWnd, EM_LIMITTEXT, CPhonePeripherals::SERIAL_CHARS, 0);
+    m_strStatus.LoadString(IDS_SN_STATUS);
+    UpdateData(FALSE);
+
+    // Directly below the main dialog, its left edges aligned; pulled back into the work area
+    // where that would leave part of it off the screen or under the taskbar (the main dialog
+    // normally waits hidden beyond the bottom-right corner).
+    RECT parent = {0, 0, 0, 0};
+    RECT rect;
+    RECT work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    if (m_pMainDlg && m_pMainDlg->m_hWnd) ::GetWindowRect(m_pMainDlg->m_hWnd, &parent);
+    ::GetWindowRect(m_hWnd, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    int x = parent.left;
+    int y = parent.bottom;
+    if (x > work.right - width) x = work.right - width;
+    if (y > work.bottom - height) y = work.bottom - height;
+    if (x < work.left) x = work.left;
+    if (y < work.top) y = work.top;
+    MoveWindow(x, y, width, height, TRUE);
+    return TRUE;
+}
+
+void CSnDlg::PostNcDestroy()
+{
+    // The controls' windows went with the dialog's; the next window gets its own.
+    for (CWnd* control : {static_cast<CWnd*>(&m_editStatus), static_cast<CWnd*>(&m_editSerial),
+                          static_cast<CWnd*>(&m_btnWriteVerify), static_cast<CWnd*>(&m_btnWrite),
+                          static_cast<CWnd*>(&m_btnRead), static_cast<CWnd*>(&m_btnQuit)})
+        control->Detach();
+}
+
+CPhonePeripherals* CSnDlg::Eeprom()
+{
+    m_pDevice = m_pMainDlg ? m_pMainDlg->m_pDevice : nullptr;
+    if (!m_pDevice) {
+        SetStatus(IDS_SN_NO_DEVICE);
+        Show();
+        return nullptr;
+    }
+    CPhonePeripherals* eeprom = dynamic_cast<CPhonePeripherals*>(m_pDevice);
+    if (!eeprom) {
+        SetStatus(IDS_SN_NO_EEPROM);
+        Show();
+    }
+    return eeprom;
+}
+
+void CSnDlg::SetStatus(UINT stringId, const char* arg)
+{
+    CString format;
+    format.LoadString(stringId);
+    if (arg)
+        m_strStatus.Format(format, arg);
+    else
+        m_strStatus = format;
+}
+
+void CSnDlg::Show()
+{
+    UpdateData(FALSE);
+    m_editStatus.RedrawNow();
+}
+
+void CSnDlg::Lock(BOOL lock)
+{
+    m_editSerial.EnableWindow(!lock);
+    m_btnWriteVerify.EnableWindow(!lock);
+    m_btnWrite.EnableWindow(!lock);
+    m_btnRead.EnableWindow(!lock);
+    m_btnQuit.EnableWindow(!lock);
+}
+
+void CSnDlg::OnRead()
+{
+    CPhonePeripherals* eeprom = Eeprom();
+    if (!eeprom) return;
+    SetStatus(IDS_SN_READING);
+    Show();
+    Lock(TRUE);
+    std::string serial;
+    if (ReadSerial(*eeprom, &serial))
+        SetStatus(IDS_SN_READ_OK, serial.c_str());
+    else
+        SetStatus(IDS_SN_READ_ERROR);
+    Show();
+    Lock(FALSE);
+}
+
+bool CSnDlg::WriteTyped()
+{
+    UpdateData(TRUE);
+    CPhonePeripherals* eeprom = Eeprom();
+    if (!eeprom) return false;
+    const std::string serial = SerialToStore(m_strSerial.str());
+    SetStatus(IDS_SN_WRITING, serial.c_str());
+    Show();
+    Lock(TRUE);
+    const WORD productId = ProductIdFromIni(
+        ::GetPrivateProfileIntA(kIniSection, kIniProductId, SERIAL_DEFAULT_PRODUCT_ID, kIniFile));
+    // The part must hold what was written: a failed write or read-back is reported as such.
+    const bool ok = WriteSerial(*eeprom, serial, SERIAL_VENDOR_ID, productId);
+    SetStatus(ok ? IDS_SN_WRITE_COMPLETE : IDS_SN_WRITE_ERROR);
+    Show();
+    Lock(FALSE);
+    return ok;
+}
+
+void CSnDlg::OnWrite() { WriteTyped(); }
+
+void CSnDlg::OnWriteVerify()
+{
+    if (!WriteTyped()) return;
+    CPhonePeripherals* eeprom = Eeprom();
+    if (!eeprom) return;
+    SetStatus(IDS_SN_VERIFYING);
+    Show();
+    Lock(TRUE);
+    std::string serial;
+    if (ReadSerial(*eeprom, &serial))
+        SetStatus(IDS_SN_WRITE_OK, serial.c_str());
+    else
+        SetStatus(IDS_SN_WRITE_ERROR);
+    Show();
+    Lock(FALSE);
+}
+
+void CSnDlg::OnQuit() { PostMessage(WM_CLOSE); }
+
+void CSnDlg::OnClose()
+{
+    // Only the window goes; the object stays with the main dialog.
+    DestroyWindow();
+}
