@@ -16,10 +16,12 @@ namespace {
 class MessageBoxCloser {
 public:
     MessageBoxCloser() : m_thread([this] { Run(); }) {}
-    ~MessageBoxCloser()
+    ~MessageBoxCloser() { Finish(); }
+    // Stops looking and waits for the closing thread; Text and Seen are final after it.
+    void Finish()
     {
         m_stop = true;
-        m_thread.join();
+        if (m_thread.joinable()) m_thread.join();
     }
     std::string Text() const { return m_text; }
     bool Seen() const { return m_seen; }
@@ -40,19 +42,24 @@ private:
         }
         return TRUE;
     }
+    // Presses OK until the box is gone: a press that reaches the box before its own message
+    // loop runs can be lost on a busy machine, and a box left open would hang the test.
     void Run()
     {
-        for (int i = 0; i < 3000 && !m_stop; ++i) {  // up to ~30 s
+        const DWORD deadline = GetTickCount() + 60000;
+        while (!m_stop && (int)(deadline - GetTickCount()) > 0) {
             HWND box = NULL;
             EnumWindows(FindOwnBox, (LPARAM)&box);
             if (box) {
                 char text[512] = "";
                 GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-                m_text = text;
+                if (text[0]) m_text = text;
                 m_seen = true;
                 PostMessageA(box, WM_COMMAND, IDOK, 0);
-                return;
+                Sleep(50);
+                continue;
             }
+            if (m_seen) return;
             Sleep(10);
         }
     }
@@ -108,7 +115,7 @@ TEST(DriverLoader, IgnoresACopyInTheCurrentDirectoryAndReportsTheFailure)
     {
         MessageBoxCloser closer;
         loaded = DrvLoadLibrary();
-        Sleep(0);
+        closer.Finish();
         text = closer.Text();
         EXPECT_TRUE(closer.Seen());
     }
