@@ -1,6 +1,5 @@
 #include "Vn210Phone.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "SlicRegisters.h"
@@ -9,24 +8,10 @@
 
 namespace {
 
-const double kPi = 3.1415926535;
-const double kSampleRate = 8000.0;   // the line circuit's sample clock
 const double kCadenceUnit = 0.125;   // the card counts cadences in whole eighths of a second
 const int kTicksPerUnit = 1000;
 
-// Truncates toward zero and keeps the low 16 bits; no number, or one far beyond any register
-// value, gives 0 instead of undefined behaviour.
-WORD Truncate16(double x)
-{
-    if (!(x > -2147483648.0 && x < 2147483648.0))
-        return 0;
-    return (WORD)(uint32_t)(int32_t)x;
-}
-
-WORD CadenceTicks(double seconds) { return (WORD)(Truncate16(seconds / kCadenceUnit) * kTicksPerUnit); }
-
-BYTE LowByte(WORD w) { return (BYTE)(w & 0xFF); }
-BYTE HighByte(WORD w) { return (BYTE)(w >> 8); }
+WORD CadenceTicks(double seconds) { return (WORD)(Vn440Truncate16(seconds / kCadenceUnit) * kTicksPerUnit); }
 
 }  // namespace
 
@@ -122,28 +107,6 @@ BOOL CVn210Phone::PlayTone(int type, BOOL on)
 BOOL CVn210Phone::SetToneOscillators(double freq1, double freq2, double onSeconds, double offSeconds)
 {
     CLockGuard lock(m_csLock);
-    double c1 = std::cos(2 * kPi * freq1 / kSampleRate);
-    double c2 = std::cos(2 * kPi * freq2 / kSampleRate);
-    WORD coef1 = Truncate16(c1 * 32768);
-    WORD x1 = Truncate16(std::sqrt((1 - c1) / (1 + c1)) * 0.125 * 32767);
-    WORD coef2 = Truncate16(c2 * 32768);
-    WORD x2 = Truncate16(std::sqrt((1 - c2) / (1 + c2)) * 0.125 * 32767);
-    WORD onTicks = CadenceTicks(onSeconds);
-    WORD offTicks = CadenceTicks(offSeconds);
-
-    DrvWriteIndirect(SLIC_IND_OSC1_COEF, coef1);
-    DrvWriteIndirect(SLIC_IND_OSC1X, x1);
-    DrvWriteIndirect(SLIC_IND_OSC1Y, 0);
-    DrvWriteDirect(SLIC_OSC1_ON_LO, LowByte(onTicks));
-    DrvWriteDirect(SLIC_OSC1_ON_HI, HighByte(onTicks));
-    DrvWriteDirect(SLIC_OSC1_OFF_LO, LowByte(offTicks));
-    DrvWriteDirect(SLIC_OSC1_OFF_HI, HighByte(offTicks));
-    DrvWriteIndirect(SLIC_IND_OSC2_COEF, coef2);
-    DrvWriteIndirect(SLIC_IND_OSC2X, x2);
-    DrvWriteIndirect(SLIC_IND_OSC2Y, 0);
-    DrvWriteDirect(SLIC_OSC2_ON_LO, LowByte(onTicks));
-    DrvWriteDirect(SLIC_OSC2_ON_HI, HighByte(onTicks));
-    DrvWriteDirect(SLIC_OSC2_OFF_LO, LowByte(offTicks));
-    DrvWriteDirect(SLIC_OSC2_OFF_HI, HighByte(offTicks));
+    Vn440WriteToneOscillators(freq1, freq2, CadenceTicks(onSeconds), CadenceTicks(offSeconds));
     return TRUE;
 }

@@ -361,12 +361,18 @@ BOOL CVn440Phone::PlayTone(int type, BOOL on)
 BOOL CVn440Phone::SetToneOscillators(double freq1, double freq2, double onSeconds, double offSeconds)
 {
     CLockGuard lock(m_csLock);
+    Vn440WriteToneOscillators(freq1, freq2, Truncate16(onSeconds * kSampleRate), Truncate16(offSeconds * kSampleRate));
+    return TRUE;
+}
+
+WORD Vn440Truncate16(double x) { return Truncate16(x); }
+
+void Vn440WriteToneOscillators(double freq1, double freq2, WORD onCount, WORD offCount)
+{
     // Each oscillator is a digital resonator: coefficient cos(w) in Q15 and the start amplitude
     // that gives a peak of 1/8 of full scale.
     double c1 = std::cos(2 * kPi * freq1 / kSampleRate);
     double c2 = std::cos(2 * kPi * freq2 / kSampleRate);
-    WORD onCount = Truncate16(onSeconds * kSampleRate);
-    WORD offCount = Truncate16(offSeconds * kSampleRate);
     WORD coef1 = Truncate16(c1 * 32768);
     WORD x1 = Truncate16(std::sqrt((1 - c1) / (1 + c1)) * 0.125 * 32767);
     WORD coef2 = Truncate16(c2 * 32768);
@@ -386,7 +392,6 @@ BOOL CVn440Phone::SetToneOscillators(double freq1, double freq2, double onSecond
     DrvWriteDirect(SLIC_OSC2_ON_HI, HighByte(onCount));
     DrvWriteDirect(SLIC_OSC2_OFF_LO, LowByte(offCount));
     DrvWriteDirect(SLIC_OSC2_OFF_HI, HighByte(offCount));
-    return TRUE;
 }
 
 // CVn440PhoneSwitch ------------------------------------------------------------------------

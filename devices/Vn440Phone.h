@@ -34,6 +34,13 @@ enum : int {
     VN440_EVENT_KEY_A = 13,   // 13, 14, 15: keys A, B, C (no key code)
 };
 
+// Truncates toward zero and keeps the low 16 bits, as the 16-bit registers take it; a value
+// that is no number or lies far beyond any register value gives 0.
+WORD Vn440Truncate16(double x);
+// Programs the line circuit's two tone oscillators (frequencies in Hz) with one cadence for
+// both, counted in whatever unit the device's line circuit counts (samples, or ticks).
+void Vn440WriteToneOscillators(double freq1, double freq2, WORD onCount, WORD offCount);
+
 // Moves the line switch of the switch models (GPIO pin 0x08) and records its position.
 BOOL Vn440SetLineSwitch(CPhoneDevice& device, BOOL on);
 
