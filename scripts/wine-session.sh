@@ -22,6 +22,16 @@ make_prefix() {
   touch "$WINEPREFIX/.vndev-ready"
 }
 
+# A Wine process of this prefix whose command line matches the pattern (other prefixes on the
+# same machine have their own processes).
+prefix_process_running() {
+  local pid
+  for pid in $(pgrep -f "$1" 2>/dev/null); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+
 start() {
   make_prefix
   # Detached from our stdout so that helpers never hold a test runner's pipe.
@@ -31,10 +41,10 @@ start() {
   # last one. Started by a test, it would inherit that test's output pipe and hold it while
   # other tests keep windows open, so the test would seem to hang. A long-lived windowed
   # program started here, without our pipes, keeps one desktop process for the whole session.
-  if ! pgrep -f 'notepad.exe' >/dev/null 2>&1; then
+  if ! prefix_process_running 'notepad.exe'; then
     setsid -f /usr/lib/wine/wine64 notepad.exe </dev/null >/dev/null 2>&1 || true
     for _ in $(seq 50); do
-      pgrep -f 'explorer.exe /desktop' >/dev/null 2>&1 && break
+      prefix_process_running 'explorer.exe /desktop' && break
       sleep 0.1
     done
   fi

@@ -48,7 +48,8 @@ TEST_F(DeviceTest, RevisionBPhoneRingsAndReportsHookAndDigits)
 
     Sim("hook off");
     EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
-    Sim("dtmf 8");
+    Sim("dtmf 8");  // one digit at a time, as a finger dials them
+    EXPECT_TRUE(WaitText(ID_KEY_INPUT, "8"));
     Sim("dtmf *");
     EXPECT_TRUE(WaitText(ID_KEY_INPUT, "8*"));
     EXPECT_EQ(SimState("keys_sent"), "[56,106]");
