@@ -2,23 +2,15 @@
 // table, the unused high bits of the register, and a failed read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DeviceTestSupport.h"
-#include "SkypeLink.h"
+#include "SkypeFakes.h"
 #include "Vn440Handset.h"
 #include "VnIpApi.h"
 
 namespace {
 
-struct CountingSkype : ISkypeTransport {
-    int focus = 0;
-    UINT RegisterMessage(const char*) override { return 0xC100; }
-    void Broadcast(UINT, WPARAM, LPARAM) override {}
-    LONG_PTR SendCopyData(HWND, WPARAM, UINT_PTR, DWORD, const void* data) override
-    {
-        focus += std::string(static_cast<const char*>(data)) == "FOCUS";
-        return 1;
-    }
-};
 
 class HandsetScan : public ::testing::Test {
 protected:
@@ -27,20 +19,14 @@ protected:
         FakeDriver::Get().Reset();
         SleepRecorder::Install();
         HandsetKeyScan = {0, 0};
-        SkypeResetState();
-        SkypeSetTransport(&m_skype);
-        SkypeLink.apiWindow = reinterpret_cast<HWND>(0x99);
-        SkypeLink.linkUp = 1;
     }
     void TearDown() override
     {
-        SkypeSetTransport(nullptr);
-        SkypeResetState();
         SleepRecorder::Remove();
         DrvUnbind();
     }
     FakeDriver& F() { return FakeDriver::Get(); }
-    CountingSkype m_skype;
+    AttachedSkype m_skype;
 };
 
 TEST_F(HandsetScan, ScanCodesOutsideTheTableAreIgnoredButLookedAtAgain)
@@ -53,7 +39,8 @@ TEST_F(HandsetScan, ScanCodesOutsideTheTableAreIgnoredButLookedAtAgain)
         EXPECT_EQ(HandsetKeyScan.keyHeld, 0);
     }
     // Not a key, so not held: each poll while no number is entered brings Skype forward again.
-    EXPECT_EQ(m_skype.focus, 3);
+    const std::vector<std::string> sent = m_skype.transport.Commands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "FOCUS"), 3);
 
     // The high bits of the register are not part of the scan code.
     dialling = 1;

@@ -5,7 +5,7 @@
 
 #include "ChipRegisters.h"
 #include "SimDeviceFixture.h"
-#include "SkypeLink.h"
+#include "SkypeFakes.h"
 #include "Vn440Handset.h"
 
 namespace {
@@ -14,17 +14,6 @@ unsigned Reg(int n) { return ::Reg("chip", n); }
 
 bool StateHas(const std::string& fragment) { return SimCommand("state").find(fragment) != std::string::npos; }
 
-// Records the commands sent to Skype.
-struct RecordingSkype : ISkypeTransport {
-    std::vector<std::string> commands;
-    UINT RegisterMessage(const char*) override { return 0xC100; }
-    void Broadcast(UINT, WPARAM, LPARAM) override {}
-    LONG_PTR SendCopyData(HWND, WPARAM, UINT_PTR, DWORD cbData, const void* data) override
-    {
-        commands.emplace_back(static_cast<const char*>(data), cbData ? cbData - 1 : 0);
-        return 1;
-    }
-};
 
 class HandsetOnSim : public SimDeviceTest {
 protected:
@@ -32,16 +21,6 @@ protected:
     {
         SimDeviceTest::SetUp();
         HandsetKeyScan = {0, 0};
-        SkypeResetState();
-        SkypeSetTransport(&m_skype);
-        SkypeLink.apiWindow = reinterpret_cast<HWND>(0x99);
-        SkypeLink.linkUp = 1;
-    }
-    void TearDown() override
-    {
-        SkypeSetTransport(nullptr);
-        SkypeResetState();
-        SimDeviceTest::TearDown();
     }
     // Polls as the event thread does and returns the key codes reported.
     std::vector<int> Poll(CPhoneDevice& device, int polls)
@@ -52,7 +31,7 @@ protected:
                 keys.push_back((BYTE)device.GetKey());
         return keys;
     }
-    RecordingSkype m_skype;
+    AttachedSkype m_skype;
 };
 
 TEST_F(HandsetOnSim, EveryKeyOfTheKeypadGivesItsKeyCodeOnce)
@@ -112,16 +91,16 @@ TEST_F(HandsetOnSim, TheFirstKeyOfANumberBringsSkypeForwardAndWaits)
     dialling = 0;
     ASSERT_TRUE(SimCommandOk("key 1"));
     EXPECT_EQ(Poll(handset, 20), std::vector<int>{0x31});
-    EXPECT_EQ(m_skype.commands, std::vector<std::string>{"FOCUS"});
+    EXPECT_EQ(m_skype.transport.Commands(), std::vector<std::string>{"FOCUS"});
     EXPECT_EQ(SleepRecorder::Waits(), std::vector<unsigned>{CVn440Handset::FOCUS_WAIT_MS});
 
     // While a number is being entered nothing is sent and nothing waited.
     dialling = 1;
-    m_skype.commands.clear();
+    m_skype.transport.sent.clear();
     SleepRecorder::Waits().clear();
     ASSERT_TRUE(SimCommandOk("key 2"));
     EXPECT_EQ(Poll(handset, 20), std::vector<int>{0x32});
-    EXPECT_TRUE(m_skype.commands.empty());
+    EXPECT_TRUE(m_skype.transport.sent.empty());
     EXPECT_TRUE(SleepRecorder::Waits().empty());
 }
 

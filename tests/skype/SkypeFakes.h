@@ -9,6 +9,7 @@
 
 #include "ChipRegisters.h"
 #include "SkypeBridge.h"
+#include "SkypeLink.h"
 #include "VnIpApi.h"
 
 struct FakeTransport : ISkypeTransport {
@@ -76,6 +77,26 @@ struct FakeHost : ISkypeHost {
 };
 
 // What reached the driver, in order.
+// A Skype link that is up, through a FakeTransport, for tests of what a device sends to Skype;
+// the link's state is reset on both ends of its life.
+struct AttachedSkype {
+    FakeTransport transport;
+    AttachedSkype()
+    {
+        SkypeResetState();
+        SkypeSetTransport(&transport);
+        SkypeLink.apiWindow = reinterpret_cast<HWND>(0x99);
+        SkypeLink.linkUp = 1;
+    }
+    ~AttachedSkype()
+    {
+        SkypeSetTransport(nullptr);
+        SkypeResetState();
+    }
+    AttachedSkype(const AttachedSkype&) = delete;
+    AttachedSkype& operator=(const AttachedSkype&) = delete;
+};
+
 struct DriverEvent {
     enum Kind { Reg, Key, Tone } kind;
     int a;  // register / key code / tone index
