@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "resource.h"
 #include "Vn210Phone.h"
 #include "Vn440BPcp.h"
 #include "Vn440BPhone.h"
@@ -10,28 +11,28 @@
 
 namespace {
 const ProductRow kProducts[] = {
-    {0x0001, false, DEVCLASS_VN210_PHONE, FALSE, 17},
-    {0x5110, false, DEVCLASS_NONE, FALSE, 23},
-    {0x6450, false, DEVCLASS_VN440_COMPOSITE_HANDSET, FALSE, 22},
-    {0x651C, false, DEVCLASS_VN440_PHONE, FALSE, 18},
-    {0x651D, false, DEVCLASS_VN440_PHONE_SWITCH, FALSE, 20},
-    {0x651E, false, DEVCLASS_VN440_PHONE, FALSE, 19},
-    {0x9310, false, DEVCLASS_VN440_HANDSET, FALSE, 24},
-    {0x9311, false, DEVCLASS_VN440_HANDSET_SWITCH, FALSE, 25},
-    {0x9312, false, DEVCLASS_VN440_HANDSET_ID, FALSE, 26},
-    {0xA490, false, DEVCLASS_VN440B_PCP, TRUE, 44},
-    {0xA491, false, DEVCLASS_VN440B_PCP, FALSE, 54},
-    {0xA51C, false, DEVCLASS_VN440B_PHONE, FALSE, 27},
-    {0xA51D, false, DEVCLASS_VN440B_PHONE_SWITCH, FALSE, 28},
-    {0xA51E, false, DEVCLASS_VN440B_PHONE, FALSE, 29},
-    {0xA59C, false, DEVCLASS_VN440B_PCP_SLIC, FALSE, 45},
-    {0xD410, false, DEVCLASS_VN440_HANDSET, FALSE, 33},
-    {0xD450, false, DEVCLASS_VN440_HANDSET, FALSE, 36},
-    {0xD510, false, DEVCLASS_VN440_HANDSET, FALSE, 31},
-    {0xD550, false, DEVCLASS_NONE, FALSE, 32},
+    {PID_PCI_PHONE, false, DEVCLASS_VN210_PHONE, FALSE, IDS_NAME_PCI_PHONE},
+    {PID_VN440_HANDSET, false, DEVCLASS_NONE, FALSE, IDS_NAME_VN440_HANDSET},
+    {PID_VN440_HANDSET_COMPOSITE, false, DEVCLASS_VN440_COMPOSITE_HANDSET, FALSE, IDS_NAME_VN440_HANDSET_COMPOSITE},
+    {PID_VN440_PHONE, false, DEVCLASS_VN440_PHONE, FALSE, IDS_NAME_VN440_PHONE},
+    {PID_VN440_PHONE_SWITCH, false, DEVCLASS_VN440_PHONE_SWITCH, FALSE, IDS_NAME_VN440_PHONE_SWITCH},
+    {PID_VN440_PHONE_CUSTOM, false, DEVCLASS_VN440_PHONE, FALSE, IDS_NAME_VN440_PHONE_CUSTOM},
+    {PID_VN440_HANDSET_KEYPAD, false, DEVCLASS_VN440_HANDSET, FALSE, IDS_NAME_VN440_HANDSET_KEYPAD},
+    {PID_VN440_HANDSET_SWITCH, false, DEVCLASS_VN440_HANDSET_SWITCH, FALSE, IDS_NAME_VN440_HANDSET_SWITCH},
+    {PID_VN440_HANDSET_ID, false, DEVCLASS_VN440_HANDSET_ID, FALSE, IDS_NAME_VN440_HANDSET_ID},
+    {PID_VN440B_PCP, false, DEVCLASS_VN440B_PCP, TRUE, IDS_NAME_VN440B_PCP},
+    {PID_VN440B_PCP_NO_ECHO, false, DEVCLASS_VN440B_PCP, FALSE, IDS_NAME_VN440B_PCP_NO_ECHO},
+    {PID_VN440B_PHONE, false, DEVCLASS_VN440B_PHONE, FALSE, IDS_NAME_VN440B_PHONE},
+    {PID_VN440B_PHONE_SWITCH, false, DEVCLASS_VN440B_PHONE_SWITCH, FALSE, IDS_NAME_VN440B_PHONE_SWITCH},
+    {PID_VN440B_PHONE_CUSTOM, false, DEVCLASS_VN440B_PHONE, FALSE, IDS_NAME_VN440B_PHONE_CUSTOM},
+    {PID_VN440B_PCP_SLIC, false, DEVCLASS_VN440B_PCP_SLIC, FALSE, IDS_NAME_VN440B_PCP_SLIC},
+    {PID_VN440B_HANDSET_KEYPAD, false, DEVCLASS_VN440_HANDSET, FALSE, IDS_NAME_VN440B_HANDSET_KEYPAD},
+    {PID_VN440B_HANDSET_KEYPAD_OKI, false, DEVCLASS_VN440_HANDSET, FALSE, IDS_NAME_VN440B_HANDSET_KEYPAD_OKI},
+    {PID_VN440B_HANDSET_OKI, false, DEVCLASS_VN440_HANDSET, FALSE, IDS_NAME_VN440B_HANDSET_OKI},
+    {PID_VN440B_HANDSET_OKI_D550, false, DEVCLASS_NONE, FALSE, IDS_NAME_VN440B_HANDSET_OKI_D550},
     // Four product IDs each.
-    {0x645C, true, DEVCLASS_VN440_PHONE, TRUE, 21},
-    {0xA45C, true, DEVCLASS_VN440B_PHONE, TRUE, 30},
+    {PID_VN440_PHONE_ECHO, true, DEVCLASS_VN440_PHONE, TRUE, IDS_NAME_VN440_PHONE_ECHO},
+    {PID_VN440B_PHONE_ECHO, true, DEVCLASS_VN440B_PHONE, TRUE, IDS_NAME_VN440B_PHONE_ECHO},
 };
 }
 
@@ -49,7 +50,7 @@ const ProductRow* FindProduct(DWORD productId)
 UINT ProductNameId(DWORD productId)
 {
     const ProductRow* row = FindProduct(productId);
-    return row ? row->nameId : NAME_NOT_FOUND;
+    return row ? row->nameId : IDS_NOT_FOUND;
 }
 
 CPhoneDevice* CreateDevice(const ProductRow& row)
@@ -78,13 +79,13 @@ CPhoneDevice* CreateDevice(const ProductRow& row)
     case DEVCLASS_VN440B_PCP_SLIC:
         return new (std::nothrow) CVn440BPcpSlic();
     default:
-        // Known products without a device object (0x5110, 0xD550).
+        // Known products without a device object (PID_VN440_HANDSET, PID_VN440B_HANDSET_OKI_D550).
         return nullptr;
     }
 }
 
-bool IsPcpProduct(DWORD productId) { return productId == 0xA490 || productId == 0xA491; }
-bool IsPcpSlicProduct(DWORD productId) { return productId == 0xA59C; }
+bool IsPcpProduct(DWORD productId) { return productId == PID_VN440B_PCP || productId == PID_VN440B_PCP_NO_ECHO; }
+bool IsPcpSlicProduct(DWORD productId) { return productId == PID_VN440B_PCP_SLIC; }
 
 const char* WaveDeviceText(DWORD productId)
 {
@@ -102,15 +103,16 @@ PanelRules ComputePanelRules(UINT nameId, DWORD pid, bool hasEchoControls)
     PanelRules r = {};
     r.readSerial = pid != PID_NONE;
     r.controlsEnabled = true;
-    r.hookShown = pid == PID_PCI_PHONE || (pid >= 0x651C && pid <= 0x651E) || (pid >= 0xA51C && pid <= 0xA51E);
-    if (nameId == NAME_OPENING_DEVICE || pid == PID_NONE || pid == 0x5110 || pid == 0xD510) {
+    r.hookShown = pid == PID_PCI_PHONE || (pid >= PID_VN440_PHONE && pid <= PID_VN440_PHONE_CUSTOM) ||
+                 (pid >= PID_VN440B_PHONE && pid <= PID_VN440B_PHONE_CUSTOM);
+    if (nameId == IDS_OPENING_DEVICE || pid == PID_NONE || pid == PID_VN440_HANDSET || pid == PID_VN440B_HANDSET_OKI) {
         r.blankKeyInput = true;
         r.controlsEnabled = false;
         r.hookShown = false;
     }
     bool slic = IsPcpSlicProduct(pid);
     bool gateway = IsPcpProduct(pid) || slic;
-    bool keysEnabled = gateway && nameId != NAME_OPENING_DEVICE;
+    bool keysEnabled = gateway && nameId != IDS_OPENING_DEVICE;
     r.pathShown = slic;
     r.pathEnabled = keysEnabled && slic;
     r.gatewayShown = gateway;

@@ -2,6 +2,7 @@
 // pure rules the device panel follows for a product. Window-free.
 #pragma once
 
+#include "ProductIds.h"
 #include "VnTypes.h"
 
 class CPhoneDevice;
@@ -29,17 +30,9 @@ struct ProductRow {
     UINT nameId;          // display name string
 };
 
-enum : DWORD {
-    PID_NONE = 0,
-    PID_PCI_PHONE = 1,
-    PRODUCT_MASK = 0xFFFC,
-};
-
-enum : UINT { NAME_NOT_FOUND = 39, NAME_OPENING_DEVICE = 40 };
-
 // Exact rows first, then the masked rows; null when no row matches.
 const ProductRow* FindProduct(DWORD productId);
-// Display name string of a product: the row's, or 39 "Not found".
+// Display name string of a product: the row's, or IDS_NOT_FOUND.
 UINT ProductNameId(DWORD productId);
 // A new device object for the row, or null for a row without a class (or a class this build
 // does not have yet).

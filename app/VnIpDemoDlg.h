@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AfxWnd.h"
+#include "ProductIds.h"
 
 class CPhoneDevice;
 class CPhoneLine;
@@ -166,7 +167,7 @@ public:
     BOOL m_bMixerOpen = FALSE;
     CInitAppWnd m_wndInit;
     HICON m_hIcon = nullptr;
-    WORD m_wVendorId = 0x0B5E;
+    WORD m_wVendorId = VENDOR_ID_VARNIC;
     DWORD m_nProductId = 0;
     HANDLE m_hDeviceLost = nullptr;
     CDialog* m_pSwitchDlg = nullptr;

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "PhonePeripherals.h"
+#include "ProductIds.h"
 #include "VnTypes.h"
 
 enum : WORD {
-    SERIAL_VENDOR_ID = 0x0B5E,           // the maker's USB vendor ID, written with every serial
-    SERIAL_DEFAULT_PRODUCT_ID = 0xD450,  // product ID when the INI file names none
+    SERIAL_VENDOR_ID = VENDOR_ID_VARNIC,  // written with every serial
+    SERIAL_DEFAULT_PRODUCT_ID = PID_VN440B_HANDSET_KEYPAD_OKI,  // when the INI file names none
 };
 
 // The serial number a block holds: its twelve characters, ended at the first zero byte.

@@ -1,5 +1,7 @@
 #include "RevBProducts.h"
 
+#include "ProductIds.h"
+
 #include "SimJson.h"
 
 namespace vnsim {
@@ -99,10 +101,12 @@ std::unique_ptr<CSimDevice> MakePcpSlic(uint16_t pid) { return std::unique_ptr<C
 }  // namespace
 
 void RegisterRevBProducts(std::map<uint16_t, SimDeviceFactory>& table) {
-    for (uint16_t pid : {0xA51C, 0xA51D, 0xA51E, 0xA45C, 0xA45D, 0xA45E, 0xA45F}) table[pid] = &MakeRevBPhone;
-    table[0xA490] = &MakePcp;             // with echo canceller
-    table[0xA491] = &MakePcpRelayOnGpio;  // without echo canceller: the relay hangs on GPIO 0x20
-    table[0xA59C] = &MakePcpSlic;
+    for (unsigned pid : {PID_VN440B_PHONE, PID_VN440B_PHONE_SWITCH, PID_VN440B_PHONE_CUSTOM}) table[pid] = &MakeRevBPhone;
+    for (unsigned pid = PID_VN440B_PHONE_ECHO; (pid & PRODUCT_MASK) == PID_VN440B_PHONE_ECHO; ++pid)  // the family
+        table[pid] = &MakeRevBPhone;
+    table[PID_VN440B_PCP] = &MakePcp;             // with echo canceller
+    table[PID_VN440B_PCP_NO_ECHO] = &MakePcpRelayOnGpio;  // without echo canceller: the relay hangs on GPIO 0x20
+    table[PID_VN440B_PCP_SLIC] = &MakePcpSlic;
 }
 
 }  // namespace vnsim

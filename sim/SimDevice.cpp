@@ -1,5 +1,7 @@
 #include "SimDevice.h"
 
+#include "ProductIds.h"
+
 #include "RevBProducts.h"
 #include "SimHandset.h"
 #include "SimHandsetId.h"
@@ -60,9 +62,9 @@ void CSimDevice::AppendStateJson(std::string&) {}
 
 std::vector<std::string> CSimDevice::AudioDeviceNames() const {
     switch (m_productId) {
-    case 0xA490:
-    case 0xA491:
-    case 0xA59C:
+    case PID_VN440B_PCP:
+    case PID_VN440B_PCP_NO_ECHO:
+    case PID_VN440B_PCP_SLIC:
         return {"Personal CallPort-USB by Varnic"};
     default:
         return {"USB Internet Phone By Varnic"};
@@ -157,13 +159,16 @@ struct ProductTable {
     std::mutex lock;
     std::map<uint16_t, SimDeviceFactory> factories;
     ProductTable() {
-        for (uint16_t pid : {0x651C, 0x651D, 0x651E, 0x645C, 0x645D, 0x645E, 0x645F})
+        for (unsigned pid : {PID_VN440_PHONE, PID_VN440_PHONE_SWITCH, PID_VN440_PHONE_CUSTOM})
+            factories[pid] = &MakeProSlicPhone;
+        for (unsigned pid = PID_VN440_PHONE_ECHO; (pid & PRODUCT_MASK) == PID_VN440_PHONE_ECHO; ++pid)  // the family
             factories[pid] = &MakeProSlicPhone;
         RegisterRevBProducts(factories);
-        for (uint16_t pid : {0x9310, 0x9311, 0xD410, 0xD450, 0xD510})
+        for (unsigned pid : {PID_VN440_HANDSET_KEYPAD, PID_VN440_HANDSET_SWITCH, PID_VN440B_HANDSET_KEYPAD,
+                             PID_VN440B_HANDSET_KEYPAD_OKI, PID_VN440B_HANDSET_OKI})
             factories[pid] = &MakeSimHandset;
-        factories[0x9312] = &MakeSimHandsetId;
-        factories[1] = &MakeSimPciPhone;
+        factories[PID_VN440_HANDSET_ID] = &MakeSimHandsetId;
+        factories[PID_PCI_PHONE] = &MakeSimPciPhone;
     }
 };
 

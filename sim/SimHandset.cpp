@@ -1,5 +1,7 @@
 #include "SimHandset.h"
 
+#include "ProductIds.h"
+
 #include "SimJson.h"
 
 namespace vnsim {
@@ -51,7 +53,7 @@ void CSimHandset::AppendStateJson(std::string& out) {
     out += ",\"scans\":";
     out += std::to_string(m_keys.Scans());
     out += '}';
-    if (m_productId == 0x9311) {
+    if (m_productId == PID_VN440_HANDSET_SWITCH) {
         const uint8_t dir = m_chip[kChipGpioDirection];
         const bool on = (dir & kGpioLineSwitch) && (m_chip[kChipGpioData] & kGpioLineSwitch);
         out += ",\"line_switch\":";

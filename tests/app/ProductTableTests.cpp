@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PhoneDevice.h"
+#include "resource.h"
 #include "ProductTable.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(ProductTable, RowsForProductIds)
     for (DWORD none : {0x0000u, 0x6460u, 0x645Bu, 0xA460u, 0xFFFFu, 0x10651Cu}) {
         SCOPED_TRACE(none);
         EXPECT_EQ(FindProduct(none), nullptr);
-        EXPECT_EQ(ProductNameId(none), (UINT)NAME_NOT_FOUND);
+        EXPECT_EQ(ProductNameId(none), (UINT)IDS_NOT_FOUND);
     }
 }
 
