@@ -5,6 +5,8 @@
 // folder the program was started from would run inside it.
 #include "VnIpApi.h"
 
+#include "ProgramFolder.h"
+
 #include <string>
 
 namespace {
@@ -13,33 +15,9 @@ const char kDefaultLoadError[] = "Can't load vnipsys.dll. Please reinstall \nyou
 const char kCaption[] = "VnDevDemo";
 const UINT kLoadErrorString = 1;
 
-// Full path of the library in the program's own folder; empty when the program's path
-// cannot be read.
-std::string PathBesideProgram()
-{
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameA(NULL, &path[0], (DWORD)path.size());
-        if (n == 0)
-            return std::string();
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        if (path.size() >= 32768)  // longer than any Windows path: give up on this place
-            return std::string();
-        path.resize(path.size() * 2);
-    }
-    std::string::size_type slash = path.find_last_of("\\/");
-    if (slash == std::string::npos)
-        return std::string();
-    path.resize(slash + 1);
-    return path + VNIPSYS_DLL_NAME;
-}
-
 HMODULE LoadFromTrustedFolders()
 {
-    std::string path = PathBesideProgram();
+    std::string path = ProgramFolderPath(VNIPSYS_DLL_NAME);
     if (!path.empty()) {
         // The altered search path makes the library's own dependencies resolve from its
         // folder too, again without the current directory.

@@ -21,18 +21,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "ProgramFolder.h"
 #include "SkypeSimPipe.h"
 
 namespace {
-
-std::string OwnFolder()
-{
-    char path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    size_t slash = s.find_last_of("\\/");
-    return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
-}
 
 int Start(int argc, char** argv)
 {
@@ -54,7 +46,7 @@ int Start(int argc, char** argv)
         fprintf(stderr, "skypesim start: a stand-in is already running (pipe %s)\n", SkypeSimPipePath().c_str());
         return 1;
     }
-    std::string exe = OwnFolder() + "\\SkypeSim.exe";
+    std::string exe = ProgramFolderPath("SkypeSim.exe");
     std::string command = "\"" + exe + "\"" + options;
     STARTUPINFOA si = {};
     si.cb = sizeof(si);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "ProgramFolder.h"
 #include "VnIpApi.h"
 
 namespace {
@@ -71,15 +72,6 @@ private:
 
 #ifdef VN_EXPECT_LIBRARY_BESIDE
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(NULL, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
-
-
 TEST(DriverLoader, LoadsTheLibraryBesideTheProgramAndReleasesItOnce)
 {
     ASSERT_TRUE(DrvLoadLibrary());
@@ -87,7 +79,7 @@ TEST(DriverLoader, LoadsTheLibraryBesideTheProgramAndReleasesItOnce)
     ASSERT_NE(g_pfnDriverCall, nullptr);
     char loaded[MAX_PATH] = "";
     GetModuleFileNameA(g_hDriverLib, loaded, MAX_PATH);
-    EXPECT_EQ(lstrcmpiA(loaded, (ProgramFolder() + "VnIpSys.dll").c_str()), 0) << loaded;
+    EXPECT_EQ(lstrcmpiA(loaded, ProgramFolderPath("VnIpSys.dll").c_str()), 0) << loaded;
 
     DWORD pid = 0;
     EXPECT_EQ(DrvOpen(&pid), 1);

@@ -3,6 +3,7 @@
 // the vnsim tool).
 #include "vnsim_client.h"
 
+#include "E2e.h"
 #include "VnIpSysAbi.h"
 
 #include <gtest/gtest.h>
@@ -14,46 +15,8 @@
 
 namespace {
 
-std::string ExeDir() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
-
 // Runs vnsim.exe with the given arguments; returns its exit code and captures its output.
-DWORD RunVnsim(const std::string& args, std::string* output) {
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return 0xFFFF;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si;
-    std::memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi;
-    std::string cmd = "\"" + ExeDir() + "vnsim.exe\" " + args;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(readEnd);
-        CloseHandle(writeEnd);
-        return 0xFFFF;
-    }
-    CloseHandle(writeEnd);
-    output->clear();
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got) output->append(buf, got);
-    CloseHandle(readEnd);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0xFFFF;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return code;
-}
+DWORD RunVnsim(const std::string& args, std::string* output) { return e2e::RunCaptured("vnsim.exe", args, output); }
 
 // Waits (bounded) for a posted message to the window.
 bool WaitForMessage(HWND hwnd, UINT msg, MSG* out) {
@@ -76,7 +39,7 @@ protected:
         traceFile = std::string(temp) + pipe + ".jsonl";
         DeleteFileA(traceFile.c_str());
         SetEnvironmentVariableA("VNSIM_TRACE_FILE", traceFile.c_str());
-        module = LoadLibraryA((ExeDir() + VNIPSYS_DLL_NAME).c_str());
+        module = LoadLibraryA(e2e::BinPath(VNIPSYS_DLL_NAME).c_str());
         ASSERT_NE(nullptr, module);
         call = reinterpret_cast<PFN_VnIpSysCall>(reinterpret_cast<void*>(GetProcAddress(module, VNIPSYS_ENTRY_NAME)));
         ASSERT_NE(nullptr, call);

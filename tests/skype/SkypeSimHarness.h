@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "E2e.h"
 #include "SkypeSimPipe.h"
 
 // Pumps this thread's messages until done() or the deadline (generous: machines are shared).
@@ -28,21 +29,6 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000
     }
 }
 
-inline std::string ExeFolder()
-{
-    char path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/"));
-}
-
-// Reads a number field of the stand-in's state object.
-inline unsigned long long JsonNumber(const std::string& json, const std::string& key)
-{
-    size_t at = json.find("\"" + key + "\":");
-    return at == std::string::npos ? 0 : strtoull(json.c_str() + at + key.size() + 3, nullptr, 10);
-}
-
 // One SkypeSim.exe on a pipe named for this process and instance.
 class CSkypeSimProcess {
 public:
@@ -51,39 +37,32 @@ public:
         static int instance = 0;
         std::string pipe = "skypesim-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++instance);
         SetEnvironmentVariableA("SKYPESIM_PIPE", pipe.c_str());
-        std::string exe = ExeFolder() + "\\SkypeSim.exe";
         // Only this process's windows: other tests in the same Wine session stay apart.
-        std::string command = "\"" + exe + "\" --client-pid " + std::to_string(GetCurrentProcessId()) + " " + options;
-        STARTUPINFOA si = {};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi = {};
-        if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si,
-                            &pi))
+        if (!m_process.Start("SkypeSim.exe", "--client-pid " + std::to_string(GetCurrentProcessId()) + " " + options,
+                             "", DETACHED_PROCESS))
             return false;
-        CloseHandle(pi.hThread);
-        m_process = pi.hProcess;
         std::string reply;
         for (int i = 0; i < 500; ++i) {
             if (SkypeSimCall("ping", &reply, 200) == SKYPESIM_OK) {
                 SkypeSimCommand("state", &reply);
-                m_apiWindow = reinterpret_cast<HWND>(static_cast<UINT_PTR>(JsonNumber(reply, "api_window")));
+                m_apiWindow = reinterpret_cast<HWND>(
+                    static_cast<UINT_PTR>(strtoull(e2e::JsonField(reply, "api_window").c_str(), nullptr, 10)));
                 return m_apiWindow != nullptr;
             }
-            if (WaitForSingleObject(m_process, 20) == WAIT_OBJECT_0)
+            if (m_process.WaitExit(20))
                 return false;
         }
         return false;
     }
     void Stop()
     {
-        if (!m_process)
+        if (!m_process.Running())
             return;
         std::string reply;
         SkypeSimCommand("stop", &reply);
         // Keep our own window answering while the stand-in finishes its sends.
-        PumpUntil([&] { return WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0; }, 10000);
-        CloseHandle(m_process);
-        m_process = nullptr;
+        PumpUntil([&] { return !m_process.Running(); }, 10000);
+        m_process.Kill();
     }
     ~CSkypeSimProcess() { Stop(); }
     HWND ApiWindow() const { return m_apiWindow; }
@@ -94,7 +73,7 @@ public:
     }
 
 private:
-    HANDLE m_process = nullptr;
+    e2e::Process m_process;
     HWND m_apiWindow = nullptr;
 };
 

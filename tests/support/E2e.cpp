@@ -5,16 +5,12 @@
 
 #include <tlhelp32.h>
 
+#include "Handle.h"
+#include "ProgramFolder.h"
+
 namespace e2e {
 
-std::string BinDir()
-{
-    char path[MAX_PATH] = {0};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    char* slash = strrchr(path, '\\');
-    if (slash) *slash = '\0';
-    return path;
-}
+std::string BinDir() { return ProgramFolder(); }
 
 std::string BinPath(const char* name) { return BinDir() + "\\" + name; }
 
@@ -30,7 +26,7 @@ bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs)
 
 // Process ------------------------------------------------------------------------------
 
-bool Process::Start(const std::string& exeName, const std::string& args, const std::string& cwd)
+bool Process::Start(const std::string& exeName, const std::string& args, const std::string& cwd, DWORD flags)
 {
     Kill();
     std::string exe = exeName.find('\\') != std::string::npos ? exeName : BinPath(exeName.c_str());
@@ -41,33 +37,61 @@ bool Process::Start(const std::string& exeName, const std::string& args, const s
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     std::string dir = cwd.empty() ? BinDir() : cwd;
-    if (!CreateProcessA(exe.c_str(), cmdline.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
+    if (!CreateProcessA(exe.c_str(), cmdline.data(), nullptr, nullptr, FALSE, flags, nullptr, dir.c_str(), &si, &pi))
         return false;
     CloseHandle(pi.hThread);
-    m_process = pi.hProcess;
+    m_process.Reset(pi.hProcess);
     m_pid = pi.dwProcessId;
     return true;
 }
 
-bool Process::Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+DWORD RunCaptured(const std::string& exeName, const std::string& args, std::string* output)
+{
+    output->clear();
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return 0xFFFF;
+    CHandle reader(readEnd), writer(writeEnd);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    std::string exe = exeName.find('\\') != std::string::npos ? exeName : BinPath(exeName.c_str());
+    std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return 0xFFFF;
+    CHandle process(pi.hProcess), thread(pi.hThread);
+    writer.Close();  // the child holds the only write end now: the reads below end with it
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got) output->append(buf, got);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0xFFFF;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return code;
+}
+
+bool Process::Running() const { return m_process && WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT; }
 
 bool Process::WaitExit(DWORD timeoutMs, DWORD* code)
 {
     if (!m_process) return true;
-    if (WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0) return false;
-    if (code) GetExitCodeProcess(m_process, code);
+    if (WaitForSingleObject(m_process.Get(), timeoutMs) != WAIT_OBJECT_0) return false;
+    if (code) GetExitCodeProcess(m_process.Get(), code);
     return true;
 }
 
 void Process::Kill()
 {
     if (!m_process) return;
-    if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(m_process, 99);
-        WaitForSingleObject(m_process, 5000);
+    if (WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process.Get(), 99);
+        WaitForSingleObject(m_process.Get(), 5000);
     }
-    CloseHandle(m_process);
-    m_process = nullptr;
+    m_process.Close();
     m_pid = 0;
 }
 
@@ -225,19 +249,18 @@ std::string ClassifyIcon(const BYTE* bits, size_t size)
 
 TrayStandIn::TrayStandIn()
 {
-    m_ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, &m_threadId);
-    WaitForSingleObject(m_ready, 5000);
+    m_ready.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, this, 0, &m_threadId));
+    WaitForSingleObject(m_ready.Get(), 5000);
 }
 
 TrayStandIn::~TrayStandIn()
 {
     if (m_hwnd) PostMessageA(m_hwnd, WM_CLOSE, 0, 0);
     if (m_thread) {
-        WaitForSingleObject(m_thread, 5000);
-        CloseHandle(m_thread);
+        WaitForSingleObject(m_thread.Get(), 5000);
+        m_thread.Close();
     }
-    if (m_ready) CloseHandle(m_ready);
 }
 
 DWORD WINAPI TrayStandIn::ThreadProc(void* self)
@@ -250,7 +273,7 @@ DWORD WINAPI TrayStandIn::ThreadProc(void* self)
     RegisterClassA(&wc);
     tray->m_hwnd = CreateWindowExA(0, "Shell_TrayWnd", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                    wc.hInstance, tray);
-    SetEvent(tray->m_ready);
+    SetEvent(tray->m_ready.Get());
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Handle.h"
+
 namespace e2e {
 
 // Folder of the running test program; every program and DLL of the build lies there.
@@ -27,19 +29,24 @@ public:
     Process& operator=(const Process&) = delete;
 
     // Starts a program of the build folder with its working directory set to `cwd` (default:
-    // the build folder).
-    bool Start(const std::string& exeName, const std::string& args = "", const std::string& cwd = "");
+    // the build folder); `flags` are CreateProcess creation flags.
+    bool Start(const std::string& exeName, const std::string& args = "", const std::string& cwd = "",
+               DWORD flags = 0);
     bool Running() const;
     // True when the process ended within the time; its exit code in *code.
     bool WaitExit(DWORD timeoutMs, DWORD* code = nullptr);
     void Kill();
     DWORD Pid() const { return m_pid; }
-    HANDLE Handle() const { return m_process; }
+    HANDLE Handle() const { return m_process.Get(); }
 
 private:
-    HANDLE m_process = nullptr;
+    CHandle m_process;
     DWORD m_pid = 0;
 };
+
+// Runs a program of the build folder to its end; its exit code (0xFFFF when it could not be
+// started), with what it wrote to its standard output and error in *output.
+DWORD RunCaptured(const std::string& exeName, const std::string& args, std::string* output);
 
 // Top-level windows of a process, optionally of one class.
 std::vector<HWND> WindowsOf(DWORD pid, const char* className = nullptr, bool visibleOnly = false);
@@ -104,8 +111,8 @@ private:
     static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
     void Record(const COPYDATASTRUCT* cds);
 
-    HANDLE m_thread = nullptr;
-    HANDLE m_ready = nullptr;
+    CHandle m_thread;
+    CHandle m_ready;
     DWORD m_threadId = 0;
     HWND m_hwnd = nullptr;
     std::mutex m_mutex;
