@@ -2,6 +2,7 @@
 // direct 64, chip 0x12), a text sent to the phone, and reading the state and a full trace.
 // Prints figures; asserts nothing.
 #include "Simulator.h"
+#include "TextFrames.h"
 
 #include <chrono>
 #include <cstdio>
@@ -65,19 +66,7 @@ int main(int argc, char** argv) {
     const int texts = 2000;
     t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < texts; ++i) {
-        const std::string frame = std::string("\x07\x04") + "SkypeUser" + std::to_string(i) + "\x03";
-        for (char ch : frame) {
-            const uint8_t c = static_cast<uint8_t>(ch);
-            uint8_t a = 0x55, f = 0xD5;
-            for (int k = 0; k < 4; ++k)
-                if (c & (1 << k)) a |= static_cast<uint8_t>(0x02 << (2 * k));
-            for (int k = 0; k < 3; ++k)
-                if (c & (0x10 << k)) f |= static_cast<uint8_t>(0x02 << (2 * k));
-            WriteChip(sim, 0x0A, 0x55);
-            WriteChip(sim, 0x0F, 0x55);
-            WriteChip(sim, 0x0A, a);
-            WriteChip(sim, 0x0F, f);
-        }
+        for (const auto& w : TextFrameWrites("SkypeUser" + std::to_string(i))) WriteChip(sim, w.first, w.second);
     }
     s = Seconds(t0);
     std::printf("text to the display: %.1f us per text of ~14 characters\n", s * 1e6 / texts);

@@ -2,6 +2,7 @@
 #include "ProSlic.h"
 #include "SimJson.h"
 #include "SimParts.h"
+#include "TextFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,6 @@
 using namespace vnsim;
 
 namespace {
-
-// The register values the phone's software writes for one character (the text receiver's
-// encoding): four writes, 0x0A/0x0F idle, then the data bits on the odd bits with the strobe.
-std::vector<std::pair<uint8_t, uint8_t>> EncodeChar(uint8_t c) {
-    uint8_t a = 0x55, f = 0xD5;
-    for (int i = 0; i < 4; ++i)
-        if (c & (1 << i)) a |= static_cast<uint8_t>(0x02 << (2 * i));
-    for (int i = 0; i < 3; ++i)
-        if (c & (0x10 << i)) f |= static_cast<uint8_t>(0x02 << (2 * i));
-    return {{0x0A, 0x55}, {0x0F, 0x55}, {0x0A, a}, {0x0F, f}};
-}
-
-std::vector<std::pair<uint8_t, uint8_t>> EncodeFrame(const std::string& text) {
-    std::vector<std::pair<uint8_t, uint8_t>> writes;
-    std::string frame = std::string("\x07\x04") + text + "\x03";
-    for (char c : frame)
-        for (auto& w : EncodeChar(static_cast<uint8_t>(c))) writes.push_back(w);
-    return writes;
-}
 
 // The two tone-oscillator registers for a frequency, as the phone's software computes them.
 void ProgramOscillator1(CSimProSlic& slic, double hz, double onS, double offS) {
@@ -240,7 +222,7 @@ TEST(TextReceiver, DecodesTheDocumentedRegisterValues) {
         uint8_t c, a, f;
     } cases[] = {{0x07, 0x7F, 0xD5}, {0x04, 0x75, 0xD5}, {0x03, 0x5F, 0xD5}, {'A', 0x57, 0xF5}, {'L', 0xF5, 0xF5}};
     for (const auto& c : cases) {
-        auto w = EncodeChar(c.c);
+        auto w = TextCharWrites(c.c);
         EXPECT_EQ(c.a, w[2].second);
         EXPECT_EQ(c.f, w[3].second);
         EXPECT_EQ(c.c, CSimTextReceiver::DecodeChar(c.a, c.f));
@@ -249,7 +231,7 @@ TEST(TextReceiver, DecodesTheDocumentedRegisterValues) {
 
 TEST(TextReceiver, FortyFourWritesMakeOneText) {
     CSimTextReceiver rx;
-    const auto writes = EncodeFrame("Lumetrix");
+    const auto writes = TextFrameWrites("Lumetrix");
     ASSERT_EQ(44u, writes.size());
     for (auto& w : writes) rx.OnRegisterWrite(w.first, w.second);
     ASSERT_EQ(1u, rx.Texts().size());
@@ -261,20 +243,20 @@ TEST(TextReceiver, FramingErrorsAndRepeatedStrobes) {
     auto feed = [&rx](const std::vector<std::pair<uint8_t, uint8_t>>& ws) {
         for (auto& w : ws) rx.OnRegisterWrite(w.first, w.second);
     };
-    feed(EncodeChar('x'));               // outside a frame: ignored
-    feed(EncodeChar(0x07));              // start, then a broken header
-    feed(EncodeChar('Q'));
-    feed(EncodeChar(0x03));
+    feed(TextCharWrites('x'));               // outside a frame: ignored
+    feed(TextCharWrites(0x07));              // start, then a broken header
+    feed(TextCharWrites('Q'));
+    feed(TextCharWrites(0x03));
     EXPECT_TRUE(rx.Texts().empty());
-    auto frame = EncodeFrame("ab");
-    const auto start = EncodeChar(0x07);
+    auto frame = TextFrameWrites("ab");
+    const auto start = TextCharWrites(0x07);
     frame.insert(frame.begin() + 4, start.begin(), start.end());  // a second start restarts the frame
     feed(frame);
     ASSERT_EQ(1u, rx.Texts().size());
     EXPECT_EQ("ab", rx.LastText());
 
     // Only a rising strobe takes a character: writing 0x0F with bit 7 set again adds nothing.
-    feed(EncodeFrame("c"));
+    feed(TextFrameWrites("c"));
     rx.OnRegisterWrite(0x0F, 0xD5);
     rx.OnRegisterWrite(0x0F, 0xD5);
     EXPECT_EQ("c", rx.LastText());
@@ -283,10 +265,10 @@ TEST(TextReceiver, FramingErrorsAndRepeatedStrobes) {
 
 TEST(TextReceiver, OverlongFramesAreCutAndHistoryIsBounded) {
     CSimTextReceiver rx;
-    for (auto& w : EncodeFrame(std::string(CSimTextReceiver::kMaxText + 50, 'z'))) rx.OnRegisterWrite(w.first, w.second);
+    for (auto& w : TextFrameWrites(std::string(CSimTextReceiver::kMaxText + 50, 'z'))) rx.OnRegisterWrite(w.first, w.second);
     EXPECT_EQ(CSimTextReceiver::kMaxText, rx.LastText().size());
     for (size_t i = 0; i < CSimTextReceiver::kMaxTexts + 5; ++i)
-        for (auto& w : EncodeFrame(std::to_string(i))) rx.OnRegisterWrite(w.first, w.second);
+        for (auto& w : TextFrameWrites(std::to_string(i))) rx.OnRegisterWrite(w.first, w.second);
     EXPECT_EQ(CSimTextReceiver::kMaxTexts, rx.Texts().size());
     EXPECT_EQ(std::to_string(CSimTextReceiver::kMaxTexts + 4), rx.LastText());
 }

@@ -1,6 +1,7 @@
 // The simulated library through its entry point and control commands.
 #include "SimInProcess.h"
 #include "Simulator.h"
+#include "TextFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -245,19 +246,7 @@ TEST_F(SimulatorTest, MalformedVendorRequestsAreRefusedAndCounted) {
 
 TEST_F(SimulatorTest, TextFramesAndBuzzerShowInState) {
     Cmd("plug 0x651C");
-    const std::string frame = std::string("\x07\x04") + "Hi \"you\"" + "\x03";
-    for (char ch : frame) {
-        const uint8_t c = static_cast<uint8_t>(ch);
-        uint8_t a = 0x55, f = 0xD5;
-        for (int i = 0; i < 4; ++i)
-            if (c & (1 << i)) a |= static_cast<uint8_t>(0x02 << (2 * i));
-        for (int i = 0; i < 3; ++i)
-            if (c & (0x10 << i)) f |= static_cast<uint8_t>(0x02 << (2 * i));
-        SetReg(0x0A, 0x55);
-        SetReg(0x0F, 0x55);
-        SetReg(0x0A, a);
-        SetReg(0x0F, f);
-    }
+    for (const auto& w : TextFrameWrites("Hi \"you\"")) SetReg(w.first, w.second);
     SetReg(0x18, 0x10);
     SetReg(0x1A, 9);
     const std::string state = Cmd("state");

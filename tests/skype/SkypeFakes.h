@@ -10,6 +10,7 @@
 #include "ChipRegisters.h"
 #include "SkypeBridge.h"
 #include "SkypeLink.h"
+#include "TextFrames.h"
 #include "VnIpApi.h"
 
 struct FakeTransport : ISkypeTransport {
@@ -127,27 +128,13 @@ inline int VNIPSYS_CALL RecordingEntry(int op, VnArg p1, VnArg p2)
     return 1;
 }
 
-// Decodes the text frames written to the phone's text receiver (four writes per character).
+// The texts written to the phone's text receiver.
 inline std::vector<std::string> PhoneTexts(const std::vector<DriverEvent>& log)
 {
-    std::vector<std::string> texts;
-    std::string current;
-    std::vector<DriverEvent> text;
+    RegisterWrites writes;
     for (const DriverEvent& e : log)
-        if (e.kind == DriverEvent::Reg && (e.a == CHIP_TEXT_DATA || e.a == CHIP_TEXT_STROBE))
-            text.push_back(e);
-    for (size_t i = 0; i + 3 < text.size(); i += 4) {
-        int lo = text[i + 2].b, hi = text[i + 3].b;
-        int c = ((lo >> 1) & 1) | ((lo >> 3) & 1) << 1 | ((lo >> 5) & 1) << 2 | ((lo >> 7) & 1) << 3 |
-                ((hi >> 1) & 1) << 4 | ((hi >> 3) & 1) << 5 | ((hi >> 5) & 1) << 6;
-        if (c == 0x07)
-            current.clear();
-        else if (c == 0x03)
-            texts.push_back(current.size() >= 1 && current[0] == 0x04 ? current.substr(1) : "<bad frame>" + current);
-        else
-            current += static_cast<char>(c);
-    }
-    return texts;
+        if (e.kind == DriverEvent::Reg) writes.emplace_back(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b));
+    return DecodeTextFrames(writes);
 }
 
 inline std::vector<DriverEvent> Without(const std::vector<DriverEvent>& log, int reg1, int reg2)
