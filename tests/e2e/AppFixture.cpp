@@ -4,16 +4,7 @@
 
 namespace e2e {
 
-std::string ProgramString(int id)
-{
-    HMODULE image = LoadLibraryExA(BinPath("VnDevDemo.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    char text[512] = {0};
-    if (image) {
-        LoadStringA(image, (UINT)id, text, sizeof text);
-        FreeLibrary(image);
-    }
-    return text;
-}
+std::string ProgramString(int id) { return StringResource("VnDevDemo.exe", (UINT)id); }
 
 void AppTest::SetUp()
 {

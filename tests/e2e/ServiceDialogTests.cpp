@@ -31,16 +31,6 @@ std::string Formatted(int id, const std::string& arg)
     return text;
 }
 
-std::string TempDir(const char* tag)
-{
-    char base[MAX_PATH] = {0};
-    GetTempPathA(MAX_PATH, base);
-    char dir[MAX_PATH];
-    snprintf(dir, sizeof dir, "%svndev-%s-%lu", base, tag, (unsigned long)GetTickCount());
-    CreateDirectoryA(dir, nullptr);
-    return dir;
-}
-
 class ServiceDialogTest : public DeviceTest {
 protected:
     using DeviceTest::Click;

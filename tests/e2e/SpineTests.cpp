@@ -10,16 +10,6 @@ using namespace e2e;
 
 namespace {
 
-std::string MakeTempDir(const char* tag)
-{
-    char base[MAX_PATH] = {0};
-    GetTempPathA(MAX_PATH, base);
-    char dir[MAX_PATH];
-    snprintf(dir, sizeof dir, "%svndev-%s-%lu", base, tag, (unsigned long)GetTickCount());
-    CreateDirectoryA(dir, nullptr);
-    return dir;
-}
-
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -101,11 +91,11 @@ TEST_F(AppTest, CompanionProgramStopsStartWithMessage49)
 
 TEST_F(AppTest, MissingLibraryShowsMessage1AndEndsThenALaterStartWorks)
 {
-    std::string dir = MakeTempDir("nolib");
+    std::string dir = TempDir("nolib");
     std::string exe = dir + "\\VnDevDemo.exe";
     ASSERT_TRUE(CopyFileA(BinPath("VnDevDemo.exe").c_str(), exe.c_str(), FALSE));
     // A library planted in the working directory must not be taken.
-    std::string cwd = MakeTempDir("planted");
+    std::string cwd = TempDir("planted");
     ASSERT_TRUE(CopyFileA(BinPath("VnIpSys.dll").c_str(), (cwd + "\\VnIpSys.dll").c_str(), FALSE));
 
     SharedCell cell(exe);
@@ -133,7 +123,7 @@ TEST_F(AppTest, QuitRequestTagsThatShutDown)
     char traceFile[MAX_PATH];
     for (unsigned middle : {0x00u, 0x4Au, 0xFFu}) {
         SCOPED_TRACE(middle);
-        std::string dir = MakeTempDir("trace");
+        std::string dir = TempDir("trace");
         snprintf(traceFile, sizeof traceFile, "%s\\trace.jsonl", dir.c_str());
         SetEnvironmentVariableA("VNSIM_TRACE_FILE", traceFile);
         m_tray->Clear();

@@ -132,16 +132,7 @@ void CleanPrefix()
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kTestKey);
 }
 
-std::string InstallerString(int id)
-{
-    HMODULE image = LoadLibraryExA(BinPath("installer.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    char text[512] = {0};
-    if (image) {
-        LoadStringA(image, (UINT)id, text, sizeof text);
-        FreeLibrary(image);
-    }
-    return text;
-}
+std::string InstallerString(int id) { return StringResource("installer.exe", (UINT)id); }
 
 void RemoveTree(const std::string& dir)
 {

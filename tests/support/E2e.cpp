@@ -14,6 +14,28 @@ std::string BinDir() { return ProgramFolder(); }
 
 std::string BinPath(const char* name) { return BinDir() + "\\" + name; }
 
+std::string StringResource(const char* exeName, UINT id)
+{
+    HMODULE image = LoadLibraryExA(BinPath(exeName).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    char text[512] = {0};
+    if (image) {
+        LoadStringA(image, id, text, sizeof text);
+        FreeLibrary(image);
+    }
+    return text;
+}
+
+std::string TempDir(const char* tag)
+{
+    char base[MAX_PATH] = {0};
+    GetTempPathA(MAX_PATH, base);
+    for (unsigned n = 0;; ++n) {
+        char dir[MAX_PATH];
+        snprintf(dir, sizeof dir, "%svndev-%s-%lu-%u", base, tag, (unsigned long)GetTickCount(), n);
+        if (CreateDirectoryA(dir, nullptr) || n >= 1000) return dir;
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs)
 {
     DWORD start = GetTickCount();

@@ -18,6 +18,11 @@ namespace e2e {
 std::string BinDir();
 std::string BinPath(const char* name);
 
+// String `id` of the string table of a program of the build folder ("" when it has none).
+std::string StringResource(const char* exeName, UINT id);
+// A new, empty folder under the temporary folder, its name starting with vndev-<tag>.
+std::string TempDir(const char* tag);
+
 // Waits until cond() holds, polling; false on time-out.
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs = 20);
 
