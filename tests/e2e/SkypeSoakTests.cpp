@@ -69,7 +69,7 @@ TEST_F(SkypeSoakTest, ChaosStreamLeavesTheProgramAliveAndInStepWithSkype)
     ASSERT_TRUE(WaitUntil([&] {
         state = Skype("state");
         return JsonField(state, "chaos_left") == "0" && JsonField(state, "queued") == JsonField(state, "delivered");
-    }, 1200000, 250)) << "the stream was not delivered: " << JsonField(state, "chaos_left") << " left";
+    }, 480000, 250)) << "the stream was not delivered: " << JsonField(state, "chaos_left") << " left";
     double seconds = (GetTickCount64() - start) / 1000.0;
 
     DWORD_PTR ignored = 0;

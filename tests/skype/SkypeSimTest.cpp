@@ -239,8 +239,8 @@ TEST_F(SkypeSimTest, TimingAndAttachmentFaultsAsAClientSeesThem)
         if (r.statuses.empty()) {
             client.Discover();
             ASSERT_TRUE(PumpUntil([&] { return statuses() == attaches + 2; }));
-            EXPECT_EQ((std::vector<LPARAM>{1, 2}), std::vector<LPARAM>(client.StatusesFrom(api).end() - 2,
-                                                                      client.StatusesFrom(api).end()));
+            std::vector<LPARAM> all = client.StatusesFrom(api);
+            EXPECT_EQ((std::vector<LPARAM>{1, 2}), std::vector<LPARAM>(all.end() - 2, all.end()));
         } else {
             ASSERT_TRUE(PumpUntil([&] { return statuses() == attaches + 1; }));
             EXPECT_EQ(r.statuses.back(), client.StatusesFrom(api).back());
