@@ -111,8 +111,8 @@ TEST_F(SkypeSoakTest, ChaosStreamLeavesTheProgramAliveAndInStepWithSkype)
     } else {
         std::string id;
         EXPECT_TRUE(WaitUntil([&] { return !(id = SetCallId(Transcript(), status)).empty(); }, 5000));
-        EXPECT_NE(std::find(expected.begin(), expected.end(), id), expected.end())
-            << "the key acted on call '" << id << "'";
+        EXPECT_TRUE(std::find(expected.begin(), expected.end(), id) != expected.end())
+            << "the " << (answering ? "answer" : "hang-up") << " key acted on call '" << id << "'";
     }
 
     EXPECT_TRUE(QuitApp(10000)) << "the quit request is answered";
