@@ -2,11 +2,11 @@
 // from here, calls that end busy or failed, two calls at once, replies from inside the
 // client's own message handler, error replies, presence chatter, a client too slow for the
 // command time-out, and a client that goes away while a new one has attached.
-#include <tlhelp32.h>
-
 #include <string>
 
 #include "SkypeFixture.h"
+
+#include <tlhelp32.h>
 
 using namespace e2e;
 
