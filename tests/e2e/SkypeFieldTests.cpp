@@ -166,11 +166,13 @@ TEST_F(SkypeFieldTest, FriendSearchWithAClientThatRepliesInsideItsHandler)
     Key(KEY_SKYPE);
     EXPECT_TRUE(PhoneShows("f37"));
     std::string t = Transcript() + "\n";
+    int askedOnce = 0;
     for (int i = 0; i < 40; ++i) {
         std::string query = " GET USER f" + std::to_string(i) + " ONLINESTATUS\n";
         size_t at = t.find(query);
-        EXPECT_TRUE(at != std::string::npos && t.find(query, at + 1) == std::string::npos) << "asked once: f" << i;
+        askedOnce += at != std::string::npos && t.find(query, at + 1) == std::string::npos;
     }
+    EXPECT_EQ(askedOnce, 40) << "every friend is asked about exactly once";
     DWORD_PTR r = 0;
     EXPECT_TRUE(SendMessageTimeoutA(m_dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program hangs";
 }
