@@ -1,6 +1,6 @@
 // The program against a Skype client that behaves as clients do in the field: calls placed
 // from here, calls that end busy or failed, two calls at once, replies from inside the
-// client's own message handler, error replies, presence chatter, a client too slow for the
+// client's own message handler, error replies, presence notices, a client too slow for the
 // command time-out, and a client that goes away while a new one has attached.
 #include <string>
 
@@ -13,28 +13,6 @@ using namespace e2e;
 namespace {
 
 enum { KEY_ENTER = 13, KEY_NEXT = 45, KEY_SKYPE = 47, KEY_ANSWER = 138, KEY_HANG_UP = 164 };
-
-// Suspends or resumes every thread of a process: a client that does not get to its messages.
-void FreezeProcess(DWORD pid, bool freeze)
-{
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    ASSERT_NE(snap, INVALID_HANDLE_VALUE);
-    THREADENTRY32 te = {};
-    te.dwSize = sizeof te;
-    for (BOOL more = Thread32First(snap, &te); more; more = Thread32Next(snap, &te)) {
-        if (te.th32OwnerProcessID != pid)
-            continue;
-        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, te.th32ThreadID);
-        if (!thread)
-            continue;
-        if (freeze)
-            SuspendThread(thread);
-        else
-            ResumeThread(thread);
-        CloseHandle(thread);
-    }
-    CloseHandle(snap);
-}
 
 class SkypeFieldTest : public SkypeAppTest {
 protected:
@@ -62,10 +40,33 @@ protected:
         size_t at = state.rfind("{\"id\":");
         return at == std::string::npos ? "" : std::to_string(atoi(state.c_str() + at + 6));
     }
+    // Every notice the stand-in has queued has been sent, and so handled by the program.
+    bool NoticesHandled()
+    {
+        return WaitUntil([&] {
+            std::string state = Skype("state");
+            return JsonField(state, "queued") == JsonField(state, "delivered");
+        }, 5000);
+    }
     std::string RingIncoming(const char* from)
     {
         std::string id = Trim(Skype(std::string("ring ") + from));
         EXPECT_TRUE(WaitUntil([&] { return Buzzing(); }, 5000)) << "an incoming call rings the phone";
+        return id;
+    }
+    // Places a call from the phone (the Skype key finds the friend online, Enter calls); the
+    // call's id once its far side rings.
+    std::string PlaceCall(const std::string& name)
+    {
+        Skype("transcript --clear");
+        Key(KEY_SKYPE);
+        EXPECT_TRUE(TranscriptHas("GET USER " + name + " ONLINESTATUS"));
+        EXPECT_TRUE(NoticesHandled());
+        std::string before = LatestCallId(), id;
+        Key(KEY_ENTER);
+        EXPECT_TRUE(TranscriptHas("call " + name));
+        EXPECT_TRUE(WaitUntil([&] { return (id = LatestCallId()) != before && CallStatus(id) == "RINGING"; }, 5000));
+        EXPECT_TRUE(NoticesHandled());
         return id;
     }
     // Buzzer-control writes (chip register 0x1A) of the value in the driver trace.
@@ -89,32 +90,15 @@ protected:
         }
         return n;
     }
-    // The program's user-interface thread answers within a moment (no send of its own pending).
-    bool ProgramResponsive(DWORD ms)
-    {
-        return WaitUntil([&] {
-            DWORD_PTR r = 0;
-            return SendMessageTimeoutA(m_dialog, WM_NULL, 0, 0, SMTO_NORMAL, 200, &r) != 0;
-        }, ms);
-    }
 };
 
-// Enter calls the friend shown; the far side rings, and only an incoming call rings this
-// phone. The far side's answer (INPROGRESS) comes after its RINGING, so once its buzzer-off
-// write is in the trace, a buzzer-on write from the RINGING would be there too.
+// Enter calls the friend shown and the far side rings: only an incoming call rings this phone.
 TEST_F(SkypeFieldTest, ACallPlacedFromThePhoneDoesNotSoundTheBuzzer)
 {
     StartAttached();
     Skype("friends bob=ONLINE");
-    Key(KEY_SKYPE);
-    ASSERT_TRUE(PhoneShows("bob"));
     Sim("trace --clear");
-    Key(KEY_ENTER);
-    ASSERT_TRUE(TranscriptHas("call bob"));
-    std::string id;
-    ASSERT_TRUE(WaitUntil([&] { return CallStatus(id = LatestCallId()) == "RINGING"; }, 5000));
-    Skype("answer " + id);  // the far side picks up
-    ASSERT_TRUE(WaitUntil([&] { return BuzzerWrites(1) > 0; }, 5000));
+    PlaceCall("bob");
     EXPECT_EQ(BuzzerWrites(9), 0) << "the far side's ringing sounded this phone's buzzer";
     EXPECT_FALSE(Buzzing());
 }
@@ -124,18 +108,28 @@ TEST_F(SkypeFieldTest, ACallPlacedFromThePhoneDoesNotSoundTheBuzzer)
 TEST_F(SkypeFieldTest, AnyFinalStatusEndsTheCallOnThePhone)
 {
     StartAttached();
-    for (const char* status : {"BUSY", "FAILED", "CANCELLED"}) {
-        SCOPED_TRACE(status);
-        std::string id = RingIncoming("alice");
-        Skype("notify CALL " + id + " STATUS " + status);
-        EXPECT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000)) << "the buzzer stays on after " << status;
+    Skype("friends bob=ONLINE");
+    struct Row {
+        bool incoming;
+        const char* end;  // the stand-in's command that ends the call
+        const char* status;
+    };
+    const Row rows[] = {{true, "fail", "FAILED"}, {false, "busy", "BUSY"}, {false, "cancel", "CANCELLED"},
+                        {false, "fail", "FAILED"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.status);
+        std::string id = r.incoming ? RingIncoming("alice") : PlaceCall("bob");
+        Skype(std::string(r.end) + " " + id);
+        ASSERT_EQ(CallStatus(id), r.status);
+        ASSERT_TRUE(NoticesHandled());
+        EXPECT_FALSE(Buzzing()) << "the buzzer stays on after " << r.status;
         // Escape, passed on in place of the hang-up key, comes after the key's command.
+        Skype("transcript --clear");
         int escapes = KeysPassedOn(27);
         Key(KEY_ANSWER);
         Key(KEY_HANG_UP);
         ASSERT_TRUE(WaitUntil([&] { return KeysPassedOn(27) > escapes; }, 5000));
-        EXPECT_FALSE(TranscriptHas("SET CALL " + id, 200)) << "the keys acted on a call that had ended";
-        Skype("hangup " + id);  // the stand-in's own record of the call ends too
+        EXPECT_EQ(Transcript().find("SET CALL " + id), std::string::npos) << "the keys acted on a call that had ended";
     }
 }
 
@@ -151,37 +145,60 @@ TEST_F(SkypeFieldTest, ASecondCallerGivingUpLeavesTheCallInProgressToTheKeys)
 
     std::string second = RingIncoming("bob");
     Skype("hangup " + second);  // bob gives up: MISSED
-    ASSERT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000));
     ASSERT_EQ(CallStatus(second), "MISSED");
+    ASSERT_TRUE(NoticesHandled());
     Key(KEY_HANG_UP);
     EXPECT_TRUE(TranscriptHas("SET CALL " + first + " STATUS FINISHED"));
     EXPECT_TRUE(WaitUntil([&] { return CallStatus(first) == "FINISHED"; }, 5000));
+}
+
+// A client that replies from inside its WM_COPYDATA handler (and attaches from inside the
+// discovery broadcast): the search runs through every friend, one query each.
+TEST_F(SkypeFieldTest, FriendSearchWithAClientThatRepliesInsideItsHandler)
+{
+    StartSkype();
+    Skype("mode sync");
+    StartWithPhone();
+    ASSERT_TRUE(Attached());
+    std::string friends = "friends";
+    for (int i = 0; i < 40; ++i)
+        friends += " f" + std::to_string(i) + (i == 37 ? "=ONLINE" : "=OFFLINE");
+    Skype(friends);
+    Skype("transcript --clear");
+    Key(KEY_SKYPE);
+    EXPECT_TRUE(PhoneShows("f37"));
+    std::string t = Transcript() + "\n";
+    int askedOnce = 0;
+    for (int i = 0; i < 40; ++i) {
+        std::string query = " GET USER f" + std::to_string(i) + " ONLINESTATUS\n";
+        size_t at = t.find(query);
+        askedOnce += at != std::string::npos && t.find(query, at + 1) == std::string::npos;
+    }
+    EXPECT_EQ(askedOnce, 40) << "every friend is asked about exactly once";
+    DWORD_PTR r = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(m_dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the program hangs";
 }
 
 // An error reply to a status query, and an empty friend list, end the search.
 TEST_F(SkypeFieldTest, ErrorRepliesAndAnEmptyFriendListEndTheSearch)
 {
     StartAttached();
-    struct Row {
-        std::string friends;
-        const char* shown;
-    };
-    // A name of 64 characters or more is asked for cut to 63, which the client does not know.
-    // Each row shows another text than the one before.
-    const Row rows[] = {
+    // "b!d" is no Skype name: its status query is answered ERROR. Each row shows another text
+    // than the one before.
+    const char* const rows[][2] = {
         {"", "NoSkypeUser"},
-        {std::string(70, 'x') + "=ONLINE bob=ONLINE", "bob"},
-        {std::string(70, 'y') + "=ONLINE", "NoSkypeUser"},
+        {"al=OFFLINE b!d=ONLINE carol=ONLINE", "carol"},
+        {"b!d=ONLINE", "NoSkypeUser"},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.friends);
-        Skype("friends " + r.friends);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r[0]);
+        Skype(std::string("friends ") + r[0]);
         Key(KEY_SKYPE);
-        EXPECT_TRUE(PhoneShows(r.shown));
+        EXPECT_TRUE(PhoneShows(r[1]));
     }
 }
 
-// Presence notices after a search are no replies: the friend asked last (offline) is not
+// A presence notice after a search is no reply: the friend asked last (offline) is not
 // credited with somebody else's presence, and Enter calls the friend who is online.
 TEST_F(SkypeFieldTest, PresenceNoticesCountOnlyForTheFriendTheyName)
 {
@@ -190,14 +207,11 @@ TEST_F(SkypeFieldTest, PresenceNoticesCountOnlyForTheFriendTheyName)
     Key(KEY_SKYPE);
     ASSERT_TRUE(PhoneShows("alice"));
     Skype("status alice ONLINE");
-    // The stand-in sends in order: once a later call rings, the presence notice is in.
-    std::string marker = RingIncoming("zed");
-    Skype("hangup " + marker);
-    ASSERT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000));
+    ASSERT_TRUE(NoticesHandled());
     Key(KEY_NEXT);
     Key(KEY_ENTER);
     EXPECT_TRUE(TranscriptHas("call alice"));
-    EXPECT_FALSE(TranscriptHas("call bob", 200)) << "Enter called a friend who is offline";
+    EXPECT_EQ(Transcript().find("call bob"), std::string::npos) << "Enter called a friend who is offline";
 }
 
 // The client takes longer than the command time-out to answer the answer key: its late reply
@@ -206,14 +220,12 @@ TEST_F(SkypeFieldTest, ASlowClientKeepsItsLinkAndItsLateReplyCounts)
 {
     StartAttached();
     int discoveries = Discoveries();
-    RingIncoming("alice");
-    FreezeProcess(m_skype.Pid(), true);
+    std::string id = RingIncoming("alice");
+    Skype("mode slow 6500");  // longer than the program waits for a command
     Key(KEY_ANSWER);
-    Sleep(200);
-    ASSERT_FALSE(ProgramResponsive(100)) << "the command is on its way";
-    ASSERT_TRUE(ProgramResponsive(15000)) << "the command timed out";
-    FreezeProcess(m_skype.Pid(), false);
+    EXPECT_TRUE(WaitUntil([&] { return CallStatus(id) == "INPROGRESS"; }, 15000));
     EXPECT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000)) << "the late INPROGRESS was thrown away";
+    Skype("mode normal");
     Sleep(2500);  // one period of the discovery timer
     EXPECT_EQ(Discoveries(), discoveries) << "the link dropped: discovery resumed";
 }
@@ -224,10 +236,16 @@ TEST_F(SkypeFieldTest, ASlowClientKeepsItsLinkAndItsLateReplyCounts)
 TEST_F(SkypeFieldTest, AFailedCommandClearsOnlyTheWindowThatFailed)
 {
     StartAttached("0x9310");
-    Process& first = m_skype;
-    FreezeProcess(first.Pid(), true);
+    Skype("mode slow 20000");
     ASSERT_EQ(Sim("key 1"), "ok");  // the first digit of a number: FOCUS, then the digit
-    Sleep(300);
+    // The phone's thread stops scanning the keypad while it waits on its FOCUS.
+    std::string scans;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string now = JsonField(JsonField(Sim("state"), "keypad"), "scans");
+        bool waiting = now == scans;
+        scans = now;
+        return waiting;
+    }, 4000, 250)) << "the FOCUS is on its way";
 
     Process second;
     char pipe[96];
@@ -240,7 +258,7 @@ TEST_F(SkypeFieldTest, AFailedCommandClearsOnlyTheWindowThatFailed)
     ASSERT_TRUE(Attached(4000));
     Skype("transcript --clear");
 
-    first.Kill();  // the pending FOCUS fails: its window is gone
+    m_skype.Kill();  // the pending FOCUS fails: its window is gone
     ASSERT_TRUE(WaitUntil([&] { return KeysPassedOn('1') > 0; }, 8000));
     Key(KEY_SKYPE);
     EXPECT_TRUE(TranscriptHas("SEARCH FRIENDS")) << "the new client's link was dropped";
