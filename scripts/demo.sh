@@ -8,7 +8,7 @@ cd "$VN_ROOT"
 vn_as_root bash scripts/setup.sh
 bash scripts/wine-session.sh start
 preset="${VN_DEMO_PRESET:-win64}"
-vn_build_quietly "$preset" vndemo
+vn_build_quietly "$preset" vndemo phonelink
 export VNSIM_PIPE="vnsim-demo-$$" SKYPESIM_PIPE="skypesim-demo-$$"
 emulator=/usr/lib/wine/wine64
 [ "$preset" = win32 ] && emulator=wine
