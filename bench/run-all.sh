@@ -40,7 +40,7 @@ f() { echo "${fig[$1]:-n/a}"; }
 times() { awk -v a="$1" -v b="$2" 'BEGIN { if (b != "n/a") printf "%.2f", a * b; else print "n/a" }'; }
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-echo "Performance figures, $(date -u '+%Y-%m-%d %H:%M UTC'), $cpu, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(wine64 --version 2>/dev/null || echo Wine), win64 build"
+echo "Performance figures, $(date -u '+%Y-%m-%d %H:%M UTC'), $cpu, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(wine --version 2>/dev/null || echo Wine), win64 build"
 echo
 echo "| figure | measured | yardstick |"
 echo "|---|---|---|"

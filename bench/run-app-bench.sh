@@ -8,4 +8,6 @@ source "$(dirname "$0")/../scripts/env.sh"
 cd "$VN_ROOT"
 bash scripts/wine-session.sh start
 vn_build_quietly win64 app_bench
+# Marks the processes of this run for the CPU figures (see AppBench.cpp).
+export VN_BENCH_RUN="app-bench-$$-$RANDOM"
 /usr/lib/wine/wine64 build/win64/bin/app_bench.exe "${1:-30}" "${2:-20}" "${3:-5}"

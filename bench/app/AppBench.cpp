@@ -49,9 +49,11 @@ double Now()
 }
 
 // Wine does not report the times of another process, so the figure comes from the Linux side:
-// the process whose command line names the program and whose environment carries this run's
-// simulator pipe (other prefixes on the machine run their own copies), read through Wine's
-// view of / (Z:).
+// the process whose command line names the program, read through Wine's view of / (Z:). Other
+// engineers' copies of the program may run on the same machine: when the Linux environment of
+// this benchmark carries VN_BENCH_RUN (bench/run-app-bench.sh sets it), only processes whose
+// Linux environment has the same value count. (Wine hands its own Linux environment on to the
+// programs it starts; variables set later with SetEnvironmentVariable stay on the Windows side.)
 std::string ReadWholeFile(const std::string& path)
 {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -64,7 +66,14 @@ std::string ReadWholeFile(const std::string& path)
     return text;
 }
 
-std::string g_pipe;  // this run's simulator pipe
+std::string g_runMarker;  // "VN_BENCH_RUN=<value>" or empty
+
+std::string RunMarker()
+{
+    char value[256];
+    DWORD n = GetEnvironmentVariableA("VN_BENCH_RUN", value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string("VN_BENCH_RUN=") + value : std::string();
+}
 
 double LinuxCpuSeconds(const char* programName)
 {
@@ -77,8 +86,9 @@ double LinuxCpuSeconds(const char* programName)
         std::string dir = std::string("Z:\\proc\\") + fd.cFileName;
         std::string cmdline = ReadWholeFile(dir + "\\cmdline");
         if (cmdline.find(programName) == std::string::npos) continue;
-        std::string environment = ReadWholeFile(dir + "\\environ");
-        if (environment.find(std::string("VNSIM_PIPE=") + g_pipe + '\0') == std::string::npos) continue;
+        if (!g_runMarker.empty() &&
+            ReadWholeFile(dir + "\\environ").find(g_runMarker + '\0') == std::string::npos)
+            continue;
         std::string stat = ReadWholeFile(dir + "\\stat");
         size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
@@ -149,7 +159,8 @@ int main(int argc, char** argv)
     int idleSeconds = argc > 1 ? atoi(argv[1]) : 30;
     int rounds = argc > 2 ? atoi(argv[2]) : 20;
     int starts = argc > 3 ? atoi(argv[3]) : 5;
-    g_pipe = UseFreshSimulatorPipe("bench");
+    UseFreshSimulatorPipe("bench");
+    g_runMarker = RunMarker();
     TrayStandIn tray;
     StartTimes(tray, starts);
     tray.Clear();
