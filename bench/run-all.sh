@@ -2,7 +2,7 @@
 # Builds what the benchmarks need, runs them all and prints one table: every figure beside its
 # yardstick, measured in the same run where it is a measurement. The benchmarks' own output is
 # kept in build/bench/*.log.
-#   bench/run-all.sh            full run (about five minutes on two cores)
+#   bench/run-all.sh            full run (five to ten minutes on two cores)
 #   VN_BENCH_QUICK=1 bench/run-all.sh   fewer samples, for a quick look
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
