@@ -7,5 +7,5 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 cd "$VN_ROOT"
 bash scripts/wine-session.sh start
-vn_build win64 handset_bench >/dev/null
+vn_build_quietly win64 handset_bench
 /usr/lib/wine/wine64 build/win64/bin/handset_bench.exe "${1:-200}"

@@ -18,3 +18,17 @@ vn_build() {  # vn_build <preset> [targets...]
     cmake --build --preset "$preset" -j "$VN_JOBS"
   fi
 }
+
+# vn_build with its output kept out of sight unless the build fails: then the compiler's errors
+# are shown and the status is non-zero.
+vn_build_quietly() {  # vn_build_quietly <preset> [targets...]
+  local log rc=0
+  log=$(mktemp)
+  vn_build "$@" >"$log" 2>&1 || rc=$?
+  if [ "$rc" != 0 ]; then
+    grep -E -B2 -A6 'error|FAILED|Error' "$log" | head -n 80 >&2 || tail -n 60 "$log" >&2
+    echo "build of $1 failed (exit $rc)" >&2
+  fi
+  rm -f "$log"
+  return "$rc"
+}

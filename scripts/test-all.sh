@@ -1,20 +1,58 @@
 #!/usr/bin/env bash
 # Prepares the machine if needed, builds the three presets and runs every test:
-# native (Linux, AddressSanitizer + UBSan), win64 and win32 (under Wine).
-set -euo pipefail
-source "$(dirname "$0")/env.sh"
-cd "$VN_ROOT"
+# native (Linux, AddressSanitizer + UBSan), win64 and win32 (under Wine). Every preset runs even
+# when an earlier one fails; the last lines say, per preset, what passed, and the exit status is
+# non-zero when anything failed.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-vn_as_root bash scripts/setup.sh
-bash scripts/wine-session.sh start
-
-status=0
-for preset in native win64 win32; do
-  echo "=== $preset: build"
-  vn_build "$preset"
-  echo "=== $preset: test"
-  if ! ctest --preset "$preset" -j "$VN_JOBS"; then
-    status=1
+# One line about a ctest run from its output: "passed (N tests)" or "FAILED (k of N tests: names)".
+ctest_summary() {  # ctest_summary <ctest output file>
+  local log=$1 total failed names
+  total=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)
+  failed=$(sed -n 's/.* \([0-9][0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+  if [ -z "$total" ]; then
+    echo "FAILED (no test summary from ctest)"
+  elif [ "$failed" = 0 ]; then
+    echo "passed ($total tests)"
+  else
+    names=$(sed -n '/The following tests FAILED/,$ s/^[[:space:]]*[0-9][0-9]* - \([^ ]*\) .*/\1/p' "$log" |
+            head -n 5 | paste -sd ' ' -)
+    [ "$failed" -gt 5 ] && names="$names ..."
+    echo "FAILED ($failed of $total tests: $names)"
   fi
-done
-exit $status
+}
+
+main() {
+  cd "$VN_ROOT"
+  vn_as_root bash scripts/setup.sh || { echo "test-all: setting up the machine failed" >&2; exit 1; }
+  bash scripts/wine-session.sh start || { echo "test-all: the Wine session did not start" >&2; exit 1; }
+
+  local status=0 preset rc line log
+  local summary=()
+  log=$(mktemp)
+  for preset in native win64 win32; do
+    echo "=== $preset: build"
+    if ! vn_build "$preset"; then
+      summary+=("$preset: FAILED (build)")
+      status=1
+      continue
+    fi
+    echo "=== $preset: test"
+    ctest --preset "$preset" -j "$VN_JOBS" 2>&1 | tee "$log"
+    rc=${PIPESTATUS[0]}
+    line=$(ctest_summary "$log")
+    if [ "$rc" != 0 ] && [[ "$line" != FAILED* ]]; then line="FAILED (ctest exit $rc)"; fi
+    if [[ "$line" == FAILED* ]]; then status=1; fi
+    summary+=("$preset: $line")
+  done
+  rm -f "$log"
+  echo "=== summary"
+  printf '%s\n' "${summary[@]}"
+  return $status
+}
+
+# Sourced by the scripts' tests for ctest_summary; run, it builds and tests everything.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  main "$@"
+fi

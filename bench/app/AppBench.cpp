@@ -1,6 +1,8 @@
-// Figures of the running program on the simulated phone: how long a removal takes until the
-// device is torn down, how much CPU an idle program with a polling phone uses, and how many
-// driver calls it makes per second. Prints figures; asserts nothing.
+// Figures of the running program on the simulated phone: how long a start takes until the tray
+// icon is there, how long a removal takes until the device is torn down, how much CPU an idle
+// program with a polling phone uses, and how many driver calls it makes per second; beside them
+// the same for a bare program under the same Wine (bare_program.exe). Prints figures, and
+// "figure <name> <value>" lines for bench/run-all.sh; asserts nothing.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -47,7 +49,11 @@ double Now()
 }
 
 // Wine does not report the times of another process, so the figure comes from the Linux side:
-// the process whose command line names VnDevDemo.exe, read through Wine's view of / (Z:).
+// the process whose command line names the program, read through Wine's view of / (Z:). Other
+// engineers' copies of the program may run on the same machine: when the Linux environment of
+// this benchmark carries VN_BENCH_RUN (bench/run-app-bench.sh sets it), only processes whose
+// Linux environment has the same value count. (Wine hands its own Linux environment on to the
+// programs it starts; variables set later with SetEnvironmentVariable stay on the Windows side.)
 std::string ReadWholeFile(const std::string& path)
 {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -58,6 +64,15 @@ std::string ReadWholeFile(const std::string& path)
     while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
     CloseHandle(f);
     return text;
+}
+
+std::string g_runMarker;  // "VN_BENCH_RUN=<value>" or empty
+
+std::string RunMarker()
+{
+    char value[256];
+    DWORD n = GetEnvironmentVariableA("VN_BENCH_RUN", value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string("VN_BENCH_RUN=") + value : std::string();
 }
 
 double LinuxCpuSeconds(const char* programName)
@@ -71,6 +86,9 @@ double LinuxCpuSeconds(const char* programName)
         std::string dir = std::string("Z:\\proc\\") + fd.cFileName;
         std::string cmdline = ReadWholeFile(dir + "\\cmdline");
         if (cmdline.find(programName) == std::string::npos) continue;
+        if (!g_runMarker.empty() &&
+            ReadWholeFile(dir + "\\environ").find(g_runMarker + '\0') == std::string::npos)
+            continue;
         std::string stat = ReadWholeFile(dir + "\\stat");
         size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
@@ -92,6 +110,40 @@ double LinuxCpuSeconds(const char* programName)
 
 long long Calls() { return atoll(JsonField(Sim("state"), "calls").c_str()); }
 
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// From CreateProcess to the tray icon of VnDevDemo.exe, and to the window of a bare program.
+void StartTimes(TrayStandIn& tray, int rounds)
+{
+    std::vector<double> program, bare;
+    for (int i = 0; i < rounds; ++i) {
+        tray.Clear();
+        Process app;
+        double t0 = Now();
+        if (app.Start("VnDevDemo.exe") &&
+            tray.WaitFor([](const TrayCall& c) { return c.message == NIM_ADD; }, 20000))
+            program.push_back((Now() - t0) * 1000.0);
+        SendQuitRequest(((ULONG_PTR)1224 << 16) | 0x69);
+        app.WaitExit(10000);
+
+        Process plain;
+        t0 = Now();
+        if (plain.Start("bare_program.exe", "--window") &&
+            WaitUntil([] { return FindWindowA("VnBareWindow", nullptr) != nullptr; }, 20000, 1))
+            bare.push_back((Now() - t0) * 1000.0);
+        PostMessageA(FindWindowA("VnBareWindow", nullptr), WM_CLOSE, 0, 0);
+        plain.WaitExit(10000);
+    }
+    printf("start to tray icon: n=%zu median %.0f ms; a bare Win32 program's start to its window: median %.0f ms\n",
+           program.size(), Median(program), Median(bare));
+    printf("figure start_to_tray_ms %.0f\nfigure bare_start_ms %.0f\n", Median(program), Median(bare));
+}
+
 bool PlugAndDetect(HWND dialog)
 {
     Sim("plug 0x651C");
@@ -106,8 +158,12 @@ int main(int argc, char** argv)
 {
     int idleSeconds = argc > 1 ? atoi(argv[1]) : 30;
     int rounds = argc > 2 ? atoi(argv[2]) : 20;
+    int starts = argc > 3 ? atoi(argv[3]) : 5;
     UseFreshSimulatorPipe("bench");
+    g_runMarker = RunMarker();
     TrayStandIn tray;
+    StartTimes(tray, starts);
+    tray.Clear();
     Process app;
     if (!app.Start("VnDevDemo.exe") ||
         !tray.WaitFor([](const TrayCall& c) { return c.message == NIM_MODIFY; }, 20000)) {
@@ -133,27 +189,41 @@ int main(int argc, char** argv)
     if (!ms.empty()) {
         printf("unplug to teardown complete: n=%zu median %.1f ms, p90 %.1f ms, max %.1f ms\n", ms.size(),
                ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 9 / 10)], ms.back());
+        printf("figure teardown_p50_ms %.1f\nfigure teardown_p90_ms %.1f\n", ms[ms.size() / 2],
+               ms[std::min(ms.size() - 1, ms.size() * 9 / 10)]);
     }
 
     // An idle program with a polling phone.
+    // Beside it, over the same seconds, a bare program that only waits 5 ms at a time.
     PlugAndDetect(dialog);
+    Process bare;
+    bare.Start("bare_program.exe", "--wait5 " + std::to_string(idleSeconds + 5));
     Sleep(1000);
     double cpu0 = CpuSeconds(app.Handle()), t0 = Now();
-    double linux0 = LinuxCpuSeconds("VnDevDemo.exe");
+    double linux0 = LinuxCpuSeconds("VnDevDemo.exe"), bare0 = LinuxCpuSeconds("bare_program.exe");
     long long calls0 = Calls();
     Sleep((DWORD)idleSeconds * 1000);
     double cpu1 = CpuSeconds(app.Handle()), t1 = Now();
-    double linux1 = LinuxCpuSeconds("VnDevDemo.exe");
+    double linux1 = LinuxCpuSeconds("VnDevDemo.exe"), bare1 = LinuxCpuSeconds("bare_program.exe");
     long long calls1 = Calls();
     double wall = t1 - t0;
-    if (linux0 >= 0 && linux1 >= 0)
+    bare.WaitExit(10000);
+    if (linux0 >= 0 && linux1 >= 0) {
         printf("idle with a polling phone over %.0f s: CPU %.2f s = %.1f %% of one core (Linux process times)\n", wall,
                linux1 - linux0, 100.0 * (linux1 - linux0) / wall);
+        printf("figure idle_cpu_pct %.2f\n", 100.0 * (linux1 - linux0) / wall);
+    }
+    if (bare0 >= 0 && bare1 >= 0) {
+        printf("a bare program waiting 5 ms at a time, same seconds: CPU %.2f s = %.1f %% of one core\n", bare1 - bare0,
+               100.0 * (bare1 - bare0) / wall);
+        printf("figure bare_wait_cpu_pct %.2f\n", 100.0 * (bare1 - bare0) / wall);
+    }
     else if (cpu0 >= 0 && cpu1 >= 0)
         printf("idle with a polling phone over %.0f s: CPU %.2f s = %.1f %% of one core\n", wall, cpu1 - cpu0,
                100.0 * (cpu1 - cpu0) / wall);
     printf("driver calls while idle: %.0f per second (%.1f polls per second at 3 calls a poll)\n",
            (double)(calls1 - calls0) / wall, (double)(calls1 - calls0) / wall / 3.0);
+    printf("figure idle_calls_per_s %.0f\n", (double)(calls1 - calls0) / wall);
 
     // Friend search over 200 friends (only the last one online, so every status is asked):
     // from the Skype key to the first name on the phone's display.
@@ -186,9 +256,11 @@ int main(int argc, char** argv)
             Sleep(200);
         }
         std::sort(search.begin(), search.end());
-        if (!search.empty())
+        if (!search.empty()) {
             printf("friend search over 200 friends, Skype key to first name on the phone: n=%zu median %.0f ms, max %.0f ms\n",
                    search.size(), search[search.size() / 2], search.back());
+            printf("figure friend_search_app_ms %.0f\n", search[search.size() / 2]);
+        }
         SkypeSimCommand("stop", &reply);
         skype.WaitExit(5000);
     }

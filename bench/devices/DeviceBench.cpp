@@ -1,5 +1,7 @@
 // Cost of polling an idle first-generation USB phone: driver calls per poll, driver calls per
-// second at the event thread's 5 ms pace, and time per poll. Prints figures, asserts nothing.
+// second at the event thread's 5 ms pace, and time per poll; then the driver calls of one idle
+// poll for every product family, on the device object the program would create for it.
+// Prints figures (and "figure <name> <value>" lines for bench/run-all.sh), asserts nothing.
 //
 //   device_bench                       all figures (about 3 s)
 //   device_bench --polls N --entry E   only N idle polls (E = sim or null), for callgrind
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "PhoneDevice.h"
+#include "ProductTable.h"
 #include "SimInProcess.h"
 #include "Sleep.h"
 #include "Vn440Phone.h"
@@ -60,6 +64,52 @@ __attribute__((noinline)) void IdlePolls(CVn440Phone* phone, long n)
 {
     for (long i = 0; i < n; ++i)
         phone->PollEvent();
+}
+
+// One product of each family, as the product table maps them to device classes.
+struct Family {
+    const char* key;   // figure name
+    const char* name;
+    DWORD productId;
+};
+const Family kFamilies[] = {
+    {"pci", "PCI card", 0x0001},
+    {"usb_phone", "first-generation USB phone", 0x651C},
+    {"handset", "USB handset with keypad", 0x9310},
+    {"revb_phone", "revision-B phone", 0xA51C},
+    {"pcp", "CallPort line gateway", 0xA491},
+    {"pcp_slic", "CallPort with line circuit", 0xA59C},
+};
+
+void FamilyPolls()
+{
+    for (const Family& f : kFamilies) {
+        SimReset();
+        char plug[32];
+        std::snprintf(plug, sizeof plug, "plug 0x%04lX", static_cast<unsigned long>(f.productId));
+        SimCommand(plug);
+        DrvBindEntry(nullptr, CountingSim);
+        DWORD product = 0;
+        DrvOpen(&product);
+        const ProductRow* row = FindProduct(f.productId);
+        CPhoneDevice* device = row ? CreateDevice(*row) : nullptr;
+        if (!device || !device->Open()) {
+            std::printf("[%s] could not be opened\n", f.name);
+            delete device;
+            continue;
+        }
+        for (int i = 0; i < 100; ++i) device->PollEvent();  // settle after the open
+        const long n = 20000;
+        g_calls = 0;
+        for (long i = 0; i < n; ++i) device->PollEvent();
+        const double perPoll = static_cast<double>(g_calls) / n;
+        const bool threaded = device->NeedsEventThread() != FALSE;
+        std::printf("[%s] driver calls per idle poll: %.2f (%s)\n", f.name, perPoll,
+                    threaded ? "polled every 5 ms by the event thread" : "not polled by the event thread");
+        std::printf("figure calls_per_poll.%s %.2f %d\n", f.key, perPoll, threaded ? 1 : 0);
+        delete device;
+        DrvUnbind();
+    }
 }
 
 double Seconds(std::chrono::steady_clock::time_point since)
@@ -114,5 +164,7 @@ int main(int argc, char** argv)
                 (double)g_calls / s);
     delete phone;
     DrvUnbind();
+
+    FamilyPolls();
     return 0;
 }

@@ -55,7 +55,8 @@ std::string SimState(const char* key) { return JsonField(Sim("state"), key); }
 long long KeypadField(const char* key) { return atoll(JsonField(SimState("keypad"), key).c_str()); }
 bool TranscriptHas(const std::string& text) { return Skype("transcript").find(text) != std::string::npos; }
 
-void Report(const char* what, std::vector<double> ms, int wanted)
+// `key` names the "figure <key>_p50_ms / _p99_ms" lines read by bench/run-all.sh.
+void Report(const char* what, const char* key, std::vector<double> ms, int wanted)
 {
     if (ms.empty()) {
         printf("%s: no sample\n", what);
@@ -66,6 +67,7 @@ void Report(const char* what, std::vector<double> ms, int wanted)
     double p99 = ms[std::min(ms.size() - 1, (ms.size() * 99) / 100)];
     printf("%s: n=%zu of %d, p50 %.1f ms, p99 %.1f ms, max %.1f ms; p99 / poll period (5 ms) = %.1f\n", what,
            ms.size(), wanted, p50, p99, ms.back(), p99 / kPollPeriodMs);
+    printf("figure %s_p50_ms %.1f\nfigure %s_p99_ms %.1f\n", key, p50, key, p99);
     fflush(stdout);
 }
 
@@ -119,8 +121,11 @@ int main(int argc, char** argv)
     double wall = Now() - t0;
     // The state reads of this benchmark are control commands, not driver calls.
     if (scans1 > scans0)
+    {
         printf("idle handset: %.0f polls per second, %.2f driver calls per poll\n", (double)(scans1 - scans0) / wall,
                (double)(calls1 - calls0) / (double)(scans1 - scans0));
+        printf("figure handset_polls_per_s %.0f\n", (double)(scans1 - scans0) / wall);
+    }
 
     // The answer key of a ringing call: key to SET CALL ... STATUS INPROGRESS.
     std::vector<double> answer;
@@ -135,7 +140,7 @@ int main(int argc, char** argv)
         Skype("hangup " + id);
         WaitUntil([] { return SimState("ringer") == "false" && KeypadField("pending") == 0; }, 5000, 1);
     }
-    Report("answer key to INPROGRESS at Skype", answer, presses);
+    Report("answer key to INPROGRESS at Skype", "answer_key", answer, presses);
 
     // The Skype key: key to SEARCH FRIENDS.
     Skype("friends bob=ONLINE carol=ONLINE");
@@ -148,7 +153,7 @@ int main(int argc, char** argv)
         WaitUntil([] { return KeypadField("pending") == 0; }, 5000, 1);
         Sleep(20);  // the friends' statuses come back before the next press
     }
-    Report("Skype key to SEARCH FRIENDS at Skype", search, presses);
+    Report("Skype key to SEARCH FRIENDS at Skype", "skype_key", search, presses);
 
     // A digit inside a number (no FOCUS): key to the digit passed on to the focused window.
     Sim("key 1");
@@ -162,7 +167,7 @@ int main(int argc, char** argv)
             digit.push_back((Now() - p0) * 1000.0);
         WaitUntil([] { return KeypadField("pending") == 0; }, 5000, 1);
     }
-    Report("digit inside a number to the key passed on (no FOCUS)", digit, presses);
+    Report("digit inside a number to the key passed on (no FOCUS)", "digit_key", digit, presses);
 
     Skype("stop");
     skype.WaitExit(5000);

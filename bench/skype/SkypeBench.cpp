@@ -1,16 +1,20 @@
 // Figures for the Skype link under Wine:
 //  1. WM_COPYDATA command round trip program -> SkypeSim.exe -> program ("PING" -> "PONG"),
-//     and the time until the stand-in has accepted a command (SendMessage returned);
+//     and the time until the stand-in has accepted a command (SendMessage returned); beside it
+//     a WM_COPYDATA sent to a bare program that only answers TRUE (bare_program.exe --window);
+//     a round trip is two such sends;
 //  2. the friend search over 200 friends, from the Skype key to the first online name on the
 //     phone's display (bridge + Win32 transport + SkypeSim.exe + in-process simulator; the
 //     only online friend is the last, so all 200 queries run).
 //
 //   skype_bench.exe [round trips, default 1000] [searches, default 10]
+// Also prints "figure <name> <value>" lines for bench/run-all.sh.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "SimInProcess.h"
@@ -29,12 +33,43 @@ double Now()
     return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-void Report(const char* what, std::vector<double> ms)
+// `key`, when given, names the "figure <key>_p50_ms / _p99_ms" lines.
+void Report(const char* what, std::vector<double> ms, const char* key = nullptr)
 {
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
     printf("%-44s n=%-5zu median %8.3f ms  p99 %8.3f ms  min %8.3f ms  max %8.3f ms\n", what, ms.size(), at(0.5),
            at(0.99), ms.front(), ms.back());
+    if (key) printf("figure %s_p50_ms %.3f\nfigure %s_p99_ms %.3f\n", key, at(0.5), key, at(0.99));
+}
+
+// A WM_COPYDATA of a short text to a bare program's window, sent the way the program sends.
+std::vector<double> BareSends(int count)
+{
+    std::vector<double> ms;
+    char exe[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string path(exe, n);
+    path = path.substr(0, path.find_last_of("\\/") + 1) + "bare_program.exe";
+    std::string cmd = "\"" + path + "\" --window";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(path.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return ms;
+    HWND bare = nullptr;
+    for (int i = 0; i < 2000 && !(bare = FindWindowA("VnBareWindow", nullptr)); ++i) Sleep(5);
+    char text[] = "PING";
+    COPYDATASTRUCT cds = {0, sizeof text, text};
+    for (int i = 0; bare && i < count; ++i) {
+        double t0 = Now();
+        SendMessageA(bare, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+        ms.push_back(Now() - t0);
+    }
+    if (bare) PostMessageA(bare, WM_CLOSE, 0, 0);
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return ms;
 }
 
 LRESULT CALLBACK BenchDialogProc(HWND h, UINT m, WPARAM w, LPARAM l)
@@ -110,7 +145,9 @@ int main(int argc, char** argv)
                 client.texts.clear();
         }
         Report("command accepted (SendMessage WM_COPYDATA)", accepted);
-        Report("command round trip PING -> PONG", roundTrip);
+        Report("command round trip PING -> PONG", roundTrip, "round_trip");
+        std::vector<double> bare = BareSends(trips);
+        if (!bare.empty()) Report("WM_COPYDATA to a bare program", bare, "bare_send");
     }
 
     // 2. Friend search over 200 friends. Three-character names keep the USERS reply within
@@ -156,7 +193,7 @@ int main(int argc, char** argv)
             search.push_back(t1 - t0);
             sim.Control("transcript --clear");
         }
-        Report("friend search, 200 friends, key -> name", search);
+        Report("friend search, 200 friends, key -> name", search, "friend_search");
         sim.Stop();
         DrvUnbind();
         SkypeSetHost(nullptr);

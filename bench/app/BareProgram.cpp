@@ -1,0 +1,52 @@
+// The yardsticks of the benchmarks: a Win32 program that does nothing of its own, so that a
+// figure of the real program can be set beside what Wine costs anyway.
+//
+//   bare_program.exe --window        a top-level window of class "VnBareWindow" that answers
+//                                    WM_COPYDATA with TRUE; ends on WM_CLOSE
+//   bare_program.exe --wait5 <s>     only waits 5 ms at a time, for s seconds
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+LRESULT CALLBACK BareWndProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_COPYDATA) return TRUE;
+    if (m == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+int Window()
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = BareWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VnBareWindow";
+    if (!RegisterClassA(&wc)) return 1;
+    if (!CreateWindowExA(0, wc.lpszClassName, "bare", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr))
+        return 1;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}
+
+int Wait5(int seconds)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    while (GetTickCount64() < end) Sleep(5);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && !std::strcmp(argv[1], "--window")) return Window();
+    if (argc > 2 && !std::strcmp(argv[1], "--wait5")) return Wait5(std::atoi(argv[2]));
+    return 2;
+}

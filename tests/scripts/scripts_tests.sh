@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Tests of the functions of scripts/setup.sh, scripts/test-all.sh and scripts/wine-session.sh
+# on sample files in a temporary folder.
+set -u
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$root/scripts/setup.sh"
+source "$root/scripts/test-all.sh"
+source "$root/scripts/wine-session.sh"
+set +e
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+expect() {  # expect <case> <expected text> <actual text>
+  if [ "$2" != "$3" ]; then
+    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"
+    failures=$((failures + 1))
+  fi
+}
+
+# --- apt sources: the backports source made from the main suite's source -------------------
+# Each case: a sources.list text, files of sources.list.d ("name<TAB>text" blocks separated by
+# a line "%%"), and the expected output of backports_source (empty when it must fail).
+apt_case() {  # apt_case <name> <sources.list text> <expected> [<file name> <file text>]...
+  local name=$1 list=$2 want=$3
+  shift 3
+  rm -rf "$work/apt" && mkdir -p "$work/apt/d"
+  printf '%s' "$list" >"$work/apt/sources.list"
+  while [ $# -ge 2 ]; do printf '%s\n' "$2" >"$work/apt/d/$1"; shift 2; done
+  local got
+  got=$(backports_source bookworm "$work/apt/sources.list" "$work/apt/d") || got=""
+  expect "$name" "$want" "$got"
+}
+
+apt_case "deb822: the main suite's stanza, comments dropped, other suites ignored" "" \
+"sources
+Types: deb
+URIs: http://mirror.example/debian
+Suites: bookworm-backports
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
+  debian.sources "Types: deb
+# a snapshot comment
+URIs: http://mirror.example/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb deb-src
+URIs: http://mirror.example/debian
+Suites: bookworm bookworm-updates
+Components: main contrib
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+
+apt_case "deb822: a disabled stanza and a deb-src one are skipped; an embedded key is kept" "" \
+"sources
+Types: deb
+URIs: http://b.example/debian
+Suites: bookworm-backports
+Components: main
+Signed-By:
+ -----BEGIN PGP PUBLIC KEY BLOCK-----
+ .
+ abc
+ -----END PGP PUBLIC KEY BLOCK-----" \
+  a.sources "Types: deb
+URIs: http://a.example/debian
+Suites: bookworm
+Components: main
+Enabled: no
+
+Types: deb-src
+URIs: http://src.example/debian
+Suites: bookworm
+Components: main
+
+Types: deb
+URIs: http://b.example/debian
+Suites: stable
+Components: main
+Signed-By:
+ -----BEGIN PGP PUBLIC KEY BLOCK-----
+ .
+ abc
+ -----END PGP PUBLIC KEY BLOCK-----"
+
+apt_case "one-line: options with signed-by and arch are kept" \
+"# deb http://old.example/debian bookworm main
+deb-src http://src.example/debian bookworm main
+deb http://sec.example/debian-security bookworm-security main
+deb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://mirror.example/debian bookworm main contrib
+" \
+"list
+deb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://mirror.example/debian bookworm-backports main"
+
+apt_case "one-line: spaced options and the stable alias" \
+"deb [ signed-by=/k.gpg ] https://mirror.example/debian/ stable main # trailing comment
+" \
+"list
+deb [ signed-by=/k.gpg ] https://mirror.example/debian/ bookworm-backports main"
+
+apt_case "one-line: a plain line in a .list file of the folder" "" \
+"list
+deb http://mirror.example/debian bookworm-backports main" \
+  other.sources "Types: deb
+URIs: http://other.example/apt
+Suites: nodistro
+Components: main" \
+  debian.list "deb http://mirror.example/debian bookworm main"
+
+apt_case "no source of the main suite: nothing, and a failure" \
+"deb http://sec.example/debian-security bookworm-security main
+" ""
+
+# The backports suite already configured, in either form.
+rm -rf "$work/apt" && mkdir -p "$work/apt/d"
+printf 'deb http://m.example/debian bookworm main\n' >"$work/apt/sources.list"
+has_backports_source bookworm "$work/apt/sources.list" "$work/apt/d"
+expect "no backports configured yet" 1 "$?"
+printf '# deb http://m.example/debian bookworm-backports main\n' >"$work/apt/d/commented.list"
+has_backports_source bookworm "$work/apt/sources.list" "$work/apt/d"
+expect "a commented-out backports line does not count" 1 "$?"
+printf 'Types: deb\nURIs: http://m.example/debian\nSuites: bookworm-backports\n' >"$work/apt/d/bp.sources"
+has_backports_source bookworm "$work/apt/sources.list" "$work/apt/d"
+expect "backports configured in a deb822 file" 0 "$?"
+
+# --- binfmt entries -----------------------------------------------------------------------------
+binfmt_case() {  # binfmt_case <name> <magic> <interpreter> <is i386: 0 yes, 1 no>
+  printf 'enabled\ninterpreter %s\nflags: F\noffset 0\nmagic %s\nmask ffff\n' "$3" "$2" >"$work/entry"
+  binfmt_is_i386 "$work/entry"
+  expect "$1: i386" "$4" "$?"
+  expect "$1: interpreter" "$3" "$(binfmt_interpreter "$work/entry")"
+}
+binfmt_case "ours" 7f454c4601010100000000000000000002000300 /usr/bin/qemu-i386 0
+binfmt_case "bookworm's qemu-user-binfmt" 7f454c4601010100000000000000000002000300 /usr/libexec/qemu-binfmt/i386-binfmt-P 0
+binfmt_case "x86-64 programs" 7f454c4602010100000000000000000002003e00 /usr/bin/qemu-x86_64 1
+binfmt_case "32-bit ARM programs" 7f454c4601010100000000000000000002002800 /usr/bin/qemu-arm 1
+
+# --- ctest summaries -----------------------------------------------------------------------------
+printf '1/2 Test #1: a ... Passed\n100%% tests passed, 0 tests failed out of 2\n' >"$work/log"
+expect "all passed" "passed (2 tests)" "$(ctest_summary "$work/log")"
+printf '98%% tests passed, 2 tests failed out of 120\n\nThe following tests FAILED:\n\t 12 - Spine.Starts (Failed)\n\t 40 - Skype.Rings (Timeout)\n' >"$work/log"
+expect "two failed" "FAILED (2 of 120 tests: Spine.Starts Skype.Rings)" "$(ctest_summary "$work/log")"
+printf 'No tests were found!!!\n' >"$work/log"
+expect "no tests" "FAILED (no test summary from ctest)" "$(ctest_summary "$work/log")"
+
+# --- the prefix rebuild guard: only a folder of Wine's own files may be removed -------------------
+mkdir -p "$work/prefix/drive_c" "$work/prefix/dosdevices" && touch "$work/prefix/system.reg" "$work/prefix/.update-timestamp"
+is_wine_prefix_only "$work/prefix"
+expect "a half-built prefix may be rebuilt" 0 "$?"
+is_wine_prefix_only "$work/empty-missing"
+expect "a missing folder holds nothing of the user's" 0 "$?"
+touch "$work/prefix/.bashrc"
+is_wine_prefix_only "$work/prefix"
+expect "a folder with a file of the user's is left alone" 1 "$?"
+
+if [ "$failures" != 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all script checks passed"
