@@ -66,6 +66,7 @@ void ParseConnectionStatus(const char* text)
         SkypeBridge.userCount = 0;
         SkypeBridge.nextQuery = 0;
         SkypeBridge.onlineCount = 0;
+        SkypeBridge.cursor = 0;  // the friend it pointed at is gone with the list
     } else if (strstr(text, " ONLINE")) {
         SkypeLink.linkUp = 1;
     }
@@ -77,6 +78,7 @@ void ParseUserList(const char* text)
     SkypeBridge.userCount = SkypeSplitUserList(text + 6);
     SkypeBridge.nextQuery = 0;
     SkypeBridge.onlineCount = 0;
+    SkypeBridge.cursor = 0;
     if (SkypeBridge.searchActive && SkypeBridge.userCount > 0) {
         QueryOnlineStatus(0);
         SkypeBridge.nextQuery = 1;
