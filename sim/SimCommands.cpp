@@ -1,8 +1,9 @@
 // The control commands with which tests and tools act as the user and the world.
 #include "Simulator.h"
 
+#include "SimText.h"
+
 #include <cstdio>
-#include <sstream>
 
 namespace vnsim {
 
@@ -15,44 +16,11 @@ const uint32_t kWmPowerBroadcast = 0x0218;
 const uint64_t kPbtApmSuspend = 4;
 const uint64_t kPbtApmResumeSuspend = 7;
 
-// Number in hex (0x..) or decimal, no sign, at most max.
-bool ParseNumber(const std::string& s, uint64_t max, uint64_t* out) {
-    if (s.empty()) return false;
-    size_t i = 0;
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        i = 2;
-    }
-    uint64_t v = 0;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
-        v = v * base + d;
-        if (v > max) return false;
-    }
-    *out = v;
-    return true;
-}
-
-std::vector<std::string> SplitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) words.push_back(w);
-    return words;
-}
-
 std::string Hex(unsigned v, int digits) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
     return buf;
 }
-
 
 std::string ErrorText(const std::string& what) { return "error: " + what; }
 

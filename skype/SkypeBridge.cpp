@@ -19,13 +19,6 @@ void CopyCut(char* dst, size_t size, const char* src, size_t length)
     dst[length] = '\0';
 }
 
-void SaveCall(const char* text)
-{
-    CopyCut(SkypeBridge.callNotification, sizeof(SkypeBridge.callNotification), text, strlen(text));
-}
-
-void ClearCall() { memset(SkypeBridge.callNotification, 0, sizeof(SkypeBridge.callNotification)); }
-
 void BuzzerOff() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT); }
 
 void QueryOnlineStatus(int index)
@@ -38,23 +31,30 @@ void QueryOnlineStatus(int index)
 
 void ShowOnlineUser(int index) { PhoneShowText(SkypeBridge.onlineUsers[index]); }
 
+// The text's first blank-separated word is `word`: Skype's notices name their object first, so
+// free text further on (a friend's mood, say) never passes for a call or a status.
+bool FirstWordIs(const char* text, const char* word)
+{
+    size_t n = strlen(word);
+    return strncmp(text, word, n) == 0 && (text[n] == ' ' || text[n] == '\0');
+}
+
 void ParseCallStatus(const char* text)
 {
-    if (strstr(text, " RINGING")) {
+    SkypeBridgeState& b = SkypeBridge;
+    switch (SkypeCallNotice(b.calls, text)) {
+    case BuzzerChange::On:
         DrvSetReg(CHIP_BUZZER_DIVIDER, BUZZER_RING_DIVIDER);
         DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_RINGING);
-        SaveCall(text);
-    } else if (strstr(text, " FINISHED")) {
+        break;
+    case BuzzerChange::Off:
         BuzzerOff();
-        ClearCall();
-    } else if (strstr(text, " INPROGRESS")) {
-        BuzzerOff();
-        SaveCall(text);
-    } else if (strstr(text, "MISSED") || strstr(text, " REFUSED")) {
-        BuzzerOff();
-        ClearCall();
+        break;
+    case BuzzerChange::None:
+        break;
     }
-    // Any other call property (DURATION, TYPE, PARTNER_HANDLE, ...) changes nothing.
+    const char* end = SkypeCallToEnd(b.calls);
+    memcpy(b.callNotification, end, strlen(end) + 1);
 }
 
 void ParseConnectionStatus(const char* text)
@@ -67,52 +67,110 @@ void ParseConnectionStatus(const char* text)
         SkypeBridge.nextQuery = 0;
         SkypeBridge.onlineCount = 0;
         SkypeBridge.cursor = 0;  // the friend it pointed at is gone with the list
+        SkypeBridge.queryPending = 0;
     } else if (strstr(text, " ONLINE")) {
         SkypeLink.linkUp = 1;
     }
 }
 
+// One step of the friend search: the status query for the next friend that has a name, or,
+// once every friend has answered, the first online friend (or "NoSkypeUser") on the phone.
+// The query's index is taken before the command goes out, since a client may answer from
+// inside the send.
+void SearchStep()
+{
+    SkypeBridgeState& b = SkypeBridge;
+    if (!b.searchActive || b.queryPending)
+        return;
+    // An empty name (the empty friend list gives one) is nobody to ask about.
+    while (b.nextQuery >= 0 && b.nextQuery < b.userCount && b.nextQuery < SKYPE_MAX_USERS &&
+           !b.users[b.nextQuery][0])
+        b.nextQuery++;
+    if (b.nextQuery >= 0 && b.nextQuery < b.userCount && b.nextQuery < SKYPE_MAX_USERS) {
+        int index = b.nextQuery++;
+        b.queryPending = 1;
+        QueryOnlineStatus(index);
+        return;
+    }
+    b.nextQuery = b.userCount;
+    b.cursor = 0;
+    if (b.onlineCount > 0)
+        ShowOnlineUser(0);
+    else
+        PhoneShowText("NoSkypeUser");
+}
+
+// Runs the search on after a reply. A reply that arrives from inside the query's own send
+// (a client answering within its WM_COPYDATA handler) is taken up by the loop here once the
+// send has returned, instead of nesting one send per friend.
+void ContinueSearch()
+{
+    static bool running = false;
+    static bool again = false;
+    if (running) {
+        again = true;
+        return;
+    }
+    running = true;
+    do {
+        again = false;
+        SearchStep();
+    } while (again);
+    running = false;
+}
+
 void ParseUserList(const char* text)
 {
-    // The text begins with "USERS "; the list starts at its seventh character.
-    SkypeBridge.userCount = SkypeSplitUserList(text + 6);
+    // The list starts after "USERS " (an empty list may come without the blank).
+    SkypeBridge.userCount = SkypeSplitUserList(text[5] ? text + 6 : "");
     SkypeBridge.nextQuery = 0;
     SkypeBridge.onlineCount = 0;
     SkypeBridge.cursor = 0;
-    if (SkypeBridge.searchActive && SkypeBridge.userCount > 0) {
-        QueryOnlineStatus(0);
-        SkypeBridge.nextQuery = 1;
-    }
+    SkypeBridge.queryPending = 0;
+    if (SkypeBridge.searchActive && SkypeBridge.userCount > 0)
+        ContinueSearch();
 }
 
-void ParseUserProperty(const char* text)
+// The reply to the pending status query has come (an ERROR reply counts as "not online").
+void QueryAnswered(bool online)
 {
-    const char* status = strstr(text, "ONLINESTATUS");
-    if (!status)
-        return;
     SkypeBridgeState& b = SkypeBridge;
-    if (strstr(status, " ONLINE")) {
-        // The reply is credited to the friend asked last. Before any query since the last
-        // USERS reply there is nobody to credit, and the list holds at most 30 friends.
-        int asked = b.nextQuery - 1;
-        if (asked >= 0 && asked < b.userCount && asked < SKYPE_MAX_USERS && b.onlineCount >= 0 &&
-            b.onlineCount < SKYPE_MAX_ONLINE) {
+    b.queryPending = 0;
+    int asked = b.nextQuery - 1;
+    if (online && asked >= 0 && asked < b.userCount && asked < SKYPE_MAX_USERS && b.onlineCount >= 0 &&
+        b.onlineCount < SKYPE_MAX_ONLINE) {
+        bool listed = false;
+        for (int i = 0; i < b.onlineCount; ++i)
+            listed = listed || strcmp(b.onlineUsers[i], b.users[asked]) == 0;
+        if (!listed) {
             memcpy(b.onlineUsers[b.onlineCount], b.users[asked], SKYPE_NAME_SIZE);
             b.onlineCount++;
         }
     }
-    if (!b.searchActive)
+    ContinueSearch();
+}
+
+void ParseUserProperty(const char* text)
+{
+    // "USER <name> ONLINESTATUS <status>". A status counts only as the reply about the friend
+    // it names, while that friend's query is pending: presence notices about anybody else,
+    // or after the search, are no reply (they would credit the wrong friend or add a
+    // duplicate).
+    if (!text[4])
         return;
-    if (b.nextQuery >= 0 && b.nextQuery < b.userCount) {
-        QueryOnlineStatus(b.nextQuery);
-        b.nextQuery++;
-    } else if (b.nextQuery == b.userCount) {
-        b.cursor = 0;
-        if (b.onlineCount > 0)
-            ShowOnlineUser(0);
-        else
-            PhoneShowText("NoSkypeUser");
-    }
+    const char* name = text + 5;
+    const char* nameEnd = strchr(name, ' ');
+    if (!nameEnd || strncmp(nameEnd, " ONLINESTATUS", 13) != 0 || (nameEnd[13] != ' ' && nameEnd[13] != '\0'))
+        return;
+    SkypeBridgeState& b = SkypeBridge;
+    int asked = b.nextQuery - 1;
+    if (!b.queryPending || asked < 0 || asked >= b.userCount || asked >= SKYPE_MAX_USERS)
+        return;
+    size_t length = static_cast<size_t>(nameEnd - name);
+    if (length != strlen(b.users[asked]) || strncmp(name, b.users[asked], length) != 0)
+        return;
+    const char* status = nameEnd + 13;
+    QueryAnswered(strncmp(status, " ONLINE", 7) == 0 && (status[7] == ' ' || status[7] == '\0'));
 }
 
 }  // namespace
@@ -121,14 +179,16 @@ void SkypeParseNotification(const char* text)
 {
     if (!text || !*text)
         return;
-    if (strstr(text, "CALL "))
+    if (FirstWordIs(text, "CALL"))
         ParseCallStatus(text);
-    else if (strstr(text, "CONNSTATUS "))
+    else if (FirstWordIs(text, "CONNSTATUS"))
         ParseConnectionStatus(text);
-    else if (strstr(text, "USERS "))
+    else if (FirstWordIs(text, "USERS"))
         ParseUserList(text);
-    else if (strstr(text, "USER "))
+    else if (FirstWordIs(text, "USER"))
         ParseUserProperty(text);
+    else if (FirstWordIs(text, "ERROR") && SkypeBridge.queryPending)
+        QueryAnswered(false);  // Skype names no user in an error: it answers the pending query
 }
 
 int SkypeSplitUserList(const char* list)
@@ -154,13 +214,15 @@ int SkypeSplitUserList(const char* list)
 
 namespace {
 
-// "SET " + the saved call text with the first `from` overwritten by `to` (the text ends
-// there). The buffer leaves room for the longer word even at the very end of a 1023-character
-// text; SkypeSendCommand refuses the rare result that no longer fits its own buffer.
-bool SendSetCall(const char* const from[], int fromCount, const char* to, bool requireMatch)
+// "SET " + a saved call text with the first `from` overwritten by `to` (the text ends there).
+// The buffer leaves room for the longer word even at the very end of a 1023-character text;
+// SkypeSendCommand refuses the rare result that no longer fits its own buffer.
+bool SendSetCall(const char* call, const char* const from[], int fromCount, const char* to, bool requireMatch)
 {
+    if (!call[0])
+        return false;
     char command[4 + SKYPE_CALL_TEXT_SIZE + 16];
-    snprintf(command, sizeof(command), "SET %s", SkypeBridge.callNotification);
+    snprintf(command, sizeof(command), "SET %s", call);
     char* at = nullptr;
     for (int i = 0; i < fromCount && !at; ++i)
         at = strstr(command, from[i]);
@@ -176,19 +238,16 @@ bool SendSetCall(const char* const from[], int fromCount, const char* to, bool r
 
 bool SkypeAnswerCall()
 {
-    if (!SkypeBridge.callNotification[0])
-        return false;
-    // Only a ringing call can be answered; a call already in progress sends nothing.
+    // Only an incoming call that rings can be answered: not one in progress, nor one placed
+    // from here whose far side rings.
     static const char* const ringing[] = {" RINGING"};
-    return SendSetCall(ringing, 1, " INPROGRESS", true);
+    return SendSetCall(SkypeCallToAnswer(SkypeBridge.calls), ringing, 1, " INPROGRESS", true);
 }
 
 bool SkypeEndCall()
 {
-    if (!SkypeBridge.callNotification[0])
-        return false;
     static const char* const active[] = {" INPROGRESS", " RINGING"};
-    return SendSetCall(active, 2, " FINISHED", false);
+    return SendSetCall(SkypeBridge.callNotification, active, 2, " FINISHED", false);
 }
 
 void OnPhoneOffHook()
@@ -271,8 +330,8 @@ void OnEnter()
             int at = (b.cursor >= 0 && b.cursor < b.onlineCount) ? b.cursor : 0;
             char command[SKYPE_NAME_SIZE + 8];
             snprintf(command, sizeof(command), "call %s", b.onlineUsers[at]);
-            SkypeSendCommand(command);
             b.searchActive = 0;
+            SkypeSendCommand(command);
         }
         return;
     }
@@ -306,8 +365,8 @@ void OnPhoneKey(BYTE code)
 
     switch (code) {
     case PHONE_KEY_HANG_UP:
-        SkypeEndCall();
         SkypeBridge.searchActive = 0;
+        SkypeEndCall();
         DrvSendKey(PASSED_KEY_ESCAPE);
         dialling = 0;
         BuzzerOff();
@@ -316,13 +375,14 @@ void OnPhoneKey(BYTE code)
         OnEnter();
         break;
     case PHONE_KEY_ANSWER:
-        SkypeAnswerCall();
         SkypeBridge.searchActive = 0;
+        SkypeAnswerCall();
         break;
     case PHONE_KEY_SKYPE:
         if (SkypeLink.linkUp) {
-            SkypeSendCommand("SEARCH FRIENDS");
+            // Active before the command goes out: the reply may come from inside the send.
             SkypeBridge.searchActive = 1;
+            SkypeSendCommand("SEARCH FRIENDS");
         } else {
             PhoneShowText("SkypeLogout");
         }

@@ -5,17 +5,18 @@
 #pragma once
 
 #include "KeyCodes.h"
+#include "SkypeCalls.h"
 #include "SkypeLink.h"
 
 enum {
     SKYPE_MAX_USERS = 200,        // names kept from one USERS reply
     SKYPE_MAX_ONLINE = 30,        // online friends kept
     SKYPE_NAME_SIZE = 64,         // a name keeps at most 63 characters
-    SKYPE_CALL_TEXT_SIZE = 1024,
 };
 
 struct SkypeBridgeState {
-    char callNotification[SKYPE_CALL_TEXT_SIZE];  // last RINGING/INPROGRESS call text; "" = no call
+    char callNotification[SKYPE_CALL_TEXT_SIZE];  // the call the hang-up key ends; "" = no call
+    SkypeCallTable calls;                          // every live call (SkypeCalls.h)
     char users[SKYPE_MAX_USERS][SKYPE_NAME_SIZE];  // names of the last USERS reply, in order
     int userCount;                                 // entries filled by the last USERS reply
     int nextQuery;      // index of the next friend to ask; the one asked last is nextQuery - 1
@@ -23,6 +24,7 @@ struct SkypeBridgeState {
     int onlineCount;
     int cursor;         // index into onlineUsers of the friend shown on the phone
     BYTE searchActive;  // 1 from the Skype key until a call is placed, answered or ended
+    BYTE queryPending;  // the status query for users[nextQuery - 1] awaits its reply
 };
 extern SkypeBridgeState SkypeBridge;
 

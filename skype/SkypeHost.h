@@ -14,6 +14,14 @@
 
 #include "VnTypes.h"
 
+// How a command fared with Skype.
+enum class SkypeDelivery {
+    Accepted,  // the window took it (nonzero result)
+    Refused,   // the window returned 0, or no such window exists (any more)
+    TimedOut,  // the window exists but did not answer in time: it may still carry the command
+               // out and reply late, so this is no refusal
+};
+
 class ISkypeTransport {
 public:
     virtual ~ISkypeTransport() = default;
@@ -25,8 +33,7 @@ public:
     virtual void Broadcast(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
 
     // SendMessage(target, WM_COPYDATA, sender, &cds) with cds = {dwData, cbData, lpData}.
-    // Returns the target's result: nonzero = accepted, 0 = refused or no such window.
-    virtual LONG_PTR SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData,
+    virtual SkypeDelivery SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData,
                                   const void* lpData) = 0;
 };
 

@@ -109,13 +109,17 @@ bool SkypeSendCommand(const char* text)
     if (length == 0)
         return true;
     ISkypeTransport* transport = g_transport.load();
-    LONG_PTR accepted = transport ? transport->SendCopyData(api, reinterpret_cast<WPARAM>(MainWindow()), 0,
-                                                            static_cast<DWORD>(length + 1), buffer)
-                                  : 0;
-    if (accepted)
+    SkypeDelivery delivery = transport ? transport->SendCopyData(api, reinterpret_cast<WPARAM>(MainWindow()), 0,
+                                                                 static_cast<DWORD>(length + 1), buffer)
+                                       : SkypeDelivery::Refused;
+    if (delivery == SkypeDelivery::Accepted)
         return true;
-    SkypeLink.apiWindow = nullptr;
-    LinkDown();
+    if (delivery == SkypeDelivery::TimedOut)
+        return false;  // a slow Skype keeps its link: its late reply is still heard
+    // Refused: forget the window that refused, unless another thread has meanwhile stored a
+    // new one (a new attachment), which this failure says nothing about.
+    if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr))
+        LinkDown();
     return false;
 }
 

@@ -59,7 +59,8 @@ bool SkypeIsAttachMessage(UINT msg);
 void SkypeOnAttach(WPARAM wParam, LPARAM lParam);
 // One command to Skype. True when Skype accepted it, or the text was empty. A text longer than
 // SKYPE_TEXT_MAX characters is refused (false, nothing sent, link unchanged): a cut command
-// could name a different user or call.
+// could name a different user or call. A command Skype refused drops the link and forgets the
+// window that refused (only if it is still the stored one); one that timed out keeps both.
 bool SkypeSendCommand(const char* text);
 // WM_COPYDATA from sender with the copy data's cbData/lpData; the window procedure returns 1.
 // Only the attached API window is heard. The text ends at its first zero or after cbData bytes,

@@ -1,58 +1,30 @@
+// The client's side of Skype's text protocol: attachment, the commands a client sends, and
+// the calls with their life cycles as the real client shows them.
 #include "SkypeSimCore.h"
 
 #include <algorithm>
-#include <cctype>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
+
+#include "SimText.h"
 
 namespace skypesim {
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using vnsim::SplitWords;
+using vnsim::Upper;
 
-std::string JsonEscape(const std::string& s)
+const char CSkypeSimCore::kUserHandle[] = "simuser";
+
+bool IsFinalStatus(const std::string& status)
 {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            snprintf(buf, sizeof(buf), "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    static const char* const kFinal[] = {"FINISHED", "MISSED", "REFUSED", "BUSY", "FAILED", "CANCELLED"};
+    for (const char* f : kFinal)
+        if (status == f)
+            return true;
+    return false;
 }
 
 namespace {
-
-std::vector<std::string> Words(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    std::string w;
-    while (in >> w)
-        words.push_back(w);
-    return words;
-}
-
-// A call id or a number: digits only, within int.
-bool ParseNumber(const std::string& s, int* value)
-{
-    if (s.empty() || s.size() > 9 || !std::all_of(s.begin(), s.end(), [](char c) { return isdigit((unsigned char)c); }))
-        return false;
-    *value = atoi(s.c_str());
-    return true;
-}
 
 // Transcript lines stay one line each: control characters are shown as \xNN.
 std::string Printable(const std::string& s)
@@ -70,21 +42,23 @@ std::string Printable(const std::string& s)
     return out;
 }
 
-bool IsFinal(const std::string& status) { return status == "FINISHED" || status == "MISSED" || status == "REFUSED"; }
-
-const char* ModeName(AttachMode mode)
+// A Skype name: letters, digits, ". _ - :" and UTF-8 bytes.
+bool ValidHandle(const std::string& s)
 {
-    switch (mode) {
-    case AttachMode::Success: return "success";
-    case AttachMode::Pending: return "pending";
-    case AttachMode::Refuse: return "refuse";
-    case AttachMode::Unavailable: return "unavailable";
-    }
-    return "?";
+    if (s.empty())
+        return false;
+    for (unsigned char c : s)
+        if (!(isalnum(c) || c == '.' || c == '_' || c == '-' || c == ':' || c >= 0x80))
+            return false;
+    return true;
 }
 
-std::string Ok(const std::string& payload = std::string()) { return payload.empty() ? "OK" : "OK\n" + payload; }
-std::string Err(const std::string& message) { return "ERR " + message; }
+// An outgoing call the far side has not answered yet.
+bool Waiting(const Call& c)
+{
+    return !c.incoming &&
+           (c.status == "UNPLACED" || c.status == "ROUTING" || c.status == "RINGING" || c.status == "EARLYMEDIA");
+}
 
 }  // namespace
 
@@ -95,6 +69,20 @@ void CSkypeSimCore::SetProcessInfo(uint64_t apiWindow, uint32_t pid)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_apiWindow = apiWindow;
     m_pid = pid;
+}
+
+void CSkypeSimCore::SetRealistic(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_realistic = on;
+}
+
+Timing CSkypeSimCore::CurrentTiming(unsigned* slowMs) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (slowMs)
+        *slowMs = m_slowMs;
+    return m_timing;
 }
 
 CSkypeSimCore::Client* CSkypeSimCore::FindClient(uint64_t window)
@@ -113,15 +101,58 @@ Call* CSkypeSimCore::FindCall(int id)
     return nullptr;
 }
 
-void CSkypeSimCore::SendAttach(uint64_t client, long status) { m_outbox.push_back({Outgoing::Attach, client, status, {}}); }
+// A call id as written in a command: decimal digits within int.
+Call* CSkypeSimCore::FindCall(const std::string& id)
+{
+    uint64_t n = 0;
+    if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        !vnsim::ParseNumber(id, INT_MAX, &n))
+        return nullptr;
+    return FindCall(static_cast<int>(n));
+}
 
-void CSkypeSimCore::Send(uint64_t client, const std::string& text) { m_outbox.push_back({Outgoing::Text, client, 0, text}); }
+void CSkypeSimCore::SendAttach(uint64_t client, long status)
+{
+    m_outbox.push_back({Outgoing::Attach, client, status, {}});
+    ++m_queued;
+}
+
+void CSkypeSimCore::Send(uint64_t client, const std::string& text)
+{
+    m_outbox.push_back({Outgoing::Text, client, 0, text});
+    ++m_queued;
+}
 
 void CSkypeSimCore::Notify(const std::string& text)
 {
+    ++m_notices;
     for (const Client& c : m_clients)
         if (c.attached)
             Send(c.window, text);
+}
+
+// Granted: the real client then tells the new client where it stands.
+void CSkypeSimCore::Attach(Client& c)
+{
+    c.attached = true;
+    SendAttach(c.window, kAttachSuccess);
+    if (m_realistic) {
+        Send(c.window, "CONNSTATUS " + m_connStatus);
+        Send(c.window, std::string("CURRENTUSERHANDLE ") + kUserHandle);
+        Send(c.window, "USERSTATUS ONLINE");
+    }
+}
+
+void CSkypeSimCore::DropClients(bool attached, long status)
+{
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+        if (it->attached == attached) {
+            SendAttach(it->window, status);
+            it = m_clients.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void CSkypeSimCore::OnDiscover(uint64_t client)
@@ -130,28 +161,24 @@ void CSkypeSimCore::OnDiscover(uint64_t client)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_discoveries;
+    if (m_timing == Timing::Mute)
+        return;
     Client* c = FindClient(client);
-    switch (m_mode) {
-    case AttachMode::Success:
-    case AttachMode::Pending:
-        // The user is asked first; the stand-in's user allows at once unless told to wait.
+    if (m_deny || m_mode == AttachMode::Success || m_mode == AttachMode::Pending) {
+        // The user is asked first; the stand-in's user allows at once unless told to wait or deny.
         if (!c) {
             m_clients.push_back({client, false});
             c = &m_clients.back();
         }
+        c->attached = false;
         SendAttach(client, kAttachPending);
-        if (m_mode == AttachMode::Success) {
-            c->attached = true;
-            SendAttach(client, kAttachSuccess);
-        }
-        break;
-    case AttachMode::Refuse:
-        SendAttach(client, kAttachRefused);
-        break;
-    case AttachMode::Unavailable:
-        SendAttach(client, kAttachNotAvailable);
-        break;
+        if (m_deny)
+            DropClients(false, kAttachRefused);
+        else if (m_mode == AttachMode::Success)
+            Attach(*c);
+        return;
     }
+    SendAttach(client, m_mode == AttachMode::Refuse ? kAttachRefused : kAttachNotAvailable);
 }
 
 void CSkypeSimCore::ClientGone(uint64_t client)
@@ -168,7 +195,7 @@ bool CSkypeSimCore::OnCommand(uint64_t client, const std::string& received, uint
     m_transcript.push_back(std::to_string(nowMs) + " " + Printable(text));
     ++m_commands;
     Client* c = FindClient(client);
-    if (!c || !c->attached || received.size() > kMaxCommand)
+    if (!c || !c->attached || received.size() > kMaxCommand || m_timing == Timing::Drop)
         return false;
     std::string reply = ReplyTo(text);
     if (!reply.empty())
@@ -176,231 +203,22 @@ bool CSkypeSimCore::OnCommand(uint64_t client, const std::string& received, uint
     return true;
 }
 
-int CSkypeSimCore::NewCall(const std::string& partner, bool incoming, const char* status)
-{
-    int id = m_nextCallId++;
-    m_calls.push_back({id, partner, status, incoming});
-    return id;
-}
-
-std::string CSkypeSimCore::SetCall(int id, const std::string& status)
-{
-    Call* call = FindCall(id);
-    call->status = status;
-    Notify("CALL " + std::to_string(id) + " STATUS " + status);
-    return std::string();
-}
-
-// The reply to one command of Skype's text protocol. Notifications caused by the command go
-// to every attached client (the sender among them); the returned text goes to the sender only.
-std::string CSkypeSimCore::ReplyTo(const std::string& text)
-{
-    std::vector<std::string> w = Words(text);
-    if (w.empty())
-        return std::string();
-    std::string verb = Upper(w[0]);
-
-    if (verb == "PING")
-        return "PONG";
-    if (verb == "FOCUS" || verb == "MINIMIZE")
-        return verb;
-    if (verb == "PROTOCOL") {
-        int wanted = 1;
-        if (w.size() > 1 && !ParseNumber(w[1], &wanted))
-            return "ERROR 3 PROTOCOL: invalid version";
-        return "PROTOCOL " + std::to_string(std::min(std::max(wanted, 1), 8));
-    }
-    if (verb == "SEARCH" && w.size() == 2 && Upper(w[1]) == "FRIENDS") {
-        std::string list;
-        for (size_t i = 0; i < m_friends.size(); ++i)
-            list += (i ? ", " : "") + m_friends[i].name;
-        return "USERS " + list;
-    }
-    if (verb == "GET" && w.size() >= 2) {
-        std::string what = Upper(w[1]);
-        if (what == "CONNSTATUS" && w.size() == 2)
-            return "CONNSTATUS " + m_connStatus;
-        if (what == "CURRENTUSERHANDLE" && w.size() == 2)
-            return "CURRENTUSERHANDLE simuser";
-        if (what == "USER" && w.size() == 4) {
-            std::string property = Upper(w[3]);
-            const Friend* f = nullptr;
-            for (const Friend& candidate : m_friends)
-                if (candidate.name == w[2])
-                    f = &candidate;
-            if (property == "ONLINESTATUS")
-                return "USER " + w[2] + " ONLINESTATUS " + (f ? f->status : "UNKNOWN");
-            if (property == "HANDLE" || property == "FULLNAME")
-                return "USER " + w[2] + " " + property + " " + w[2];
-            return "ERROR 10 GET USER: invalid property";
-        }
-        if (what == "CALL" && w.size() == 4) {
-            int id = 0;
-            Call* call = ParseNumber(w[2], &id) ? FindCall(id) : nullptr;
-            if (!call)
-                return "ERROR 11 Invalid call id";
-            std::string property = Upper(w[3]);
-            if (property == "STATUS")
-                return "CALL " + w[2] + " STATUS " + call->status;
-            if (property == "PARTNER_HANDLE")
-                return "CALL " + w[2] + " PARTNER_HANDLE " + call->partner;
-            if (property == "TYPE")
-                return "CALL " + w[2] + " TYPE " + (call->incoming ? "INCOMING_P2P" : "OUTGOING_P2P");
-            return "ERROR 12 GET CALL: invalid property";
-        }
-        return "ERROR 7 GET: invalid WHAT";
-    }
-    if (verb == "CALL") {
-        if (w.size() != 2)
-            return "ERROR 34 CALL: invalid target";
-        int id = NewCall(w[1], false, "ROUTING");
-        Notify("CALL " + std::to_string(id) + " STATUS ROUTING");
-        SetCall(id, "RINGING");
-        return std::string();
-    }
-    if (verb == "SET" && w.size() == 5 && Upper(w[1]) == "CALL" && Upper(w[3]) == "STATUS") {
-        int id = 0;
-        Call* call = ParseNumber(w[2], &id) ? FindCall(id) : nullptr;
-        if (!call)
-            return "ERROR 11 Invalid call id";
-        std::string status = Upper(w[4]);
-        if (status == "INPROGRESS") {
-            // Answering: only an incoming call that rings can be answered here.
-            if (!call->incoming || call->status != "RINGING")
-                return "ERROR 13 SET CALL: cannot answer call " + w[2];
-            return SetCall(id, "INPROGRESS");
-        }
-        if (status == "FINISHED") {
-            if (IsFinal(call->status))
-                return "ERROR 14 SET CALL: call " + w[2] + " has ended";
-            return SetCall(id, "FINISHED");
-        }
-        return "ERROR 15 SET CALL: unsupported status";
-    }
-    return "ERROR 2 Unknown command";
-}
-
-std::string CSkypeSimCore::StateJson()
-{
-    bool attached = false;
-    for (const Client& c : m_clients)
-        attached = attached || c.attached;
-    std::ostringstream o;
-    o << "{\"attached\":" << (attached ? "true" : "false") << ",\"mode\":\"" << ModeName(m_mode) << "\""
-      << ",\"api_window\":" << m_apiWindow << ",\"pid\":" << m_pid << ",\"connstatus\":\"" << m_connStatus << "\",\"discoveries\":" << m_discoveries << ",\"clients\":[";
-    for (size_t i = 0; i < m_clients.size(); ++i)
-        o << (i ? "," : "") << "{\"window\":" << m_clients[i].window
-          << ",\"attached\":" << (m_clients[i].attached ? "true" : "false") << "}";
-    o << "],\"calls\":[";
-    for (size_t i = 0; i < m_calls.size(); ++i)
-        o << (i ? "," : "") << "{\"id\":" << m_calls[i].id << ",\"partner\":\"" << JsonEscape(m_calls[i].partner)
-          << "\",\"status\":\"" << m_calls[i].status << "\",\"incoming\":" << (m_calls[i].incoming ? "true" : "false")
-          << "}";
-    o << "],\"friends\":[";
-    for (size_t i = 0; i < m_friends.size(); ++i)
-        o << (i ? "," : "") << "{\"name\":\"" << JsonEscape(m_friends[i].name) << "\",\"status\":\""
-          << JsonEscape(m_friends[i].status) << "\"}";
-    o << "],\"commands\":" << m_commands << "}";
-    return o.str();
-}
-
-std::string CSkypeSimCore::Control(const std::string& line)
+void CSkypeSimCore::Tick()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<std::string> w = Words(line);
-    if (w.empty())
-        return Err("empty command");
-    const std::string& verb = w[0];
+    for (Call& c : m_calls) {
+        if (c.status != "INPROGRESS")
+            continue;
+        ++c.seconds;
+        if (m_realistic)
+            Notify("CALL " + std::to_string(c.id) + " DURATION " + std::to_string(c.seconds));
+    }
+}
 
-    if (verb == "ping")
-        return Ok("pong");
-    if (verb == "state" && w.size() == 1)
-        return Ok(StateJson());
-    if (verb == "stop" && w.size() == 1) {
-        m_stop = true;
-        return Ok(std::to_string(m_pid));
-    }
-    if (verb == "friends") {
-        std::vector<Friend> list;
-        for (size_t i = 1; i < w.size(); ++i) {
-            size_t eq = w[i].find('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == w[i].size())
-                return Err("friends: expected name=STATUS, got '" + w[i] + "'");
-            std::string name = w[i].substr(0, eq);
-            if (name.find(',') != std::string::npos)
-                return Err("friends: a name cannot contain ','");
-            list.push_back({name, Upper(w[i].substr(eq + 1))});
-        }
-        m_friends = list;
-        return Ok();
-    }
-    if (verb == "status" && w.size() == 3) {
-        for (Friend& f : m_friends) {
-            if (f.name == w[1]) {
-                f.status = Upper(w[2]);
-                Notify("USER " + f.name + " ONLINESTATUS " + f.status);
-                return Ok();
-            }
-        }
-        return Err("status: no friend '" + w[1] + "'");
-    }
-    if (verb == "ring" && w.size() == 2) {
-        int id = NewCall(w[1], true, "RINGING");
-        Notify("CALL " + std::to_string(id) + " STATUS RINGING");
-        return Ok(std::to_string(id));
-    }
-    if ((verb == "hangup" || verb == "answer") && w.size() == 2) {
-        int id = 0;
-        Call* call = ParseNumber(w[1], &id) ? FindCall(id) : nullptr;
-        if (!call)
-            return Err(verb + ": no call " + w[1]);
-        if (verb == "hangup") {
-            if (IsFinal(call->status))
-                return Err("hangup: call " + w[1] + " has already ended");
-            // An incoming call that nobody answered is missed.
-            SetCall(id, call->incoming && call->status == "RINGING" ? "MISSED" : "FINISHED");
-            return Ok();
-        }
-        if (call->incoming || (call->status != "ROUTING" && call->status != "RINGING"))
-            return Err("answer: call " + w[1] + " is not an outgoing call waiting for an answer");
-        SetCall(id, "INPROGRESS");
-        return Ok();
-    }
-    if ((verb == "logout" || verb == "login") && w.size() == 1) {
-        m_connStatus = verb == "logout" ? "LOGGEDOUT" : "ONLINE";
-        Notify("CONNSTATUS " + m_connStatus);
-        return Ok();
-    }
-    if (verb == "notify" && w.size() >= 2) {
-        // The text as given after the word (inner blanks kept).
-        size_t at = line.find("notify") + 6;
-        while (at < line.size() && line[at] == ' ')
-            ++at;
-        Notify(line.substr(at));
-        return Ok();
-    }
-    if (verb == "allow" && w.size() == 1) {
-        for (Client& c : m_clients) {
-            if (!c.attached) {
-                c.attached = true;
-                SendAttach(c.window, kAttachSuccess);
-            }
-        }
-        return Ok();
-    }
-    if (verb == "transcript" && (w.size() == 1 || (w.size() == 2 && w[1] == "--clear"))) {
-        std::string out;
-        for (const std::string& entry : m_transcript)
-            out += entry + "\n";
-        if (!out.empty())
-            out.pop_back();
-        if (w.size() == 2)
-            m_transcript.clear();
-        return Ok(out);
-    }
-    return Err("unknown or malformed command: " + line +
-               " (commands: friends, status, ring, hangup, answer, logout, login, notify, allow, transcript, "
-               "state, stop)");
+void CSkypeSimCore::Delivered()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_delivered;
 }
 
 bool CSkypeSimCore::PopOutgoing(Outgoing* out)
@@ -417,6 +235,228 @@ bool CSkypeSimCore::StopRequested() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_stop;
+}
+
+void CSkypeSimCore::ForgetEndedCalls()
+{
+    size_t ended = std::count_if(m_calls.begin(), m_calls.end(), [](const Call& c) { return IsFinalStatus(c.status); });
+    for (auto it = m_calls.begin(); ended > kEndedCallsKept && it != m_calls.end();) {
+        if (IsFinalStatus(it->status)) {
+            it = m_calls.erase(it);
+            --ended;
+        } else {
+            ++it;
+        }
+    }
+}
+
+int CSkypeSimCore::NewCall(const std::string& partner, bool incoming)
+{
+    ForgetEndedCalls();
+    int id = m_nextCallId++;
+    m_calls.push_back({id, partner, std::string(), incoming, 0});
+    return id;
+}
+
+void CSkypeSimCore::SetStatus(Call& call, const std::string& status)
+{
+    call.status = status;
+    std::string prefix = "CALL " + std::to_string(call.id) + " ";
+    Notify(prefix + "STATUS " + status);
+    if (m_realistic) {
+        Notify(prefix + "TYPE " + (call.incoming ? "INCOMING_P2P" : "OUTGOING_P2P"));
+        Notify(prefix + "PARTNER_HANDLE " + call.partner);
+        Notify(prefix + "PSTN_STATUS ");
+    }
+}
+
+// One call talks at a time: the others in progress go on hold on this side.
+void CSkypeSimCore::HoldOthers(int exceptId)
+{
+    for (Call& c : m_calls)
+        if (c.id != exceptId && c.status == "INPROGRESS")
+            SetStatus(c, "LOCALHOLD");
+}
+
+int CSkypeSimCore::PlaceCall(const std::string& partner)
+{
+    int id = NewCall(partner, false);
+    HoldOthers(id);
+    Call& call = *FindCall(id);
+    if (m_realistic)
+        SetStatus(call, "UNPLACED");
+    SetStatus(call, "ROUTING");
+    SetStatus(call, "RINGING");
+    return id;
+}
+
+void CSkypeSimCore::Login()
+{
+    if (m_realistic) {
+        m_connStatus = "CONNECTING";
+        Notify("CONNSTATUS CONNECTING");
+    }
+    m_connStatus = "ONLINE";
+    Notify("CONNSTATUS ONLINE");
+    if (m_realistic)
+        for (const Friend& f : m_friends)
+            Notify("USER " + f.name + " ONLINESTATUS " + f.status);
+}
+
+std::string CSkypeSimCore::CallAct(const std::string& act, Call& call)
+{
+    const bool ringingIn = call.incoming && call.status == "RINGING";
+    if (act == "answer") {  // the far side answers an outgoing call
+        if (!Waiting(call))
+            return "is not an outgoing call waiting for an answer";
+        if (m_realistic && call.status != "EARLYMEDIA")
+            SetStatus(call, "EARLYMEDIA");
+        SetStatus(call, "INPROGRESS");
+    } else if (act == "hangup") {  // the far side ends it; an incoming call nobody answered is missed
+        if (IsFinalStatus(call.status))
+            return "has already ended";
+        SetStatus(call, ringingIn ? "MISSED" : "FINISHED");
+    } else if (act == "busy" || act == "refuse") {  // the far side is busy / declines
+        if (!Waiting(call))
+            return "is not an outgoing call waiting for an answer";
+        SetStatus(call, act == "busy" ? "BUSY" : "REFUSED");
+    } else if (act == "fail") {  // the network gives up
+        if (IsFinalStatus(call.status))
+            return "has already ended";
+        SetStatus(call, "FAILED");
+    } else if (act == "cancel") {  // the client's own window: cancel a call placed, refuse a ringing one
+        if (!Waiting(call) && !ringingIn)
+            return "is neither placed nor ringing";
+        SetStatus(call, ringingIn ? "REFUSED" : "CANCELLED");
+    } else if (act == "pickup") {  // the client's own window answers a ringing call
+        if (!ringingIn)
+            return "is not an incoming call that rings";
+        HoldOthers(call.id);
+        SetStatus(call, "INPROGRESS");
+    } else if (act == "hold") {  // the far side holds
+        if (call.status != "INPROGRESS")
+            return "is not in progress";
+        SetStatus(call, "REMOTEHOLD");
+    } else if (act == "resume") {  // the far side, or the client's own window, takes it back
+        if (call.status == "LOCALHOLD")
+            HoldOthers(call.id);
+        else if (call.status != "REMOTEHOLD")
+            return "is not on hold";
+        SetStatus(call, "INPROGRESS");
+    } else {
+        return "unknown act";
+    }
+    return std::string();
+}
+
+std::string CSkypeSimCore::GetUser(const std::vector<std::string>& w)
+{
+    if (w.size() == 2)
+        return "ERROR 7 GET: invalid WHAT";
+    if (w.size() != 4)
+        return "ERROR 26 Invalid user handle";
+    const std::string& name = w[2];
+    const Friend* f = nullptr;
+    for (const Friend& candidate : m_friends)
+        if (candidate.name == name)
+            f = &candidate;
+    const bool self = name == kUserHandle;
+    if (!ValidHandle(name) || (m_realistic && !f && !self))
+        return "ERROR 26 Invalid user handle";
+    std::string property = Upper(w[3]);
+    if (property == "ONLINESTATUS")
+        return "USER " + name + " ONLINESTATUS " + (f ? f->status : self ? "ONLINE" : "UNKNOWN");
+    if (property == "HANDLE" || property == "FULLNAME")
+        return "USER " + name + " " + property + " " + name;
+    return "ERROR 10 GET USER: invalid property";
+}
+
+std::string CSkypeSimCore::SetCallCommand(const std::vector<std::string>& w)
+{
+    Call* call = FindCall(w[2]);
+    if (!call)
+        return "ERROR 11 Invalid call id";
+    std::string status = Upper(w[4]);
+    if (status == "INPROGRESS") {
+        // Answering a ringing incoming call, or taking back one held on this side.
+        if (CallAct(call->status == "LOCALHOLD" ? "resume" : "pickup", *call).empty())
+            return std::string();
+        return "ERROR 13 SET CALL: cannot answer call " + w[2];
+    }
+    if (status == "ONHOLD") {
+        if (call->status != "INPROGRESS")
+            return "ERROR 16 SET CALL: cannot hold call " + w[2];
+        SetStatus(*call, "LOCALHOLD");
+        return std::string();
+    }
+    if (status == "FINISHED") {
+        if (IsFinalStatus(call->status))
+            return "ERROR 14 SET CALL: call " + w[2] + " has ended";
+        SetStatus(*call, "FINISHED");
+        return std::string();
+    }
+    return "ERROR 15 SET CALL: unsupported status";
+}
+
+// The reply to one command of Skype's text protocol. Notifications caused by the command go
+// to every attached client (the sender among them); the returned text goes to the sender only.
+std::string CSkypeSimCore::ReplyTo(const std::string& text)
+{
+    std::vector<std::string> w = SplitWords(text);
+    if (w.empty())
+        return std::string();
+    std::string verb = Upper(w[0]);
+
+    if (verb == "PING")
+        return "PONG";
+    if (verb == "FOCUS" || verb == "MINIMIZE")
+        return verb;
+    if (verb == "PROTOCOL") {
+        uint64_t wanted = 1;
+        if (w.size() > 1 && !vnsim::ParseNumber(w[1], 999999, &wanted))
+            return "ERROR 3 PROTOCOL: invalid version";
+        return "PROTOCOL " + std::to_string(std::min<uint64_t>(std::max<uint64_t>(wanted, 1), 8));
+    }
+    if (verb == "SEARCH" && w.size() == 2 && Upper(w[1]) == "FRIENDS") {
+        std::string list;
+        for (size_t i = 0; i < m_friends.size(); ++i)
+            list += (i ? ", " : "") + m_friends[i].name;
+        return "USERS " + list;
+    }
+    if (verb == "GET" && w.size() >= 2) {
+        std::string what = Upper(w[1]);
+        if (what == "CONNSTATUS" && w.size() == 2)
+            return "CONNSTATUS " + m_connStatus;
+        if (what == "CURRENTUSERHANDLE" && w.size() == 2)
+            return std::string("CURRENTUSERHANDLE ") + kUserHandle;
+        if (what == "USER")
+            return GetUser(w);
+        if (what == "CALL" && w.size() == 4) {
+            Call* call = FindCall(w[2]);
+            if (!call)
+                return "ERROR 11 Invalid call id";
+            std::string property = Upper(w[3]);
+            if (property == "STATUS")
+                return "CALL " + w[2] + " STATUS " + call->status;
+            if (property == "PARTNER_HANDLE")
+                return "CALL " + w[2] + " PARTNER_HANDLE " + call->partner;
+            if (property == "TYPE")
+                return "CALL " + w[2] + " TYPE " + (call->incoming ? "INCOMING_P2P" : "OUTGOING_P2P");
+            if (property == "DURATION")
+                return "CALL " + w[2] + " DURATION " + std::to_string(call->seconds);
+            return "ERROR 12 GET CALL: invalid property";
+        }
+        return "ERROR 7 GET: invalid WHAT";
+    }
+    if (verb == "CALL") {
+        if (w.size() != 2)
+            return "ERROR 34 CALL: invalid target";
+        PlaceCall(w[1]);
+        return std::string();
+    }
+    if (verb == "SET" && w.size() == 5 && Upper(w[1]) == "CALL" && Upper(w[3]) == "STATUS")
+        return SetCallCommand(w);
+    return "ERROR 2 Unknown command";
 }
 
 }  // namespace skypesim

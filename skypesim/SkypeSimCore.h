@@ -1,7 +1,11 @@
 // The Skype client stand-in's own logic, free of windows: the attached clients, the friend
-// list, the calls, the connection status, the transcript of received commands, and the
-// control commands of the skypesim tool. The Windows shell (SkypeSimMain.cpp) feeds it the
-// discovery and WM_COPYDATA messages and the control lines, and sends what it queues.
+// list, the calls and their life cycles, the connection status, the transcript of received
+// commands, the timing faults the window shell acts out, and the seeded chaos stream.
+//   SkypeSimCore.cpp     the client's side of Skype's text protocol (attach, commands, calls)
+//   SkypeSimControl.cpp  the control channel of the skypesim tool and the state snapshot
+//   SkypeSimChaos.cpp    the seeded random stream of notifications for soak tests
+// The Windows shell (SkypeSimMain.cpp) feeds it the discovery and WM_COPYDATA messages, the
+// control lines and a one-second tick, and sends what it queues.
 //
 // Thread-safe: the window thread and the control-pipe thread share one instance.
 #pragma once
@@ -9,12 +13,23 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace skypesim {
 
+// How discoveries are answered at start (the --refuse/--pending/--unavailable options).
 enum class AttachMode { Success, Pending, Refuse, Unavailable };
+
+// How the window shell handles messages ("skypesim mode ...").
+enum class Timing {
+    Normal,  // replies queued and sent after the client's send has returned
+    Sync,    // attach statuses sent from inside the discovery broadcast, replies from inside WM_COPYDATA
+    Slow,    // each command handled only after a delay, then carried out and replied
+    Drop,    // WM_COPYDATA answered 0 while attached, the command not carried out
+    Mute,    // discovery broadcasts ignored
+};
 
 // Attach statuses of Skype's interface.
 enum : long {
@@ -27,8 +42,8 @@ enum : long {
 
 // One message for the window thread to send to a client window.
 struct Outgoing {
-    enum Kind { Attach, Text } kind;
-    uint64_t client;  // window handle of the client
+    enum Kind { Attach, Text, Announce } kind;
+    uint64_t client;  // window handle of the client (Announce: 0, every window)
     long status;      // Attach: the attach status
     std::string text; // Text: the reply or notification (sent by WM_COPYDATA)
 };
@@ -36,14 +51,18 @@ struct Outgoing {
 struct Call {
     int id;
     std::string partner;
-    std::string status;  // ROUTING, RINGING, INPROGRESS, FINISHED, MISSED
+    std::string status;  // UNPLACED, ROUTING, RINGING, EARLYMEDIA, INPROGRESS, LOCALHOLD, REMOTEHOLD,
+                         // and the final ones: FINISHED, MISSED, REFUSED, BUSY, FAILED, CANCELLED
     bool incoming;
+    unsigned seconds;    // time in progress, counted by the tick
 };
 
 struct Friend {
     std::string name;
     std::string status;  // ONLINE, OFFLINE, AWAY, ...
 };
+
+bool IsFinalStatus(const std::string& status);
 
 class CSkypeSimCore {
 public:
@@ -57,37 +76,72 @@ public:
     bool OnCommand(uint64_t client, const std::string& text, uint64_t nowMs);
     // A client window that no longer exists.
     void ClientGone(uint64_t client);
+    // Once a second: calls in progress count their time (DURATION when realistic).
+    void Tick();
 
     // One control line; the reply is "OK" or "OK\n<payload>" or "ERR <message>".
     // stop is answered here; the shell ends the process after sending the reply.
     std::string Control(const std::string& line);
 
     bool PopOutgoing(Outgoing* out);
+    // The shell has sent (or given up on) one popped message.
+    void Delivered();
+    // One step of a running chaos stream (notifications queued); false when none is running.
+    bool ChaosStep();
     bool StopRequested() const;
+    Timing CurrentTiming(unsigned* slowMs) const;
     // The stand-in's API window and process id (shown by state; stop answers the pid).
     void SetProcessInfo(uint64_t apiWindow, uint32_t pid);
+    // Behave like the real client: property chatter, UNPLACED first, errors for unknown users.
+    void SetRealistic(bool on);
 
     // Longest command text kept; longer ones are cut in the transcript and refused.
-    static const size_t kMaxCommand = 65536;
+    static constexpr size_t kMaxCommand = 65536;
+    // Ended calls kept (oldest forgotten first), so that a long soak stays bounded.
+    static constexpr size_t kEndedCallsKept = 200;
+    static const char kUserHandle[];
 
 private:
     struct Client {
         uint64_t window;
         bool attached;
     };
+    struct Chaos {
+        std::mt19937 random;
+        uint64_t left = 0;  // notifications still to queue
+    };
 
+    // Lock held by every function below.
     std::string ReplyTo(const std::string& text);
-    std::string SetCall(int id, const std::string& status);
+    std::string SetCallCommand(const std::vector<std::string>& w);
+    std::string GetUser(const std::vector<std::string>& w);
+    void SetStatus(Call& call, const std::string& status);
+    void HoldOthers(int exceptId);
+    void ForgetEndedCalls();
     Call* FindCall(int id);
+    Call* FindCall(const std::string& id);
     Client* FindClient(uint64_t window);
-    void Notify(const std::string& text);           // to every attached client
+    void Notify(const std::string& text);  // to every attached client
     void Send(uint64_t client, const std::string& text);
     void SendAttach(uint64_t client, long status);
+    void Attach(Client& c);
+    // Tells the clients that are (or are not) attached the status and forgets them.
+    void DropClients(bool attached, long status);
     std::string StateJson();
-    int NewCall(const std::string& partner, bool incoming, const char* status);
+    int NewCall(const std::string& partner, bool incoming);
+    int PlaceCall(const std::string& partner);
+    void Login();
+
+    // The far side's or the client window's acts on a call; "" when done, else why not.
+    std::string CallAct(const std::string& act, Call& call);
+    void ChaosEvent(Chaos& chaos);
 
     mutable std::mutex m_mutex;
     AttachMode m_mode;
+    bool m_deny = false;
+    Timing m_timing = Timing::Normal;
+    unsigned m_slowMs = 0;
+    bool m_realistic = false;
     uint64_t m_apiWindow = 0;
     uint32_t m_pid = 0;
     std::vector<Client> m_clients;
@@ -98,12 +152,12 @@ private:
     uint64_t m_discoveries = 0;  // discovery broadcasts received, from any client
     std::vector<std::string> m_transcript;
     std::deque<Outgoing> m_outbox;
+    uint64_t m_queued = 0;     // messages queued since start
+    uint64_t m_delivered = 0;  // of them sent by the shell
+    uint64_t m_notices = 0;    // notifications raised, whether or not a client was attached
+    Chaos m_chaos;
     bool m_stop = false;
     uint64_t m_commands = 0;
 };
-
-// Helpers shared with the tools.
-std::string JsonEscape(const std::string& s);
-std::string Upper(std::string s);
 
 }  // namespace skypesim

@@ -1,17 +1,20 @@
 // SkypeSim.exe: a stand-in for the Skype desktop client on its public Windows messaging API.
 //
-//   SkypeSim.exe [--late] [--refuse|--pending|--unavailable] [--client-pid <pid>]
+//   SkypeSim.exe [--late] [--refuse|--pending|--unavailable] [--realistic] [--client-pid <pid>]
 //
 // --client-pid limits the stand-in to the windows of one process: discoveries from other
-// processes are not answered and the --late announcement goes only to that process's
-// windows, so that tests running side by side in one Wine session do not meet each other.
+// processes are not answered and announcements go only to that process's windows, so that
+// tests running side by side in one Wine session do not meet each other.
+// --realistic starts with the real client's chatter on (skypesim realistic on|off).
 //
 // A hidden top-level window (broadcasts do not reach message-only windows) answers the
-// discovery broadcast with attach statuses and takes commands by WM_COPYDATA. Replies and
-// notifications are never sent from inside the handler of the client's message: they are
-// queued and a posted WM_APP_FLUSH sends them once the client's SendMessage has returned.
-// The control pipe is served on its own thread, so a client blocked in a message box while
-// we wait on it cannot stall the control channel.
+// discovery broadcast with attach statuses and takes commands by WM_COPYDATA. In the normal
+// timing, replies and notifications are never sent from inside the handler of the client's
+// message: they are queued and a posted WM_APP_FLUSH sends them once the client's SendMessage
+// has returned. The other timings (skypesim mode ...) act out what other clients do: send
+// from inside the handler (sync), handle a command late (slow), refuse it (drop), or ignore
+// discovery (mute). The control pipe is served on its own thread, so a client blocked in a
+// message box while we wait on it cannot stall the control channel.
 #include <windows.h>
 
 #include <cstdio>
@@ -25,10 +28,13 @@
 using skypesim::AttachMode;
 using skypesim::CSkypeSimCore;
 using skypesim::Outgoing;
+using skypesim::Timing;
 
 namespace {
 
 const UINT WM_APP_FLUSH = WM_APP + 1;
+const UINT_PTR kTickTimer = 1;
+const UINT kTickMs = 1000;
 const UINT kSendTimeoutMs = 120000;
 const DWORD kMaxControlLine = 65536;
 
@@ -60,12 +66,18 @@ void Flush()
     Outgoing out;
     while (g_core->PopOutgoing(&out)) {
         HWND client = reinterpret_cast<HWND>(static_cast<UINT_PTR>(out.client));
-        if (!IsWindow(client)) {
+        if (out.kind != Outgoing::Announce && !IsWindow(client)) {
             g_core->ClientGone(out.client);
+            g_core->Delivered();
             continue;
         }
         DWORD_PTR result = 0;
-        if (out.kind == Outgoing::Attach) {
+        if (out.kind == Outgoing::Announce) {
+            if (g_clientPid)
+                EnumWindows(AnnounceTo, 0);
+            else
+                PostMessageA(HWND_BROADCAST, g_attachMsg, reinterpret_cast<WPARAM>(g_window), skypesim::kAttachApiAvailable);
+        } else if (out.kind == Outgoing::Attach) {
             SendMessageTimeoutA(client, g_attachMsg, reinterpret_cast<WPARAM>(g_window), out.status,
                                 SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
         } else {
@@ -77,7 +89,17 @@ void Flush()
                                 reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs,
                                 &result);
         }
+        g_core->Delivered();
     }
+}
+
+// Sync timing sends from inside the client's message; the others once it has returned.
+void FlushNowOrLater(HWND hwnd)
+{
+    if (g_core->CurrentTiming(nullptr) == Timing::Sync)
+        Flush();
+    else
+        PostMessageA(hwnd, WM_APP_FLUSH, 0, 0);
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -86,12 +108,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         HWND client = reinterpret_cast<HWND>(wParam);
         if (client && client != hwnd && IsWindow(client) && FromOurClient(client)) {
             g_core->OnDiscover(reinterpret_cast<UINT_PTR>(client));
-            PostMessageA(hwnd, WM_APP_FLUSH, 0, 0);
+            FlushNowOrLater(hwnd);
         }
         return 0;
     }
     switch (msg) {
     case WM_COPYDATA: {
+        unsigned slowMs = 0;
+        if (g_core->CurrentTiming(&slowMs) == Timing::Slow)
+            Sleep(slowMs);  // busy elsewhere: the client's send may time out, the command is still done
         const COPYDATASTRUCT* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         std::string text;
         if (cds && cds->lpData) {
@@ -99,11 +124,21 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             text.assign(data, strnlen(data, cds->cbData));
         }
         bool accepted = g_core->OnCommand(wParam, text, GetTickCount64() - g_start);
-        PostMessageA(hwnd, WM_APP_FLUSH, 0, 0);
+        FlushNowOrLater(hwnd);
         return accepted ? 1 : 0;
     }
+    case WM_TIMER:
+        if (wParam == kTickTimer) {
+            g_core->Tick();
+            PostMessageA(hwnd, WM_APP_FLUSH, 0, 0);
+        }
+        return 0;
     case WM_APP_FLUSH:
         Flush();
+        // A chaos stream goes out one event per turn, so that commands and control lines
+        // are served between its notifications.
+        if (g_core->ChaosStep())
+            PostMessageA(hwnd, WM_APP_FLUSH, 0, 0);
         if (g_core->StopRequested())
             DestroyWindow(hwnd);
         return 0;
@@ -165,7 +200,8 @@ DWORD WINAPI PipeThread(void* param)
 
 void Usage()
 {
-    fprintf(stderr, "usage: SkypeSim.exe [--late] [--refuse|--pending|--unavailable] [--client-pid <pid>]\n");
+    fprintf(stderr,
+            "usage: SkypeSim.exe [--late] [--refuse|--pending|--unavailable] [--realistic] [--client-pid <pid>]\n");
 }
 
 }  // namespace
@@ -173,12 +209,15 @@ void Usage()
 int main(int argc, char** argv)
 {
     bool late = false;
+    bool realistic = false;
     AttachMode mode = AttachMode::Success;
     int modes = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--late") {
             late = true;
+        } else if (a == "--realistic") {
+            realistic = true;
         } else if (a == "--refuse") {
             mode = AttachMode::Refuse;
             ++modes;
@@ -213,6 +252,7 @@ int main(int argc, char** argv)
 
     static CSkypeSimCore core(mode);
     g_core = &core;
+    core.SetRealistic(realistic);
     g_discoverMsg = RegisterWindowMessageA("SkypeControlAPIDiscover");
     g_attachMsg = RegisterWindowMessageA("SkypeControlAPIAttach");
 
@@ -228,6 +268,7 @@ int main(int argc, char** argv)
         return 4;
     }
     core.SetProcessInfo(reinterpret_cast<UINT_PTR>(g_window), GetCurrentProcessId());
+    SetTimer(g_window, kTickTimer, kTickMs, nullptr);
 
     // Started after the program: tell every window that the interface is now available.
     if (late && g_clientPid)

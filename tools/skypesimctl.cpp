@@ -1,16 +1,34 @@
 // skypectl.exe: the control tool of the Skype client stand-in (run through tools/skypesim).
 //
-//   skypesim start [--late] [--refuse|--pending|--unavailable] [--client-pid <pid>]
+//   skypesim start [--late] [--refuse|--pending|--unavailable] [--realistic] [--client-pid <pid>]
 //                                             start SkypeSim.exe detached (--client-pid: serve
 //                                             only that process's windows)
 //   skypesim stop
 //   skypesim friends <name>=<STATUS> ...      set the friend list, in order
 //   skypesim status <name> <STATUS>           change one friend (USER notification)
+//   skypesim mood <name> <text>               USER <name> MOOD_TEXT <text>
 //   skypesim ring <name>                      incoming call; prints its id
 //   skypesim hangup <id> | answer <id>        the far side ends / answers a call
+//   skypesim busy|refuse|fail <id>            the far side is busy / declines; the call fails
+//   skypesim cancel <id> | pickup <id>        the client's own window cancels (or refuses) /
+//                                             answers a call
+//   skypesim hold <id> | resume <id>          the far side holds / resumes (resume also takes
+//                                             back a call held on this side)
 //   skypesim logout | login                   CONNSTATUS LOGGEDOUT / ONLINE
 //   skypesim notify <text>                    any notification text to the attached clients
-//   skypesim allow                            grant attachment to clients left pending
+//   skypesim allow | deny                     grant / refuse attachment to clients left pending
+//                                             (deny also refuses the next ones, until allow)
+//   skypesim detach | announce                attach status 3 to the attached clients /
+//                                             0x8001 (the API is available) to every window
+//   skypesim mode sync|slow <ms>|drop|mute|normal
+//                                             reply from inside the client's messages / handle
+//                                             each command late / refuse commands (WM_COPYDATA
+//                                             returns 0) / ignore discovery / polite again
+//   skypesim realistic on|off                 the real client's chatter: UNPLACED, TYPE,
+//                                             PARTNER_HANDLE, PSTN_STATUS, DURATION each second,
+//                                             statuses after attach and login, errors for
+//                                             unknown users
+//   skypesim chaos <seed> <count>             a seeded random stream of <count> notifications
 //   skypesim transcript [--clear]             commands received: "<ms since start> <text>"
 //   skypesim state                            one JSON object
 //
@@ -43,7 +61,7 @@ int Start(int argc, char** argv)
             options += " " + a + " " + argv[++i];
             continue;
         }
-        if (a != "--late" && a != "--refuse" && a != "--pending" && a != "--unavailable") {
+        if (a != "--late" && a != "--refuse" && a != "--pending" && a != "--unavailable" && a != "--realistic") {
             fprintf(stderr, "skypesim start: unknown option %s\n", a.c_str());
             return 1;
         }
@@ -101,10 +119,12 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         fprintf(stderr,
-                "usage: skypesim start [--late] [--refuse|--pending|--unavailable] [--client-pid <pid>] | stop |\n"
-                "       friends <name>=<STATUS>... |\n"
-                "       status <name> <STATUS> | ring <name> | hangup <id> | answer <id> | logout | login |\n"
-                "       notify <text> | allow | transcript [--clear] | state\n");
+                "usage: skypesim start [--late] [--refuse|--pending|--unavailable] [--realistic] [--client-pid <pid>] |\n"
+                "       stop | friends <name>=<STATUS>... | status <name> <STATUS> | mood <name> <text> |\n"
+                "       ring <name> | hangup|answer|busy|refuse|fail|cancel|pickup|hold|resume <id> |\n"
+                "       logout | login | notify <text> | allow | deny | detach | announce |\n"
+                "       mode sync|slow <ms>|drop|mute|normal | realistic on|off | chaos <seed> <count> |\n"
+                "       transcript [--clear] | state\n");
         return 1;
     }
     if (std::string(argv[1]) == "start")

@@ -11,7 +11,7 @@ void CSkypeWinTransport::Broadcast(UINT msg, WPARAM wParam, LPARAM lParam)
                         kBroadcastTimeoutMs, &ignored);
 }
 
-LONG_PTR CSkypeWinTransport::SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData,
+SkypeDelivery CSkypeWinTransport::SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData,
                                           const void* lpData)
 {
     COPYDATASTRUCT cds;
@@ -19,10 +19,11 @@ LONG_PTR CSkypeWinTransport::SendCopyData(HWND target, WPARAM sender, UINT_PTR d
     cds.cbData = cbData;
     cds.lpData = const_cast<void*>(lpData);
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(target, WM_COPYDATA, sender, reinterpret_cast<LPARAM>(&cds),
-                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kCommandTimeoutMs, &result))
-        return 0;
-    return static_cast<LONG_PTR>(result);
+    if (SendMessageTimeoutA(target, WM_COPYDATA, sender, reinterpret_cast<LPARAM>(&cds),
+                            SMTO_NORMAL | SMTO_ABORTIFHUNG, kCommandTimeoutMs, &result))
+        return result ? SkypeDelivery::Accepted : SkypeDelivery::Refused;
+    // The send failed: a window that is gone refuses, one that is still there was too slow.
+    return IsWindow(target) ? SkypeDelivery::TimedOut : SkypeDelivery::Refused;
 }
 
 void SkypeUseWinTransport()

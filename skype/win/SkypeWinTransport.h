@@ -10,8 +10,9 @@ public:
     // The broadcast uses SendMessageTimeout with SMTO_ABORTIFHUNG: a hung top-level window of
     // some other program is skipped instead of freezing the caller (limit per window).
     void Broadcast(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    // SendMessageTimeout as well: a hung Skype counts as not accepting the command (result 0).
-    LONG_PTR SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData,
+    // SendMessageTimeout as well: a Skype that does not answer in time is reported as timed
+    // out (not as a refusal) while its window still exists.
+    SkypeDelivery SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData,
                           const void* lpData) override;
 
     static const UINT kBroadcastTimeoutMs = 1000;

@@ -75,23 +75,40 @@ TEST_F(SkypeCore, LinkStateFollowsEveryEventOfTheTable)
         {"send without window", 1, nullptr, [] { SkypeSendCommand("PING"); }, 0, nullptr},
         {"logged out", 1, kSkype, [this] { Notify("CONNSTATUS LOGGEDOUT"); }, 0, kSkype},
         {"online again", 0, kSkype, [this] { Notify("CONNSTATUS ONLINE"); }, 1, kSkype},
+        {"send refused", 1, kSkype,
+         [this] {
+             transport.sendResult = SkypeDelivery::Refused;
+             SkypeSendCommand("PING");
+         },
+         0, nullptr},
+        // A slow Skype is no refusal: the link and the window stay for its late reply.
+        {"send timed out", 1, kSkype,
+         [this] {
+             transport.sendResult = SkypeDelivery::TimedOut;
+             EXPECT_FALSE(SkypeSendCommand("PING"));
+         },
+         1, kSkype},
+        // Another thread attached a new window while the refused send was on its way: the
+        // failure says nothing about the new window.
+        {"refused after a new window was stored", 1, kSkype,
+         [this] {
+             transport.sendResult = SkypeDelivery::Refused;
+             transport.duringSend = [](const std::string&) { SkypeLink.apiWindow = kOther; };
+             SkypeSendCommand("FOCUS");
+         },
+         1, kOther},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
+        transport.sendResult = SkypeDelivery::Accepted;
+        transport.duringSend = nullptr;
         SkypeLink.linkUp = r.linkBefore;
         SkypeLink.apiWindow = r.apiBefore;
         r.event();
         EXPECT_EQ(r.linkAfter, SkypeLink.linkUp.load());
         EXPECT_EQ(r.apiAfter, SkypeLink.apiWindow.load());
     }
-
-    // A send that Skype does not accept drops the link and forgets the window.
-    SkypeLink.linkUp = 1;
-    SkypeLink.apiWindow = kSkype;
-    transport.sendResult = 0;
-    EXPECT_FALSE(SkypeSendCommand("PING"));
-    EXPECT_EQ(0, SkypeLink.linkUp.load());
-    EXPECT_EQ(nullptr, SkypeLink.apiWindow.load());
+    transport.duringSend = nullptr;
 }
 
 TEST_F(SkypeCore, InitializeRegistersBothMessagesAndDiscoveryCarriesTheMainWindow)
@@ -337,7 +354,7 @@ TEST_F(SkypeCore, AnswerOfALongCallTextDoesNotOverflow)
     Attach();
     // " RINGING" right at the end of a full-length text: the longer word would pass the end of
     // a 1028-byte buffer; the command is then too long to send.
-    std::string text = "CALL 1 STATUS" + std::string(1023 - 13 - 8, 'x') + " RINGING";
+    std::string text = "CALL " + std::string(1023 - 5 - 15, '7') + " STATUS RINGING";
     ASSERT_EQ(1023u, text.size());
     Notify(text);
     EXPECT_TRUE(SkypeAnswerCall());
@@ -346,7 +363,159 @@ TEST_F(SkypeCore, AnswerOfALongCallTextDoesNotOverflow)
     EXPECT_EQ(1, SkypeLink.linkUp.load());
 }
 
+TEST_F(SkypeCore, EachCallKeepsItsOwnStateAndTheKeysActOnTheRightOne)
+{
+    Attach();
+    struct Row {
+        const char* what;
+        std::vector<const char*> notices;
+        bool buzzerOnAtSomePoint;
+        bool buzzing;        // at the end
+        const char* answer;  // the answer key's command, "" for none
+        const char* hangUp;  // the hang-up key's command, "" for none
+    };
+    const Row rows[] = {
+        // The far side of a call placed from here rings: not this phone.
+        {"outgoing", {"CALL 5 STATUS UNPLACED", "CALL 5 STATUS ROUTING", "CALL 5 STATUS RINGING"}, false, false, "",
+         "SET CALL 5 STATUS FINISHED"},
+        {"outgoing typed late", {"CALL 5 STATUS RINGING", "CALL 5 TYPE OUTGOING_P2P"}, true, false, "",
+         "SET CALL 5 STATUS FINISHED"},
+        // Every final status ends the call as FINISHED does.
+        {"busy", {"CALL 5 STATUS ROUTING", "CALL 5 STATUS RINGING", "CALL 5 STATUS BUSY"}, false, false, "", ""},
+        {"failed", {"CALL 6 STATUS RINGING", "CALL 6 STATUS FAILED"}, true, false, "", ""},
+        {"cancelled", {"CALL 6 STATUS RINGING", "CALL 6 STATUS CANCELLED"}, true, false, "", ""},
+        {"finished", {"CALL 6 STATUS RINGING", "CALL 6 STATUS INPROGRESS", "CALL 6 STATUS FINISHED"}, true, false, "",
+         ""},
+        // A second caller who gives up leaves the call in progress to the hang-up key.
+        {"missed second call",
+         {"CALL 1 STATUS RINGING", "CALL 1 STATUS INPROGRESS", "CALL 2 STATUS RINGING", "CALL 2 STATUS MISSED"}, true,
+         false, "", "SET CALL 1 STATUS FINISHED"},
+        {"two ringing, one missed", {"CALL 1 STATUS RINGING", "CALL 2 STATUS RINGING", "CALL 2 STATUS MISSED"}, true,
+         true, "SET CALL 1 STATUS INPROGRESS", "SET CALL 1 STATUS FINISHED"},
+        {"second answered then ended",
+         {"CALL 1 STATUS INPROGRESS", "CALL 2 STATUS RINGING", "CALL 1 STATUS LOCALHOLD", "CALL 2 STATUS INPROGRESS",
+          "CALL 2 STATUS FINISHED"},
+         true, false, "", "SET CALL 1 STATUS FINISHED"},
+        {"a ringing call while another is in progress",
+         {"CALL 1 STATUS INPROGRESS", "CALL 2 STATUS RINGING", "CALL 2 DURATION 3", "CALL 1 DURATION 9"}, true, true,
+         "SET CALL 2 STATUS INPROGRESS", "SET CALL 2 STATUS FINISHED"},
+        // Free text that mentions calls is no call status.
+        {"mood text", {"CALL 3 STATUS RINGING", "USER bob MOOD_TEXT I MISSED your CALL 3 STATUS FINISHED"}, true, true,
+         "SET CALL 3 STATUS INPROGRESS", "SET CALL 3 STATUS FINISHED"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SkypeResetState();
+        Attach();
+        for (const char* n : r.notices)
+            Notify(n);
+        bool everOn = false;
+        int buzzer = BUZZER_CONTROL_SILENT;
+        for (const DriverEvent& e : DriverLog()) {
+            if (e.kind == DriverEvent::Reg && e.a == CHIP_BUZZER_CONTROL) {
+                buzzer = e.b;
+                everOn = everOn || e.b == BUZZER_CONTROL_RINGING;
+            }
+        }
+        EXPECT_EQ(r.buzzerOnAtSomePoint, everOn);
+        EXPECT_EQ(r.buzzing, buzzer == BUZZER_CONTROL_RINGING);
+        SkypeAnswerCall();
+        SkypeEndCall();
+        std::vector<std::string> expected;
+        for (const char* c : {r.answer, r.hangUp})
+            if (*c)
+                expected.push_back(c);
+        EXPECT_EQ(expected, Commands());
+    }
+}
+
 // ---- Friend search ------------------------------------------------------------------------
+
+TEST_F(SkypeCore, FriendSearchAgainstAClientThatRepliesFromInsideTheSend)
+{
+    Attach();
+    FakeClient skype(transport, kSkype);
+    skype.sync = true;
+    skype.Friends({{"alice", "OFFLINE"}, {"bob", "ONLINE"}, {"carol", "ONLINE"}});
+    OnPhoneKey(PHONE_KEY_SKYPE);
+    EXPECT_EQ((std::vector<std::string>{"SEARCH FRIENDS", "GET USER alice ONLINESTATUS", "GET USER bob ONLINESTATUS",
+                                        "GET USER carol ONLINESTATUS"}),
+              Commands());
+    EXPECT_EQ(std::vector<std::string>{"bob"}, Texts());
+    EXPECT_EQ(2, SkypeBridge.onlineCount);
+
+    // However long the list, the replies do not nest one send per friend.
+    std::string many;
+    skype.friends.clear();
+    skype.order.clear();
+    for (int i = 0; i < 150; ++i) {
+        skype.order.push_back("f" + std::to_string(i));
+        skype.friends[skype.order.back()] = i == 149 ? "ONLINE" : "OFFLINE";
+    }
+    Clear();
+    skype.maxDepth = 0;
+    OnPhoneKey(PHONE_KEY_SKYPE);
+    EXPECT_EQ(151u, Commands().size());
+    EXPECT_EQ(std::vector<std::string>{"f149"}, Texts());
+    EXPECT_LE(skype.maxDepth, 2);
+}
+
+TEST_F(SkypeCore, FriendSearchEndsOnErrorRepliesAndEmptyLists)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> friends;  // status nullptr: unknown to Skype
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"empty list", {}, "NoSkypeUser"},
+        {"error for the only friend", {{"ghost", nullptr}}, "NoSkypeUser"},
+        {"error in the middle", {{"alice", "OFFLINE"}, {"ghost", nullptr}, {"carol", "ONLINE"}}, "carol"},
+        {"error for the last friend", {{"bob", "ONLINE"}, {"ghost", nullptr}}, "bob"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SkypeResetState();
+        Attach();
+        FakeClient skype(transport, kSkype);
+        for (auto& f : r.friends) {
+            skype.order.push_back(f.first);
+            if (f.second)
+                skype.friends[f.first] = f.second;
+        }
+        OnPhoneKey(PHONE_KEY_SKYPE);
+        skype.Pump();
+        EXPECT_EQ(std::vector<std::string>{r.shown}, Texts());
+        for (const std::string& c : Commands())
+            EXPECT_NE("GET USER  ONLINESTATUS", c) << "an empty name is nobody to ask about";
+    }
+}
+
+TEST_F(SkypeCore, PresenceNoticesCountOnlyForTheFriendTheyName)
+{
+    Attach();
+    OnPhoneKey(PHONE_KEY_SKYPE);
+    Notify("USERS alice, bob");
+    Notify("USER alice ONLINESTATUS ONLINE");
+    ASSERT_EQ("GET USER bob ONLINESTATUS", Commands().back());
+    // While bob's query is out, other friends' presence changes: no reply about bob.
+    Notify("USER dave ONLINESTATUS ONLINE");
+    Notify("USER alice ONLINESTATUS ONLINE");
+    EXPECT_TRUE(Texts().empty());
+    Notify("USER bob ONLINESTATUS OFFLINE");
+    EXPECT_EQ(std::vector<std::string>{"alice"}, Texts());
+
+    // After the search: no duplicates, the browsing position stays, Enter calls alice.
+    Clear();
+    Notify("USER alice ONLINESTATUS ONLINE");
+    Notify("USER bob ONLINESTATUS ONLINE");
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(1, SkypeBridge.onlineCount);
+    OnPhoneKey(PHONE_KEY_NEXT);
+    OnPhoneKey(PHONE_KEY_ENTER);
+    EXPECT_EQ(std::vector<std::string>{"alice"}, Texts());
+    EXPECT_EQ(std::vector<std::string>{"call alice"}, Commands());
+}
 
 TEST_F(SkypeCore, FriendSearchQueriesOneFriendAtATimeAndShowsTheFirstOnline)
 {

@@ -2,7 +2,9 @@
 // recording driver entry that decodes the register writes, key presses and key tones.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +20,10 @@ struct FakeTransport : ISkypeTransport {
     struct Sent { HWND target; WPARAM sender; UINT_PTR dwData; DWORD cbData; std::string text; };
     std::vector<Broadcast> broadcasts;
     std::vector<Sent> sent;
-    LONG_PTR sendResult = 1;
+    SkypeDelivery sendResult = SkypeDelivery::Accepted;
+    // Runs inside SendCopyData after the command is recorded: a client that answers from
+    // inside its WM_COPYDATA handler, or another thread acting while the send waits.
+    std::function<void(const std::string&)> duringSend;
 
     UINT RegisterMessage(const char* name) override
     {
@@ -26,7 +31,7 @@ struct FakeTransport : ISkypeTransport {
         return it == numbers.end() ? 0 : it->second;
     }
     void Broadcast(UINT msg, WPARAM wParam, LPARAM lParam) override { broadcasts.push_back({msg, wParam, lParam}); }
-    LONG_PTR SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData, const void* lpData) override
+    SkypeDelivery SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData, const void* lpData) override
     {
         // The text must arrive with its terminating zero inside cbData.
         const char* text = static_cast<const char*>(lpData);
@@ -34,6 +39,8 @@ struct FakeTransport : ISkypeTransport {
         if (cbData == 0 || text[cbData - 1] != '\0')
             s = "<unterminated>";
         sent.push_back({target, sender, dwData, cbData, s});
+        if (duringSend)
+            duringSend(s);
         return sendResult;
     }
     std::vector<std::string> Commands() const
@@ -42,6 +49,79 @@ struct FakeTransport : ISkypeTransport {
         for (const Sent& s : sent)
             out.push_back(s.text);
         return out;
+    }
+};
+
+// A scripted Skype client on a FakeTransport: answers SEARCH FRIENDS and GET USER ...
+// ONLINESTATUS from `friends` (an unknown name gets an ERROR, as Skype answers), either from
+// inside the send, as a client that replies within its WM_COPYDATA handler, or later, when
+// Pump() delivers the queued replies one by one.
+struct FakeClient {
+    FakeTransport& transport;
+    HWND window;
+    std::map<std::string, std::string> friends;  // name -> ONLINESTATUS
+    std::vector<std::string> order;              // the USERS reply's order
+    bool sync = false;
+    int depth = 0, maxDepth = 0;  // sends nested inside sends
+    std::vector<std::string> queued;
+
+    FakeClient(FakeTransport& t, HWND w) : transport(t), window(w)
+    {
+        transport.duringSend = [this](const std::string& command) { OnCommand(command); };
+    }
+    ~FakeClient() { transport.duringSend = nullptr; }
+    void Friends(std::initializer_list<std::pair<const char*, const char*>> list)
+    {
+        friends.clear();
+        order.clear();
+        for (auto& f : list) {
+            friends[f.first] = f.second;
+            order.push_back(f.first);
+        }
+    }
+    void Deliver(const std::string& text)
+    {
+        SkypeOnCopyData(reinterpret_cast<WPARAM>(window), static_cast<DWORD>(text.size() + 1), text.c_str());
+    }
+    std::string ReplyTo(const std::string& command)
+    {
+        if (command == "SEARCH FRIENDS") {
+            std::string list;
+            for (const std::string& name : order)
+                list += (list.empty() ? "" : ", ") + name;
+            return "USERS " + list;
+        }
+        const std::string get = "GET USER ", tail = " ONLINESTATUS";
+        if (command.compare(0, get.size(), get) == 0 && command.size() > get.size() + tail.size() &&
+            command.compare(command.size() - tail.size(), tail.size(), tail) == 0) {
+            std::string name = command.substr(get.size(), command.size() - get.size() - tail.size());
+            auto it = friends.find(name);
+            return it == friends.end() ? "ERROR 26 Invalid user handle" : "USER " + name + " ONLINESTATUS " + it->second;
+        }
+        return std::string();
+    }
+    void OnCommand(const std::string& command)
+    {
+        std::string reply = ReplyTo(command);
+        if (reply.empty())
+            return;
+        if (!sync) {
+            queued.push_back(reply);
+            return;
+        }
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        if (depth < 50)  // a bridge that recursed without bound is caught here, not by the stack
+            Deliver(reply);
+        --depth;
+    }
+    void Pump()
+    {
+        while (!queued.empty()) {
+            std::string next = queued.front();
+            queued.erase(queued.begin());
+            Deliver(next);
+        }
     }
 };
 

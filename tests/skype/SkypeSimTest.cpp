@@ -188,6 +188,80 @@ TEST_F(SkypeSimTest, ControlStaysAnsweredWhileTheClientBlocksInANotification)
     EXPECT_NE(std::string::npos, seen.find("\"connstatus\":\"LOGGEDOUT\"")) << seen;
 }
 
+TEST_F(SkypeSimTest, TimingAndAttachmentFaultsAsAClientSeesThem)
+{
+    StartAttached();
+    HWND api = sim.ApiWindow();
+    auto statuses = [&] { return client.StatusesFrom(api).size(); };
+
+    // sync: the reply comes inside the client's own send, the attach statuses inside its broadcast.
+    ASSERT_EQ("", sim.Control("mode sync"));
+    size_t before = client.TextsFrom(api).size();
+    EXPECT_EQ(1, client.Send(api, "PING"));
+    ASSERT_EQ(before + 1, client.TextsFrom(api).size());
+    EXPECT_TRUE(client.texts.back().duringOwnSend);
+    size_t attaches = statuses();
+    client.Discover();
+    EXPECT_EQ(attaches + 2, statuses()) << "granted before the broadcast returned";
+
+    // slow: the send returns late, the command is still done and replied.
+    ASSERT_EQ("", sim.Control("mode slow 400"));
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(1, client.Send(api, "PING"));
+    EXPECT_GE(GetTickCount64() - start, 350u);
+    EXPECT_TRUE(client.WaitTexts(api, before + 2));
+
+    // drop: refused while attached, not done.
+    ASSERT_EQ("", sim.Control("mode drop"));
+    EXPECT_EQ(0, client.Send(api, "CALL bob"));
+    EXPECT_NE(std::string::npos, sim.Control("transcript").find(" CALL bob"));
+    EXPECT_NE(std::string::npos, sim.Control("state").find("\"calls\":[]"));
+
+    // mute: discovery unanswered; normal again: answered.
+    ASSERT_EQ("", sim.Control("mode mute"));
+    attaches = statuses();
+    client.Discover();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(attaches, statuses());
+    ASSERT_EQ("", sim.Control("mode normal"));
+    client.Discover();
+    ASSERT_TRUE(PumpUntil([&] { return statuses() == attaches + 2; }));
+
+    // announce, detach, and a denied discovery.
+    const struct {
+        const char* line;
+        std::vector<LPARAM> statuses;
+    } rows[] = {{"announce", {0x8001}}, {"detach", {3}}, {"deny", {}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        attaches = statuses();
+        ASSERT_EQ("", sim.Control(r.line));
+        if (r.statuses.empty()) {
+            client.Discover();
+            ASSERT_TRUE(PumpUntil([&] { return statuses() == attaches + 2; }));
+            std::vector<LPARAM> all = client.StatusesFrom(api);
+            EXPECT_EQ((std::vector<LPARAM>{1, 2}), std::vector<LPARAM>(all.end() - 2, all.end()));
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return statuses() == attaches + 1; }));
+            EXPECT_EQ(r.statuses.back(), client.StatusesFrom(api).back());
+        }
+    }
+    EXPECT_EQ(0, client.Send(api, "PING")) << "detached and denied: not attached";
+}
+
+TEST_F(SkypeSimTest, RealisticCallTellsItsDurationEverySecond)
+{
+    StartAttached("--realistic");
+    std::string id = sim.Control("ring bob");
+    EXPECT_EQ("", sim.Control("pickup " + id));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& t : client.TextsFrom(sim.ApiWindow()))
+            if (t == "CALL " + id + " DURATION 2")
+                return true;
+        return false;
+    }, 5000));
+}
+
 TEST(SkypeSimControl, NoStandInRunning)
 {
     SetEnvironmentVariableA("SKYPESIM_PIPE", "skypesim-test-nobody-here");

@@ -1,0 +1,231 @@
+// The control channel of the Skype stand-in: the lines of the skypesim tool (the person at
+// the client, the far sides of calls, and the faults to act out) and the state snapshot.
+#include <climits>
+#include <sstream>
+
+#include "SimJson.h"
+#include "SimText.h"
+#include "SkypeSimCore.h"
+
+namespace skypesim {
+
+using vnsim::JsonString;
+using vnsim::SplitWords;
+using vnsim::Upper;
+
+namespace {
+
+const char* ModeName(AttachMode mode)
+{
+    switch (mode) {
+    case AttachMode::Success: return "success";
+    case AttachMode::Pending: return "pending";
+    case AttachMode::Refuse: return "refuse";
+    case AttachMode::Unavailable: return "unavailable";
+    }
+    return "?";
+}
+
+const char* TimingName(Timing timing)
+{
+    switch (timing) {
+    case Timing::Normal: return "normal";
+    case Timing::Sync: return "sync";
+    case Timing::Slow: return "slow";
+    case Timing::Drop: return "drop";
+    case Timing::Mute: return "mute";
+    }
+    return "?";
+}
+
+const unsigned kMaxSlowMs = 600000;
+const uint64_t kMaxChaos = 100000000;
+
+std::string Ok(const std::string& payload = std::string()) { return payload.empty() ? "OK" : "OK\n" + payload; }
+std::string Err(const std::string& message) { return "ERR " + message; }
+
+// The text of line after its first n words, inner blanks kept.
+std::string TextAfterWords(const std::string& line, size_t n)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        at = line.find_first_not_of(" \t", at);
+        at = line.find_first_of(" \t", at);
+        if (at == std::string::npos)
+            return std::string();
+    }
+    at = line.find_first_not_of(" \t", at);
+    return at == std::string::npos ? std::string() : line.substr(at);
+}
+
+const char kCommands[] =
+    "commands: friends, status, mood, ring, hangup, answer, busy, refuse, fail, cancel, pickup, hold, resume, "
+    "logout, login, notify, allow, deny, detach, announce, mode, realistic, chaos, transcript, state, stop";
+
+}  // namespace
+
+std::string CSkypeSimCore::StateJson()
+{
+    bool attached = false;
+    for (const Client& c : m_clients)
+        attached = attached || c.attached;
+    std::ostringstream o;
+    o << "{\"attached\":" << (attached ? "true" : "false") << ",\"mode\":\"" << ModeName(m_mode) << "\""
+      << ",\"timing\":\"" << TimingName(m_timing) << "\",\"slow_ms\":" << m_slowMs
+      << ",\"deny\":" << (m_deny ? "true" : "false") << ",\"realistic\":" << (m_realistic ? "true" : "false")
+      << ",\"api_window\":" << m_apiWindow << ",\"pid\":" << m_pid << ",\"connstatus\":\"" << m_connStatus
+      << "\",\"discoveries\":" << m_discoveries << ",\"clients\":[";
+    for (size_t i = 0; i < m_clients.size(); ++i)
+        o << (i ? "," : "") << "{\"window\":" << m_clients[i].window
+          << ",\"attached\":" << (m_clients[i].attached ? "true" : "false") << "}";
+    o << "],\"calls\":[";
+    for (size_t i = 0; i < m_calls.size(); ++i)
+        o << (i ? "," : "") << "{\"id\":" << m_calls[i].id << ",\"partner\":" << JsonString(m_calls[i].partner)
+          << ",\"status\":\"" << m_calls[i].status << "\",\"incoming\":" << (m_calls[i].incoming ? "true" : "false")
+          << ",\"seconds\":" << m_calls[i].seconds << "}";
+    o << "],\"friends\":[";
+    for (size_t i = 0; i < m_friends.size(); ++i)
+        o << (i ? "," : "") << "{\"name\":" << JsonString(m_friends[i].name)
+          << ",\"status\":" << JsonString(m_friends[i].status) << "}";
+    o << "],\"commands\":" << m_commands << ",\"queued\":" << m_queued << ",\"delivered\":" << m_delivered
+      << ",\"chaos_left\":" << m_chaos.left << "}";
+    return o.str();
+}
+
+std::string CSkypeSimCore::Control(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> w = SplitWords(line);
+    if (w.empty())
+        return Err("empty command");
+    const std::string& verb = w[0];
+
+    if (verb == "ping")
+        return Ok("pong");
+    if (verb == "state" && w.size() == 1)
+        return Ok(StateJson());
+    if (verb == "stop" && w.size() == 1) {
+        m_stop = true;
+        return Ok(std::to_string(m_pid));
+    }
+    if (verb == "friends") {
+        std::vector<Friend> list;
+        for (size_t i = 1; i < w.size(); ++i) {
+            size_t eq = w[i].find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == w[i].size())
+                return Err("friends: expected name=STATUS, got '" + w[i] + "'");
+            std::string name = w[i].substr(0, eq);
+            if (name.find(',') != std::string::npos)
+                return Err("friends: a name cannot contain ','");
+            list.push_back({name, Upper(w[i].substr(eq + 1))});
+        }
+        m_friends = list;
+        return Ok();
+    }
+    if (verb == "status" && w.size() == 3) {
+        for (Friend& f : m_friends) {
+            if (f.name == w[1]) {
+                f.status = Upper(w[2]);
+                Notify("USER " + f.name + " ONLINESTATUS " + f.status);
+                return Ok();
+            }
+        }
+        return Err("status: no friend '" + w[1] + "'");
+    }
+    if (verb == "mood" && w.size() >= 2) {
+        // Free text: any words, the protocol's own among them.
+        Notify("USER " + w[1] + " MOOD_TEXT " + TextAfterWords(line, 2));
+        return Ok();
+    }
+    if (verb == "ring" && w.size() == 2) {
+        int id = NewCall(w[1], true);
+        SetStatus(*FindCall(id), "RINGING");
+        return Ok(std::to_string(id));
+    }
+    if ((verb == "hangup" || verb == "answer" || verb == "busy" || verb == "refuse" || verb == "fail" ||
+         verb == "cancel" || verb == "pickup" || verb == "hold" || verb == "resume") &&
+        w.size() == 2) {
+        Call* call = FindCall(w[1]);
+        if (!call)
+            return Err(verb + ": no call " + w[1]);
+        std::string why = CallAct(verb, *call);
+        return why.empty() ? Ok() : Err(verb + ": call " + w[1] + " " + why);
+    }
+    if (verb == "logout" && w.size() == 1) {
+        m_connStatus = "LOGGEDOUT";
+        Notify("CONNSTATUS " + m_connStatus);
+        return Ok();
+    }
+    if (verb == "login" && w.size() == 1) {
+        Login();
+        return Ok();
+    }
+    if (verb == "notify" && w.size() >= 2) {
+        Notify(TextAfterWords(line, 1));
+        return Ok();
+    }
+    if (verb == "allow" && w.size() == 1) {
+        m_deny = false;
+        for (Client& c : m_clients)
+            if (!c.attached)
+                Attach(c);
+        return Ok();
+    }
+    if (verb == "deny" && w.size() == 1) {
+        // The user says no: clients left pending are refused, and so are the next ones asking.
+        m_deny = true;
+        DropClients(false, kAttachRefused);
+        return Ok();
+    }
+    if (verb == "detach" && w.size() == 1) {
+        DropClients(true, kAttachNotAvailable);
+        return Ok();
+    }
+    if (verb == "announce" && w.size() == 1) {
+        m_outbox.push_back({Outgoing::Announce, 0, kAttachApiAvailable, {}});
+        ++m_queued;
+        return Ok();
+    }
+    if (verb == "mode" && w.size() >= 2) {
+        uint64_t ms = 0;
+        const std::string& m = w[1];
+        if (m == "slow" && w.size() == 3 && vnsim::ParseNumber(w[2], kMaxSlowMs, &ms)) {
+            m_timing = Timing::Slow;
+            m_slowMs = static_cast<unsigned>(ms);
+            return Ok();
+        }
+        if (w.size() == 2 && (m == "normal" || m == "sync" || m == "drop" || m == "mute")) {
+            m_timing = m == "sync" ? Timing::Sync : m == "drop" ? Timing::Drop : m == "mute" ? Timing::Mute : Timing::Normal;
+            m_slowMs = 0;
+            if (m == "normal")
+                m_deny = false;
+            return Ok();
+        }
+        return Err("mode: expected sync, slow <ms up to " + std::to_string(kMaxSlowMs) + ">, drop, mute or normal");
+    }
+    if (verb == "realistic" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        m_realistic = w[1] == "on";
+        return Ok();
+    }
+    if (verb == "chaos" && w.size() == 3) {
+        uint64_t seed = 0, count = 0;
+        if (!vnsim::ParseNumber(w[1], UINT32_MAX, &seed) || !vnsim::ParseNumber(w[2], kMaxChaos, &count))
+            return Err("chaos: expected <seed 0..4294967295> <count up to " + std::to_string(kMaxChaos) + ">");
+        m_chaos.random.seed(static_cast<uint32_t>(seed));
+        m_chaos.left = count;
+        return Ok();
+    }
+    if (verb == "transcript" && (w.size() == 1 || (w.size() == 2 && w[1] == "--clear"))) {
+        std::string out;
+        for (const std::string& entry : m_transcript)
+            out += entry + "\n";
+        if (!out.empty())
+            out.pop_back();
+        if (w.size() == 2)
+            m_transcript.clear();
+        return Ok(out);
+    }
+    return Err("unknown or malformed command: " + line + " (" + kCommands + ")");
+}
+
+}  // namespace skypesim
