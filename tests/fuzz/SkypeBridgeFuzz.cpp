@@ -7,8 +7,13 @@
 //   !<bytes>   phone key codes, one per byte
 //   ~<b>       attach status b & 3 (0xFF: API available), from Skype's window when b & 4
 //   ^<b>       focus in background (b & 1), a device (b & 2) with own key tones (b & 4),
-//              commands refused by the client (b & 8)
+//              commands accepted, refused or timed out ((b >> 3) % 3), and a client that
+//              answers searches and status queries from inside the send (b & 0x20)
+//   @<names>   the client's friends: blank-separated name=STATUS
+//   *          the client delivers the answers it has queued
 //   other      a notification text from Skype's window (not terminated)
+#include <sstream>
+
 #include "FuzzSupport.h"
 #include "SkypeFakes.h"
 
@@ -30,7 +35,7 @@ bool BuzzerRinging()
 }
 
 // The cheap checks, after every step.
-void CheckBridge(const FakeTransport& transport)
+void CheckBridge(const FakeTransport& transport, const FakeClient& client)
 {
     const SkypeBridgeState& b = SkypeBridge;
     FUZZ_CHECK(b.userCount >= 0 && b.userCount <= SKYPE_MAX_USERS);
@@ -41,6 +46,7 @@ void CheckBridge(const FakeTransport& transport)
     FUZZ_CHECK(SkypeLink.linkUp <= 1);
     FUZZ_CHECK(dialling == 0 || dialling == 1);
     FUZZ_CHECK(!BuzzerRinging() || b.callNotification[0] != '\0');
+    FUZZ_CHECK(client.maxDepth < 50);  // a reply inside a send must not nest without bound
     for (const FakeTransport::Sent& s : transport.sent) {
         FUZZ_CHECK(s.text != "<unterminated>");
         FUZZ_CHECK(s.text.size() <= SKYPE_TEXT_MAX);
@@ -66,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FakeHost host;
     transport.sent.clear();
     transport.broadcasts.clear();
-    transport.sendResult = 1;
+    transport.sendResult = SkypeDelivery::Accepted;
     host = FakeHost();
+    FakeClient client(transport, kSkypeWindow);
     DriverLog().clear();
     SkypeResetState();
     SkypeSetTransport(&transport);
@@ -91,11 +98,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             host.background = arg & 1;
             host.hasDevice = arg & 2;
             host.ownKeyTones = arg & 4;
-            transport.sendResult = (arg & 8) ? 0 : 1;
+            static const SkypeDelivery kDeliveries[] = {SkypeDelivery::Accepted, SkypeDelivery::Refused,
+                                                         SkypeDelivery::TimedOut};
+            transport.sendResult = kDeliveries[(arg >> 3) % 3];
+            client.sync = arg & 0x20;
+        } else if (!line.empty() && line[0] == '@') {
+            client.friends.clear();
+            client.order.clear();
+            std::istringstream words(line.substr(1));
+            std::string word;
+            while (words >> word) {
+                const size_t eq = word.find('=');
+                const std::string name = word.substr(0, eq);
+                client.friends[name] = eq == std::string::npos ? "OFFLINE" : word.substr(eq + 1);
+                client.order.push_back(name);
+            }
+        } else if (line == "*") {
+            client.Pump();
         } else {
             SkypeOnCopyData(reinterpret_cast<WPARAM>(kSkypeWindow), static_cast<DWORD>(line.size()), line.data());
         }
-        CheckBridge(transport);
+        CheckBridge(transport, client);
         transport.sent.clear();
         // The buzzer's last state is all the check needs from the driver log.
         const bool ringing = BuzzerRinging();
