@@ -10,6 +10,9 @@ namespace vnsim {
 void JsonAppendString(std::string& out, const std::string& s);
 std::string JsonString(const std::string& s);
 
+// The JSON literal for b.
+inline const char* JsonBool(bool b) { return b ? "true" : "false"; }
+
 // Appends a number without trailing zeros (e.g. 8, 0.5, 0.25).
 void JsonAppendNumber(std::string& out, double v);
 

@@ -66,6 +66,7 @@ void ParseConnectionStatus(const char* text)
         SkypeBridge.userCount = 0;
         SkypeBridge.nextQuery = 0;
         SkypeBridge.onlineCount = 0;
+        SkypeBridge.cursor = 0;  // the friend it pointed at is gone with the list
         SkypeBridge.queryPending = 0;
     } else if (strstr(text, " ONLINE")) {
         SkypeLink.linkUp = 1;
@@ -124,6 +125,7 @@ void ParseUserList(const char* text)
     SkypeBridge.userCount = SkypeSplitUserList(text[5] ? text + 6 : "");
     SkypeBridge.nextQuery = 0;
     SkypeBridge.onlineCount = 0;
+    SkypeBridge.cursor = 0;
     SkypeBridge.queryPending = 0;
     if (SkypeBridge.searchActive && SkypeBridge.userCount > 0)
         ContinueSearch();

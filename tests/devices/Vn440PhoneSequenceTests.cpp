@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -281,45 +282,92 @@ TEST_F(Vn440Sequences, ReadAuxInputReportsBitFiveOfRegisterF)
 }
 
 // Two threads on one device: the event thread polls while the user-interface thread rings and
-// plays tones. No register sequence of one may be split by calls of the other.
+// plays tones. No register sequence of one may be split by calls of the other. The threads are
+// made to meet: at a few polls the poller stops between the reads of its sequence (the device
+// lock held) until the other thread is known to be on its way into the lock, and then gives it
+// time to get in; with a lock that does not exclude, its calls land inside the poll.
+struct LockLatch {
+    static constexpr int kEvery = 60;  // a latch at every 60th poll, on its second read
+    static constexpr std::chrono::milliseconds kWindow{50};
+    std::thread::id poller;
+    std::atomic<int> pollerCalls{0};
+    std::atomic<int> uiCalls{0};
+    std::atomic<bool> uiEntering{false};
+    std::atomic<int> contended{0};
+
+    static LockLatch*& Current()
+    {
+        static LockLatch* latch = nullptr;
+        return latch;
+    }
+    static int VNIPSYS_CALL Entry(int op, VnArg p1, VnArg p2)
+    {
+        LockLatch& l = *Current();
+        if (std::this_thread::get_id() != l.poller) {
+            ++l.uiCalls;
+        } else if (++l.pollerCalls % (3 * kEvery) == 2) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!l.uiEntering && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            if (l.uiEntering) {
+                const int before = l.uiCalls;
+                const auto window = std::chrono::steady_clock::now() + kWindow;
+                while (l.uiCalls == before && std::chrono::steady_clock::now() < window)
+                    std::this_thread::yield();
+                ++l.contended;
+            }
+        }
+        return FakeEntry(op, p1, p2);
+    }
+};
+
 TEST_F(Vn440Sequences, TheDeviceLockKeepsEachRegisterSequenceWhole)
 {
     CVn440Phone phone(0);
     F().direct[64] = 0x11;
     F().chip[0x12] = 0x80;  // idle interrupt line: every poll is the three-read sequence
     F().yieldInCalls = true;
-    std::atomic<bool> go{false};
-    std::thread::id pollerId;
+    LockLatch latch;
+    LockLatch::Current() = &latch;
+    DrvBindEntry(nullptr, &LockLatch::Entry);
+    const int polls = 300;
+    std::atomic<bool> go{false}, pollerDone{false};
     std::atomic<bool> pollerReady{false};
     std::thread poller([&] {
-        pollerId = std::this_thread::get_id();
+        latch.poller = std::this_thread::get_id();
         pollerReady = true;
         while (!go) std::this_thread::yield();
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < polls; ++i)
             phone.PollEvent();
+        pollerDone = true;
     });
+    int groups = 0;
     std::thread ui([&] {
         while (!go) std::this_thread::yield();
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; !pollerDone; ++i, ++groups) {
+            latch.uiEntering = true;
             phone.PlayTone(i % 22, TRUE);  // 16 calls
             phone.Ring(i & 1);             // 2 calls
             phone.PlayTone(0, FALSE);      // 2 calls
+            latch.uiEntering = false;
         }
     });
     while (!pollerReady) std::this_thread::yield();
     go = true;
     poller.join();
     ui.join();
+    LockLatch::Current() = nullptr;
 
+    EXPECT_EQ(latch.contended, polls / LockLatch::kEvery) << "the threads did not meet at every latch";
     std::vector<FakeCall> calls = F().Calls();
-    ASSERT_EQ(calls.size(), 300u * 3 + 40u * 20);
+    ASSERT_EQ(calls.size(), polls * 3u + groups * 20u);
     // Split the log into runs of one thread: each run must end where an operation ends.
     size_t start = 0, uiCalls = 0;
     int switches = 0;
     for (size_t i = 1; i <= calls.size(); ++i) {
         if (i == calls.size() || calls[i].thread != calls[start].thread) {
             size_t len = i - start;
-            if (calls[start].thread == pollerId) {
+            if (calls[start].thread == latch.poller) {
                 EXPECT_EQ(len % 3, 0u) << "poll split at call " << start;
             } else {
                 uiCalls += len;
@@ -330,7 +378,7 @@ TEST_F(Vn440Sequences, TheDeviceLockKeepsEachRegisterSequenceWhole)
             ++switches;
         }
     }
-    std::printf("thread switches seen: %d\n", switches);
+    std::printf("thread switches seen: %d, contended latches: %d\n", switches, latch.contended.load());
 }
 
 // A product class that overrides nothing.
