@@ -1,5 +1,6 @@
 #include "AfxWnd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -14,11 +15,37 @@ int g_modalDepth = 0;
 
 CWnd::~CWnd()
 {
+    if (m_pBoundTo) {
+        std::vector<CWnd*>& list = m_pBoundTo->m_boundControls;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        m_pBoundTo = nullptr;
+    }
     if (m_hWnd && ::IsWindow(m_hWnd)) {
         Unhook();
         ::DestroyWindow(m_hWnd);
     }
     m_hWnd = nullptr;
+    ReleaseBoundControls();
+}
+
+void CWnd::BindControl(CWnd& control)
+{
+    if (control.m_pBoundTo == this) return;
+    if (control.m_pBoundTo) {
+        std::vector<CWnd*>& old = control.m_pBoundTo->m_boundControls;
+        old.erase(std::remove(old.begin(), old.end(), &control), old.end());
+    }
+    control.m_pBoundTo = this;
+    m_boundControls.push_back(&control);
+}
+
+void CWnd::ReleaseBoundControls()
+{
+    for (CWnd* control : m_boundControls) {
+        control->m_hWnd = nullptr;
+        control->m_pBoundTo = nullptr;
+    }
+    m_boundControls.clear();
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd)
@@ -70,6 +97,7 @@ BOOL CWnd::DestroyWindow()
     HWND hwnd = m_hWnd;
     BOOL ok = ::DestroyWindow(hwnd);
     m_hWnd = nullptr;
+    ReleaseBoundControls();
     return ok;
 }
 
@@ -159,6 +187,7 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_NCDESTROY) {
         ::RemovePropA(hwnd, kThisProp);
         if (wnd->m_hWnd == hwnd) wnd->m_hWnd = nullptr;
+        wnd->ReleaseBoundControls();
         wnd->PostNcDestroy();
     }
     return result;
@@ -190,7 +219,9 @@ const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH backgrou
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
 {
-    if (!control.m_hWnd) control.Attach(pDX->m_pDlgWnd->GetDlgItem(id));
+    if (control.m_hWnd) return;
+    control.Attach(pDX->m_pDlgWnd->GetDlgItem(id));
+    if (control.m_hWnd) pDX->m_pDlgWnd->BindControl(control);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, CString& value)
@@ -324,6 +355,7 @@ INT_PTR CDialog::DoModal()
             ::DestroyWindow(hwnd);
         }
         m_hWnd = nullptr;
+        ReleaseBoundControls();
     } else if (parentEnabled) {
         ::EnableWindow(parent, TRUE);
     }
