@@ -53,6 +53,7 @@ public:
     CVn440BPcpSlic* GatewayWithPath();
 
     // Event thread and teardown.
+    void StartEventThread();
     static unsigned __stdcall EventThreadProc(void* dialog);
     void EventLoop();
     void TeardownDevice();

@@ -84,6 +84,7 @@ const char kHelp[] =
     "  handsets: key <k> (press and release) | keydown <k> | keyup, k one of\n"
     "    0-9 star hash delete answer hangup enter skype up down\n"
     "  PCI card (plug 1): hwid <text> | hook off|on | dtmf <key>\n"
+    "  refuse <op> [<op>...] | refuse none (those driver ops fail without effect)\n"
     "  state | trace [--clear] | help";
 
 }  // namespace
@@ -145,6 +146,7 @@ void CSimulator::Reset() {
     m_keyTones.clear();
     m_rejected = 0;
     m_lastRejection.clear();
+    m_refusedOps = 0;
     m_calls = 0;
     m_trace.clear();
     m_traceHead = 0;
@@ -200,7 +202,9 @@ uint64_t CSimulator::RejectedRequests() {
 int CSimulator::Call(int op, VnArg p1, VnArg p2) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     std::string data;
-    const int result = DoCall(op, p1, p2, &data);
+    const bool refused = op >= 0 && op < 64 && ((m_refusedOps >> op) & 1);
+    if (refused) data = "{\"refused\":true}";
+    const int result = refused ? 0 : DoCall(op, p1, p2, &data);
     Record(op, p1, p2, result, std::move(data));
     return result;
 }
@@ -562,6 +566,20 @@ std::string CSimulator::DoCommand(const std::vector<std::string>& a, const std::
         if (a.size() != 2 || !ParseNumber(a[1], 0xFFFF, &n) || n == 0)
             return fail("usage: plug <product id 1..0xFFFF, hex 0x.. or decimal>");
         DoPlug(static_cast<uint16_t>(n));
+        return "ok";
+    }
+    if (cmd == "refuse") {
+        if (a.size() == 2 && a[1] == "none") {
+            m_refusedOps = 0;
+            return "ok";
+        }
+        uint64_t ops = 0;
+        for (size_t i = 1; i < a.size(); ++i) {
+            if (!ParseNumber(a[i], 63, &n)) return fail("usage: refuse <op 0-63> [<op>...] | refuse none");
+            ops |= uint64_t(1) << n;
+        }
+        if (!ops) return fail("usage: refuse <op 0-63> [<op>...] | refuse none");
+        m_refusedOps |= ops;
         return "ok";
     }
     if (cmd == "unplug") {
