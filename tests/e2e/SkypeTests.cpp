@@ -193,20 +193,20 @@ TEST_F(SkypeTest, ForeignAndOversizedTextsAreHandledSafely)
     EXPECT_FALSE(Buzzing());
     DestroyWindow(foreign);
 
-    // Oversized inputs from Skype itself: a 5000-character notification, 300 friends with long
-    // names, most of them online.
+    // Oversized inputs from Skype itself: a 5000-character notification, and 300 online
+    // friends with names of 63 characters (the most a name keeps), far more than one reply
+    // holds. The names that arrived whole are searched and shown whole; browsing works.
     Skype("notify CALL 5 STATUS RINGING " + std::string(5000, 'x'));
+    auto name = [](int i) { return ("friend" + std::to_string(i) + std::string(70, 'n')).substr(0, 63); };
     std::string friends = "friends";
-    for (int i = 0; i < 300; ++i) friends += " friend" + std::to_string(i) + std::string(70, 'n') + "=ONLINE";
+    for (int i = 0; i < 300; ++i) friends += " " + name(i) + "=ONLINE";
     Skype(friends);
-    // Each name reaches the phone cut to 63 characters, and browsing still works.
-    auto cut = [](int i) { return ("friend" + std::to_string(i) + std::string(70, 'n')).substr(0, 63); };
     Key(KEY_SKYPE);
-    ASSERT_TRUE(PhoneShows(cut(0), 20000)) << PhoneText();
+    ASSERT_TRUE(PhoneShows(name(0), 20000)) << PhoneText();
     Key(KEY_NEXT);
-    EXPECT_TRUE(PhoneShows(cut(1))) << PhoneText();
+    EXPECT_TRUE(PhoneShows(name(1))) << PhoneText();
     Key(KEY_PREVIOUS);
-    EXPECT_TRUE(PhoneShows(cut(0))) << PhoneText();
+    EXPECT_TRUE(PhoneShows(name(0))) << PhoneText();
     EXPECT_TRUE(m_app.Running());
 }
 

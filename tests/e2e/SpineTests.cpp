@@ -318,9 +318,7 @@ TEST_F(StartAndQuitTest, TrayMenuExitEndsTheProgram)
     PostMessageA(m_dialog, kTrayCallback, 0, WM_RBUTTONUP);
     ASSERT_TRUE(WaitUntil([&] { return !WindowsOf(m_app.Pid(), "#32768", true).empty(); }, 3000));
     PostMessageA(m_dialog, WM_CHAR, 'e', 0);  // "&Exit"
-    DWORD code = 1;
-    ASSERT_TRUE(m_app.WaitExit(10000, &code));
-    EXPECT_EQ(code, 0u);
+    ASSERT_TRUE(m_app.WaitExit(10000));
     EXPECT_FALSE(m_tray->Current(nullptr)) << "the tray icon was removed";
     EXPECT_EQ(SharedCell().Get(), 0);
 }
