@@ -162,7 +162,9 @@ TEST_F(DeviceTest, StressUnplugAndReplugWhileTheDeviceIsInUse)
     StartApp();
     PlugNow("0x651C");
     ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
-    UnplugNow();
+    Sim("unplug");
+    ASSERT_TRUE(WaitText(ID_DEVICE, "Not found"));
+    Sleep(300);  // the thread count settles (a helper thread of the removal ends); nothing to wait on
     int threads = ThreadCount(m_app.Pid());
     long handles = HandleCount(m_app.Handle());
 
