@@ -15,6 +15,7 @@
 #include <new>
 
 #include "AppMessages.h"
+#include "EventLoop.h"
 #include "PhoneDevice.h"
 #include "PhoneSwitchDlg.h"
 #include "ProductTable.h"
@@ -23,9 +24,35 @@
 #include "resource.h"
 
 namespace {
-const int kPollBurst = 50;        // polls back to back after a key
-const DWORD kPollIntervalMs = 5;  // idle poll interval: the wait on the device-lost event
-}
+
+// The event thread's view of the dialog and of the device-lost event.
+class CDialogEventLoopHost : public IEventLoopHost {
+public:
+    explicit CDialogEventLoopHost(CVnIpDemoDlg* dlg) : m_dlg(dlg) {}
+    CPhoneDevice* Device() override { return m_dlg->m_pDevice; }
+    bool StopRequested() override { return m_dlg->m_bStopThread != FALSE; }
+    bool PostPhoneEvent(WPARAM kind, LPARAM code) override
+    {
+        return m_dlg->PostMessage(WM_PHONE_EVENT, kind, code) != FALSE;
+    }
+    LostWait WaitDeviceLost(DWORD ms) override
+    {
+        switch (::WaitForSingleObject(m_dlg->m_hDeviceLost, ms)) {
+        case WAIT_OBJECT_0:
+            return LostWait::kSignalled;
+        case WAIT_TIMEOUT:
+            return LostWait::kTimedOut;
+        default:
+            return LostWait::kFailed;
+        }
+    }
+    void RaiseDeviceLost() override { ::SetEvent(m_dlg->m_hDeviceLost); }
+
+private:
+    CVnIpDemoDlg* m_dlg;
+};
+
+}  // namespace
 
 BOOL CVnIpDemoDlg::IsPcp(DWORD productId) { return IsPcpProduct(productId); }
 BOOL CVnIpDemoDlg::IsPcpSlic(DWORD productId) { return IsPcpSlicProduct(productId); }
@@ -47,10 +74,7 @@ BOOL CVnIpDemoDlg::DetectDevice()
         // A device-lost signal still pending belongs to the device before this one (a removal
         // handled after its event thread had already ended); it must not end the new device.
         ::ResetEvent(m_hDeviceLost);
-        if (m_pDevice->NeedsEventThread()) {
-            m_hEventThread = (HANDLE)_beginthreadex(nullptr, 0, EventThreadProc, this, 0, nullptr);
-            if (m_hEventThread) ::SetThreadPriority(m_hEventThread, THREAD_PRIORITY_TIME_CRITICAL);
-        }
+        if (m_pDevice->NeedsEventThread()) StartEventThread();
         if (m_pDevice->HasSwitch()) {
             if (!m_pSwitchDlg) {
                 CPhoneSwitchDlg* dlg = new (std::nothrow) CPhoneSwitchDlg(this);
@@ -74,7 +98,15 @@ BOOL CVnIpDemoDlg::DetectDevice()
         lstrcpynA(block.deviceName, MixerDeviceName(m_nProductId), sizeof block.deviceName);
         block.notifyWindow = (DWORD)(UINT_PTR)m_hWnd;
         m_bMixerOpen = DrvOpenMixer(&block) != 0;
-        if (!m_bMixerOpen) AfxMessageBox(IDS_CANNOT_OPEN_MIXER, MB_OK);
+        if (!m_bMixerOpen) {
+            CPhoneDevice* device = m_pDevice;
+            DWORD pid = m_nProductId;
+            AfxMessageBox(IDS_CANNOT_OPEN_MIXER, MB_OK);
+            // The box ran a message loop: a removal (or a quit) handled inside it has already
+            // set the display and the tray, and may have torn this device down. What is set up
+            // here is gone; nothing may report it as ready.
+            if (m_bShutDown || m_pDevice != device || m_nProductId != pid) return m_pDevice != nullptr;
+        }
     }
     RefreshDeviceDisplay(nameId, m_nProductId);
     if (m_pDevice) UpdateTrayIcon(m_hWnd, IDS_TIP_HARDWARE_READY);
@@ -97,6 +129,17 @@ void CVnIpDemoDlg::ShowSerialDialog()
     m_pSnDlg->ShowWindow(SW_SHOW);
 }
 
+void CVnIpDemoDlg::StartEventThread()
+{
+    // The thread waits on the device-lost event between polls; without the event it would poll
+    // without pause at time-critical priority. So no event (not even made now): no thread, and
+    // the device works without polling (its removal is then handled by timer 1).
+    if (!m_hDeviceLost) m_hDeviceLost = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!m_hDeviceLost) return;
+    m_hEventThread = (HANDLE)_beginthreadex(nullptr, 0, EventThreadProc, this, 0, nullptr);
+    if (m_hEventThread) ::SetThreadPriority(m_hEventThread, THREAD_PRIORITY_TIME_CRITICAL);
+}
+
 unsigned __stdcall CVnIpDemoDlg::EventThreadProc(void* dialog)
 {
     static_cast<CVnIpDemoDlg*>(dialog)->EventLoop();
@@ -106,24 +149,8 @@ unsigned __stdcall CVnIpDemoDlg::EventThreadProc(void* dialog)
 void CVnIpDemoDlg::EventLoop()
 {
     static int burst = 0;  // polls still to make back to back; carried from pass to pass
-    for (;;) {
-        CPhoneDevice* device = m_pDevice;
-        if (device && device->PollEvent()) {
-            signed char key = (signed char)device->GetKey();
-            PostMessage(WM_PHONE_EVENT, PHONE_EVENT_KEY, (LPARAM)key);
-            burst = kPollBurst;
-        }
-        if (burst != 0 && !m_bStopThread) {
-            --burst;
-            continue;
-        }
-        if (::WaitForSingleObject(m_hDeviceLost, kPollIntervalMs) == WAIT_OBJECT_0) {
-            // The device went away: the UI thread tears it down once this thread has ended.
-            PostMessage(WM_PHONE_EVENT, PHONE_EVENT_LOST, 0);
-            return;
-        }
-        if (m_bStopThread) return;
-    }
+    CDialogEventLoopHost host(this);
+    RunEventLoop(host, burst);
 }
 
 void CVnIpDemoDlg::TeardownDevice()
@@ -162,7 +189,6 @@ void CVnIpDemoDlg::HandleDeviceRemoved(DWORD pid)
 {
     if (m_bShutDown || pid != m_nProductId) return;
     if (m_pDevice) {
-        BOOL polls = m_pDevice->NeedsEventThread();
         KillTimer(TIMER_TEARDOWN);
         RefreshDeviceDisplay(IDS_NOT_FOUND, PID_NONE);
         if (m_pSwitchDlg) {
@@ -172,8 +198,10 @@ void CVnIpDemoDlg::HandleDeviceRemoved(DWORD pid)
         }
         ::SetEvent(m_hDeviceLost);
         // A polling device is torn down through its event thread, which sees the event within
-        // one poll interval; any other device by timer 1 on this thread.
-        if (!polls || !m_hEventThread) SetTimer(TIMER_TEARDOWN, TEARDOWN_DELAY_MS, nullptr);
+        // one poll interval; any other device by timer 1 on this thread. For a polling device
+        // timer 1 is the fall-back: it waits for the thread's end and takes over the signal
+        // when the thread could not hand the loss on (see the device-lost check).
+        SetTimer(TIMER_TEARDOWN, TEARDOWN_DELAY_MS, nullptr);
     }
     m_nProductId = PID_NONE;
     UpdateTrayIcon(m_hWnd, IDS_TIP_NO_HARDWARE);

@@ -390,9 +390,23 @@ void CVnIpDemoDlg::OnTimer(UINT_PTR id)
 
 void CVnIpDemoDlg::DeviceLostCheck()
 {
-    // The event is auto-reset: only one party may consume it. While an event thread exists it
-    // is that thread's.
-    if (!m_bShutDown && !m_hEventThread && m_hDeviceLost && ::WaitForSingleObject(m_hDeviceLost, 0) == WAIT_OBJECT_0) {
+    // The event is auto-reset: only one party may consume it. While an event thread runs it is
+    // that thread's; this check waits (timer 1 again) while a removed device's thread runs.
+    // A thread that has ended is reaped here: it either handed the loss on by its message, or
+    // it could not and raised the event again for this check.
+    const bool removalPending = !m_bShutDown && m_pDevice && m_nProductId == PID_NONE;
+    if (m_hEventThread && !m_bShutDown) {
+        if (::WaitForSingleObject(m_hEventThread, 0) != WAIT_OBJECT_0) {
+            if (removalPending) SetTimer(TIMER_TEARDOWN, TEARDOWN_DELAY_MS, nullptr);
+            CWnd::DefWindowProc(WM_TIMER, 0, 0);
+            return;
+        }
+        EndEventThread();
+    }
+    // Without the event (it could not be made) a removed device is recognised by its product
+    // ID, which the removal cleared.
+    const bool lost = m_hDeviceLost ? ::WaitForSingleObject(m_hDeviceLost, 0) == WAIT_OBJECT_0 : removalPending;
+    if (!m_bShutDown && !m_hEventThread && lost) {
         TeardownDevice();
         RefreshDeviceDisplay(IDS_NOT_FOUND, PID_NONE);
         return;

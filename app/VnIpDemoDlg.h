@@ -54,6 +54,7 @@ public:
     CVn440BPcpSlic* GatewayWithPath();
 
     // Event thread and teardown.
+    void StartEventThread();
     static unsigned __stdcall EventThreadProc(void* dialog);
     void EventLoop();
     void TeardownDevice();

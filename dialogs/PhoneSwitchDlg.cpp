@@ -52,8 +52,3 @@ void CPhoneSwitchDlg::OnOK() { ShowWindow(SW_HIDE); }
 
 void CPhoneSwitchDlg::OnClose() { OnOK(); }
 
-void CPhoneSwitchDlg::PostNcDestroy()
-{
-    // The button's window went with the dialog's; a later window must not be taken for it.
-    m_btnSwitch.Detach();
-}

@@ -20,7 +20,6 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void PostNcDestroy() override;
 
     void OnSwitch();
     void OnClose();

@@ -72,15 +72,6 @@ BOOL CSnDlg::OnInitDialog()
     return TRUE;
 }
 
-void CSnDlg::PostNcDestroy()
-{
-    // The controls' windows went with the dialog's; the next window gets its own.
-    for (CWnd* control : {static_cast<CWnd*>(&m_editStatus), static_cast<CWnd*>(&m_editSerial),
-                          static_cast<CWnd*>(&m_btnWriteVerify), static_cast<CWnd*>(&m_btnWrite),
-                          static_cast<CWnd*>(&m_btnRead), static_cast<CWnd*>(&m_btnQuit)})
-        control->Detach();
-}
-
 CPhonePeripherals* CSnDlg::Eeprom()
 {
     m_pDevice = m_pMainDlg ? m_pMainDlg->m_pDevice : nullptr;

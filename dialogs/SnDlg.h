@@ -30,7 +30,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    void PostNcDestroy() override;
 
     void OnRead();
     void OnWrite();

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <map>
 #include <memory>
+#include <vector>
 #include "AfxString.h"
 
 class CWnd;
@@ -124,6 +125,10 @@ public:
     // Attaches to an existing window without changing its window procedure.
     void Attach(HWND hwnd) { m_hWnd = hwnd; }
     HWND Detach() { HWND h = m_hWnd; m_hWnd = nullptr; return h; }
+    // Binds a control object attached to a child window of this one: when this window goes,
+    // so do its children, and the control object lets go of its handle (a dead handle can be
+    // reused by another window, which the object would then act on or destroy).
+    void BindControl(CWnd& control);
 
     static CWnd* FromHandlePermanent(HWND hwnd);
     static const AFX_MSGMAP* GetThisMessageMap();
@@ -139,8 +144,12 @@ protected:
     BOOL OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
     void SubclassToThis(HWND hwnd);
     void Unhook();
+    // This window is gone: the bound control objects let go of their handles.
+    void ReleaseBoundControls();
 
     WNDPROC m_pfnSuper = nullptr;  // window procedure to call for default processing
+    std::vector<CWnd*> m_boundControls;  // control objects bound to our children
+    CWnd* m_pBoundTo = nullptr;           // the window object this control is bound to
 
     friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend class CDialog;

@@ -34,6 +34,7 @@ const char kHelp[] =
     "  handsets: key <k> (press and release) | keydown <k> | keyup, k one of\n"
     "    0-9 star hash delete answer hangup enter skype up down\n"
     "  PCI card (plug 1): hwid <text> | hook off|on | dtmf <key>\n"
+    "  refuse <op> [<op>...] | refuse none (those driver ops fail without effect)\n"
     "  state | trace [--clear] | help";
 
 }  // namespace
@@ -60,6 +61,20 @@ std::string CSimulator::DoCommand(const std::vector<std::string>& a, const std::
         if (a.size() != 2 || !ParseNumber(a[1], 0xFFFF, &n) || n == 0)
             return fail("usage: plug <product id 1..0xFFFF, hex 0x.. or decimal>");
         DoPlug(static_cast<uint16_t>(n));
+        return "ok";
+    }
+    if (cmd == "refuse") {
+        if (a.size() == 2 && a[1] == "none") {
+            m_refusedOps = 0;
+            return "ok";
+        }
+        uint64_t ops = 0;
+        for (size_t i = 1; i < a.size(); ++i) {
+            if (!ParseNumber(a[i], 63, &n)) return fail("usage: refuse <op 0-63> [<op>...] | refuse none");
+            ops |= uint64_t(1) << n;
+        }
+        if (!ops) return fail("usage: refuse <op 0-63> [<op>...] | refuse none");
+        m_refusedOps |= ops;
         return "ok";
     }
     if (cmd == "unplug") {

@@ -30,7 +30,9 @@ std::string CallerText(const char* p, size_t max) {
 int CSimulator::Call(int op, VnArg p1, VnArg p2) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     std::string data;
-    const int result = DoCall(op, p1, p2, &data);
+    const bool refused = op >= 0 && op < 64 && ((m_refusedOps >> op) & 1);
+    if (refused) data = "{\"refused\":true}";
+    const int result = refused ? 0 : DoCall(op, p1, p2, &data);
     Record(op, p1, p2, result, std::move(data));
     return result;
 }

@@ -67,6 +67,7 @@ void CSimulator::Reset() {
     m_keyTones.clear();
     m_rejected = 0;
     m_lastRejection.clear();
+    m_refusedOps = 0;
     m_calls = 0;
     m_trace.clear();
     m_traceHead = 0;

@@ -126,6 +126,7 @@ private:
     std::deque<int> m_keyTones;
     uint64_t m_rejected = 0;
     std::string m_lastRejection;
+    uint64_t m_refusedOps = 0;  // bit n set: op n fails (returns 0) without effect, as a library that lacks it
     uint64_t m_calls = 0;
 
     size_t m_traceCapacity;

@@ -18,6 +18,10 @@ vnsim::CSimulator& Instance() {
         char plug[64];
         const DWORD n = GetEnvironmentVariableA("VNSIM_PLUG", plug, sizeof plug);
         if (n > 0 && n < sizeof plug) s->Command(std::string("plug ") + std::string(plug, n));
+        // Driver ops that fail from the start (a library that cannot do them), e.g. "16 31".
+        char refuse[128];
+        const DWORD r = GetEnvironmentVariableA("VNSIM_REFUSE", refuse, sizeof refuse);
+        if (r > 0 && r < sizeof refuse) s->Command(std::string("refuse ") + std::string(refuse, r));
         // With VNSIM_TRACE_FILE set, every call is also appended to that file as it happens, so
         // a test can read the calls of a program that has ended.
         char path[MAX_PATH];

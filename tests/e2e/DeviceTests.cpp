@@ -75,7 +75,6 @@ TEST_F(DeviceTest, ForeignRemovalAndSecondArrivalChangeNothing)
     ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
     SendMessageA(m_dialog, kDeviceRemoved, 0, 0x651D);
     SendMessageA(m_dialog, kDeviceArrived, 0, 0x645C);
-    Sleep(200);
     EXPECT_EQ(Text(ID_DEVICE), "Varnic 440 USB Phone");
     EXPECT_EQ(Text(ID_PRODUCT), "0x651C");
     TrayCall now;
@@ -152,7 +151,10 @@ TEST_F(DeviceTest, ResumeOpensTheDeviceAgain)
     EXPECT_NE(trace.find("\"dir\":\"w\",\"reg\":0,\"len\":1,\"bytes\":[80]"), std::string::npos);
     EXPECT_NE(trace.find("\"data\":{\"reg\":64,\"value\":17}"), std::string::npos);
     EXPECT_EQ(SendMessageA(m_dialog, WM_POWERBROADCAST, 4 /* suspend */, 0), 1);
-    EXPECT_EQ(SendMessageA(m_dialog, WM_DEVICECHANGE, 7, 0), 1);
+    // A system device change goes to the library as it came (op 18, wParam and lParam).
+    Sim("trace --clear");
+    EXPECT_EQ(SendMessageA(m_dialog, WM_DEVICECHANGE, 7, 0x1234), 1);
+    EXPECT_NE(Sim("trace").find("\"op\":18,\"p1\":7,\"p2\":4660,"), std::string::npos);
 }
 
 TEST_F(DeviceTest, StressUnplugAndReplugWhileTheDeviceIsInUse)
@@ -162,7 +164,7 @@ TEST_F(DeviceTest, StressUnplugAndReplugWhileTheDeviceIsInUse)
     ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
     Sim("unplug");
     ASSERT_TRUE(WaitText(ID_DEVICE, "Not found"));
-    Sleep(300);
+    Sleep(300);  // the thread count settles (a helper thread of the removal ends); nothing to wait on
     int threads = ThreadCount(m_app.Pid());
     long handles = HandleCount(m_app.Handle());
 
@@ -194,10 +196,101 @@ TEST_F(DeviceTest, StressUnplugAndReplugWhileTheDeviceIsInUse)
     ASSERT_TRUE(TrayIs("ready", kTipHardwareReady)) << Text(ID_DEVICE) << " / " << Text(ID_PRODUCT) << " / "
                                                     << Sim("state");
     Sim("hook on");  // the last cycles may have left the handset lifted
-    Sleep(100);
+    EXPECT_TRUE(WaitText(ID_HOOK, "On Hook"));
     Sim("hook off");
     EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
     EXPECT_TRUE(QuitApp());
+}
+
+TEST_F(DeviceTest, AMixerThatCannotBeOpenedIsReportedAndTheDeviceWorksWithoutVolume)
+{
+    StartApp();
+    Sim("refuse 31");
+    PlugNow("0x651C");
+    HWND box = WaitMessageBox(m_app.Pid(), 5000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), ProgramString(46));
+    PressOk(box);
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440 USB Phone");
+    EXPECT_FALSE(Enabled(ID_SPEAKER));
+    EXPECT_FALSE(Enabled(ID_MIC_MUTE));
+    Sim("hook off");
+    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+}
+
+TEST_F(DeviceTest, ARemovalWhileTheMixerBoxIsOpenIsNotUndoneWhenItCloses)
+{
+    // The box runs a message loop inside detection; the removal is handled there. When the
+    // box closes, detection must not report the gone phone.
+    StartApp();
+    Sim("refuse 31");
+    PlugNow("0x651C");
+    HWND box = WaitMessageBox(m_app.Pid(), 5000);
+    ASSERT_NE(box, nullptr);
+    Sim("trace --clear");
+    Sim("unplug");
+    ASSERT_TRUE(TrayIs("nohw", kTipNoHardware));
+    ASSERT_TRUE(WaitUntil([&] { return Sim("trace").find("\"op\":1,") != std::string::npos; }, 5000))
+        << "the device was let go inside the box's loop";
+    PressOk(box);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 3000));
+    ASSERT_TRUE(Send(WM_NULL, 0, 0));  // detection has finished
+    EXPECT_EQ(Text(ID_DEVICE), "Not found");
+    EXPECT_EQ(Text(ID_PRODUCT), "N/A");
+    TrayCall now;
+    ASSERT_TRUE(m_tray->Current(&now, m_dialog));
+    EXPECT_EQ(now.icon, "nohw");
+}
+
+TEST_F(DeviceTest, SlidersAndMuteBoxesReachTheLibrarysMixer)
+{
+    StartApp();
+    PlugNow("0x651C");
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    ShowPanel();
+    auto mixer = [&](const char* key) { return JsonField(SimState("mixer"), key); };
+    HWND mic = GetDlgItem(m_dialog, ID_MIC);
+    SendMessageA(mic, TBM_SETPOS, TRUE, 1234);
+    Send(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), (LPARAM)mic);
+    EXPECT_EQ(mixer("mic"), "2468");
+    for (int box : {ID_SPEAKER_MUTE, ID_MIC_MUTE}) {
+        const char* key = box == ID_SPEAKER_MUTE ? "speaker_mute" : "mic_mute";
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(Click(box));
+        EXPECT_EQ(mixer(key), "true");
+        ASSERT_TRUE(Click(box));
+        EXPECT_EQ(mixer(key), "false");
+    }
+}
+
+TEST_F(DeviceTest, ASerialNumberThatFillsTheLibrarysBufferIsShownCut)
+{
+    StartApp();
+    const std::string serial32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    Sim("serial " + serial32);
+    PlugNow("0x651C");
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    EXPECT_TRUE(Shown(ID_SERIAL_LABEL));
+    EXPECT_EQ(Text(ID_SERIAL), serial32.substr(0, 31)) << "31 characters and the terminator";
+}
+
+TEST_F(DeviceTest, RingAndRegisterButtonsWriteTheirChipRegisters)
+{
+    StartApp();
+    PlugNow("0x651C");
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    ShowPanel();
+    const struct {
+        int button, reg;
+        const char* value;
+    } cases[] = {{1064, 0x1A, "0x09"}, {1065, 0x1A, "0x01"}, {1067, 0x1C, "0x03"}, {1068, 0x1C, "0x01"},
+                 {1069, 0x1B, "0x03"}, {1070, 0x1B, "0x01"}, {1071, 0x1A, "0x03"}, {1072, 0x1A, "0x01"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(Click(c.button));
+        EXPECT_EQ(Sim("reg chip " + std::to_string(c.reg)), c.value);
+    }
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(ServiceDialogTest, ProductsWithoutASwitchGetNoWindow)
 {
     StartApp();
     PlugAndDetect("0x651C");
-    Sleep(200);
+    ASSERT_TRUE(Send(WM_NULL, 0, 0));  // detection has finished
     EXPECT_EQ(FindTitled(kSwitchTitle, false), nullptr);
 }
 
@@ -171,7 +171,7 @@ TEST_F(ServiceDialogTest, NormalStartOffersNoSerialDialog)
 {
     StartApp();
     PlugAndDetect("0xA51C");
-    Sleep(200);
+    ASSERT_TRUE(Send(WM_NULL, 0, 0));  // detection has finished
     EXPECT_EQ(FindTitled(kSnTitle, false), nullptr);
 }
 
@@ -272,7 +272,7 @@ TEST_F(ServiceDialogTest, QuitUnplugAndAPhoneWithoutEeprom)
     UnplugNow();
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(sn); }, 3000));
     PlugAndDetect("0xA51C");
-    Sleep(200);
+    ASSERT_TRUE(Send(WM_NULL, 0, 0));  // detection has finished
     EXPECT_EQ(FindTitled(kSnTitle, false), nullptr);
 
     // A second start with the switch asks the running program to open it, without its panel.

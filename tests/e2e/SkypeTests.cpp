@@ -27,17 +27,23 @@ TEST_F(SkypeTest, AttachesToAStandInStartedLater)
     StartApp();
     Sleep(500);
     StartSkype("--late");
-    // The announcement drops the link, and the next discovery tick (2 s) attaches.
-    ASSERT_TRUE(Attached(8000));
+    // The announcement drops the link, and the next discovery tick attaches.
+    DiscoveryTick();
+    ASSERT_TRUE(Attached());
     EXPECT_GE(Discoveries(), 1);
 }
 
 TEST_F(SkypeTest, RefusedAndNotAvailableKeepDiscovering)
 {
+    // The first mode waits for the timer's real period; the second has its ticks posted.
     for (const char* mode : {"--refuse", "--unavailable"}) {
         SCOPED_TRACE(mode);
         StartSkype(mode);
         StartApp();
+        if (std::string(mode) == "--unavailable") {
+            DiscoveryTick();
+            DiscoveryTick();
+        }
         ASSERT_TRUE(WaitUntil([&] { return Discoveries() >= 3; }, 9000)) << "discovery repeats every 2 s";
         EXPECT_EQ(SkypeState("attached"), "false");
         EXPECT_TRUE(QuitApp());
@@ -50,7 +56,9 @@ TEST_F(SkypeTest, PendingWaitsWithoutDiscoveringUntilAllowed)
     StartSkype("--pending");
     StartApp();
     ASSERT_TRUE(WaitUntil([&] { return Discoveries() >= 1; }, 5000));
-    Sleep(4500);
+    DiscoveryTick();
+    DiscoveryTick();
+    DrainPosted();
     EXPECT_EQ(Discoveries(), 1) << "an armed link does not broadcast";
     EXPECT_EQ(SkypeState("attached"), "false");
     Skype("allow");
@@ -65,9 +73,10 @@ TEST_F(SkypeTest, ARefusedSendDropsTheLinkAndDiscoveryResumes)
     ASSERT_TRUE(Attached());
     m_skype.Kill();  // Skype is gone: the next command is not accepted
     Key(KEY_SKYPE);
-    Sleep(300);
+    DrainPosted();
     StartSkype();
-    ASSERT_TRUE(Attached(8000)) << "the dropped link discovers again";
+    DiscoveryTick();
+    ASSERT_TRUE(Attached()) << "the dropped link discovers again";
     EXPECT_GE(Discoveries(), 1);
 }
 
@@ -159,6 +168,7 @@ TEST_F(SkypeTest, LoggedOutShowsTheBoxDropsTheLinkAndOnlineRaisesIt)
     EXPECT_EQ(MessageBoxText(box), "logout");
     EXPECT_EQ(WindowText(box), "Message");
     PressOk(box);
+    DiscoveryTick();
     EXPECT_TRUE(WaitUntil([&] { return Discoveries() > before; }, 6000)) << "discovery resumes";
 
     Skype("login");
@@ -180,25 +190,24 @@ TEST_F(SkypeTest, ForeignAndOversizedTextsAreHandledSafely)
     const char ring[] = "CALL 77 STATUS RINGING";
     COPYDATASTRUCT cds = {0, sizeof ring, (void*)ring};
     EXPECT_EQ(SendMessageA(m_dialog, WM_COPYDATA, (WPARAM)foreign, (LPARAM)&cds), 1);
-    Sleep(200);
     EXPECT_FALSE(Buzzing());
     DestroyWindow(foreign);
 
-    // Oversized inputs from Skype itself: a 5000-character notification, 300 friends with long
-    // names, most of them online.
+    // Oversized inputs from Skype itself: a 5000-character notification, and 300 online
+    // friends with names of 63 characters (the most a name keeps), far more than one reply
+    // holds. The names that arrived whole are searched and shown whole; browsing works.
     Skype("notify CALL 5 STATUS RINGING " + std::string(5000, 'x'));
+    auto name = [](int i) { return ("friend" + std::to_string(i) + std::string(70, 'n')).substr(0, 63); };
     std::string friends = "friends";
-    for (int i = 0; i < 300; ++i) friends += " friend" + std::to_string(i) + std::string(70, 'n') + "=ONLINE";
+    for (int i = 0; i < 300; ++i) friends += " " + name(i) + "=ONLINE";
     Skype(friends);
     Key(KEY_SKYPE);
-    Sleep(1500);
+    ASSERT_TRUE(PhoneShows(name(0), 20000)) << PhoneText();
     Key(KEY_NEXT);
+    EXPECT_TRUE(PhoneShows(name(1))) << PhoneText();
     Key(KEY_PREVIOUS);
-    DWORD_PTR r = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(m_dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
+    EXPECT_TRUE(PhoneShows(name(0))) << PhoneText();
     EXPECT_TRUE(m_app.Running());
-    std::string shown = PhoneText();
-    EXPECT_LE(shown.size(), 63u + 2u) << "names are cut to 63 characters";
 }
 
 TEST_F(SkypeTest, SendTestStringReachesThePhoneInFortyFourWrites)
@@ -214,6 +223,35 @@ TEST_F(SkypeTest, SendTestStringReachesThePhoneInFortyFourWrites)
         if (reg == 0x0A || reg == 0x0F) ++writes;
     }
     EXPECT_EQ(writes, 44);
+}
+
+TEST_F(SkypeTest, TheSkypeTestButtonDiscoversOnceMore)
+{
+    StartSkype();
+    StartApp();
+    ASSERT_TRUE(Attached());
+    int before = Discoveries();
+    SendMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(1063, BN_CLICKED), (LPARAM)GetDlgItem(m_dialog, 1063));
+    EXPECT_EQ(Discoveries(), before + 1);
+}
+
+TEST_F(SkypeTest, CallKeysActOnlyWhileTheProgramIsNotInFront)
+{
+    // With the dialog shown and in front the user is working in it: a phone's Skype key is not
+    // for Skype. Hidden again, the same key searches. The keys are posted in order with the
+    // show and hide requests, so each is handled in the state before it.
+    StartSkype();
+    StartWithPhone();
+    ASSERT_TRUE(Attached());
+    Skype("transcript --clear");
+    PostMessageA(m_dialog, kWmShowMain, 1, 0);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(m_dialog) && GetForegroundWindow() == m_dialog; }, 3000));
+    Key(KEY_SKYPE);
+    PostMessageA(m_dialog, kWmShowMain, 0, 0);
+    Key(KEY_SKYPE);
+    ASSERT_TRUE(TranscriptHas("SEARCH FRIENDS"));
+    std::string t = Transcript();
+    EXPECT_EQ(t.find("SEARCH FRIENDS"), t.rfind("SEARCH FRIENDS")) << "the key pressed while in front searched too:\n" << t;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Start, single instance, library binding, tray icon, quit request and show request of the
 // real program, observed from outside.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
-#include "AppFixture.h"
+#include "DeviceFixture.h"
 
 using namespace e2e;
 
@@ -221,3 +223,94 @@ TEST_F(AppTest, TrayMenuOpensOnButtonUpAndGreysAboutWhileAnAboutBoxIsOpen)
     EXPECT_TRUE(WaitUntil([&] { return aboutBoxes() == 0; }, 3000));
     EXPECT_TRUE(QuitApp());
 }
+
+// Start and end with a phone, and libraries that lack what the program needs --------------
+
+namespace {
+
+class StartAndQuitTest : public DeviceTest {
+protected:
+    void TearDown() override
+    {
+        for (const char* v : {"VNSIM_PLUG", "VNSIM_REFUSE", "VNSIM_TRACE_FILE"}) SetEnvironmentVariableA(v, nullptr);
+        DeviceTest::TearDown();
+    }
+};
+
+// The driver ops of a trace file, in order.
+std::vector<int> TracedOps(const std::string& trace)
+{
+    std::vector<int> ops;
+    for (size_t at = 0; (at = trace.find("\"op\":", at)) != std::string::npos; at += 5) ops.push_back(atoi(trace.c_str() + at + 5));
+    return ops;
+}
+
+TEST_F(StartAndQuitTest, APhonePluggedBeforeTheStartIsOpenedAndTheQuitReleasesItInOrder)
+{
+    std::string traceFile = MakeTempDir("plugged") + "\\trace.jsonl";
+    SetEnvironmentVariableA("VNSIM_TRACE_FILE", traceFile.c_str());
+    SetEnvironmentVariableA("VNSIM_PLUG", "0x651C");
+    StartApp();
+    // The library announces the phone when the window registers, as for a plug.
+    ASSERT_TRUE(WaitText(ID_DEVICE, "Opening VOIP device...")) << Text(ID_DEVICE);
+    PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    Sim("hook off");
+    ASSERT_TRUE(WaitText(ID_HOOK, "Off Hook")) << "the phone is polled";
+
+    ASSERT_TRUE(QuitApp());
+    // The event thread has stopped before the notifications end (17); then only the mixer (32)
+    // and the device (1) are closed, and nothing follows.
+    std::vector<int> ops = TracedOps(ReadFile(traceFile));
+    auto last17 = std::find(ops.rbegin(), ops.rend(), 17);
+    ASSERT_NE(last17, ops.rend());
+    std::vector<int> after(last17.base(), ops.end());
+    EXPECT_EQ((std::vector<int>{32, 1}), after);
+    EXPECT_NE(std::find(ops.begin(), last17.base(), 3), last17.base()) << "the phone was polled before";
+}
+
+TEST_F(StartAndQuitTest, ALibraryThatCannotAnnounceDevicesIsAskedAtOnce)
+{
+    SetEnvironmentVariableA("VNSIM_REFUSE", "16");
+    SetEnvironmentVariableA("VNSIM_PLUG", "0x651C");
+    StartApp();
+    // No arrival comes and no timer is posted: detection ran during the start.
+    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440 USB Phone");
+    EXPECT_EQ(Text(ID_PRODUCT), "0x651C");
+    Sim("hook off");
+    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    EXPECT_TRUE(QuitApp());
+}
+
+TEST_F(StartAndQuitTest, ALibraryWithoutTheEntryPointIsReportedAndTheProgramEnds)
+{
+    std::string dir = MakeTempDir("noentry");
+    std::string exe = dir + "\\VnDevDemo.exe";
+    ASSERT_TRUE(CopyFileA(BinPath("VnDevDemo.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((BinDir() + "\\no-entry\\VnIpSys.dll").c_str(), (dir + "\\VnIpSys.dll").c_str(), FALSE));
+    SharedCell cell(exe);
+    ASSERT_TRUE(cell.Valid());
+    Process app;
+    ASSERT_TRUE(app.Start(exe, "", dir));
+    HWND box = WaitMessageBox(app.Pid(), 10000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), "Can't load vnipsys.dll. Please reinstall \nyour software and try again.");
+    PressOk(box);
+    ASSERT_TRUE(app.WaitExit(10000));
+    EXPECT_EQ(cell.Get(), 0);
+    EXPECT_TRUE(m_tray->Calls().empty());
+}
+
+TEST_F(StartAndQuitTest, TrayMenuExitEndsTheProgram)
+{
+    StartApp();
+    PostMessageA(m_dialog, kTrayCallback, 0, WM_RBUTTONUP);
+    ASSERT_TRUE(WaitUntil([&] { return !WindowsOf(m_app.Pid(), "#32768", true).empty(); }, 3000));
+    PostMessageA(m_dialog, WM_CHAR, 'e', 0);  // "&Exit"
+    ASSERT_TRUE(m_app.WaitExit(10000));
+    EXPECT_FALSE(m_tray->Current(nullptr)) << "the tray icon was removed";
+    EXPECT_EQ(SharedCell().Get(), 0);
+}
+
+}  // namespace

@@ -511,25 +511,43 @@ TEST_F(SimulatorTest, ResetReturnsToPowerOn) {
 }
 
 TEST_F(SimulatorTest, CallsFromSeveralThreadsAtOnce) {
+    // Three threads at once: the counts, the trace and the models must show every call and
+    // command exactly once (a lost update shows up as a count short).
     Cmd("plug 0x651C");
+    Cmd("trace --clear");
+    const int kPolls = 2000, kSpoilt = 500, kWrites = 500, kCommands = 500;
     std::thread poller([this] {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < kPolls; ++i) {
             uint8_t v = 0;
             VendorRequestBlock b = Block(VENDOR_DIR_READ, 0x12, &v, 1);
             sim.Call(2, 0, reinterpret_cast<VnArg>(&b));
             sim.Call(3, 8, reinterpret_cast<VnArg>(&v));
+            if (i % (kPolls / kSpoilt) == 0) {
+                VendorRequestBlock bad = Block(VENDOR_DIR_WRITE, 0x20, &v, 1);
+                bad.setup.marker = 0;  // a write without the write marker is refused and counted
+                sim.Call(2, 0, reinterpret_cast<VnArg>(&bad));
+            }
         }
     });
     std::thread world([this] {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < kCommands; ++i) {
             sim.Command(i % 2 ? "hook off" : "hook on");
             sim.Command("state");
         }
     });
-    for (int i = 0; i < 500; ++i) sim.Call(4, 64, 0x11);
+    for (int i = 0; i < kWrites; ++i) sim.Call(4, 64, 0x11);
     poller.join();
     world.join();
-    EXPECT_EQ(0u, sim.RejectedRequests());
+    EXPECT_EQ(static_cast<uint64_t>(kSpoilt), sim.RejectedRequests());
+    // Each call has its own number in the trace, the last one counting them all.
+    const std::string trace = Cmd("trace");
+    const size_t lines = static_cast<size_t>(std::count(trace.begin(), trace.end(), '\n')) + 1;
+    EXPECT_EQ(static_cast<size_t>(2 * kPolls + kSpoilt + kWrites), lines);
+    const size_t last = trace.rfind("{\"seq\":");
+    const size_t first = trace.find("{\"seq\":");
+    EXPECT_EQ(std::stoull(trace.substr(first + 7)) + lines - 1, std::stoull(trace.substr(last + 7)));
+    EXPECT_EQ(0x11, ReadDirect(64));
+    EXPECT_NE(std::string::npos, Cmd("state").find("\"offhook\":true")) << "the last hook command was off";
 }
 
 // In-process use by other areas' tests ------------------------------------------------------
