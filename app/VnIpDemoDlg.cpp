@@ -51,8 +51,11 @@ public:
     }
     bool HasDevice() override { return m_dlg->m_pDevice != nullptr; }
     bool DeviceHasOwnKeyTones() override { return m_dlg->m_pDevice && m_dlg->m_pDevice->HasOwnKeyTones(); }
-    void ShowMessageBox(const char* text, const char* caption) override
+    void ShowMessageBox(UINT textId, UINT captionId) override
     {
+        CString text, caption;
+        text.LoadString(textId);
+        caption.LoadString(captionId);
         ::MessageBoxA(SharedMainWindow(), text, caption, MB_OK);
     }
 

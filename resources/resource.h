@@ -42,6 +42,8 @@
 #define IDS_SN_STATUS 66
 #define IDS_SN_NO_DEVICE 67
 #define IDS_SN_NO_EEPROM 68
+#define IDS_SKYPE_LOGGED_OUT 69
+#define IDS_SKYPE_MESSAGE 70
 
 // Product display names (the product table says which product shows which)
 #define IDS_NAME_PCI_PHONE 17

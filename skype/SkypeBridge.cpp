@@ -5,6 +5,7 @@
 
 #include "ChipRegisters.h"
 #include "VnIpApi.h"
+#include "resource.h"
 
 SkypeBridgeState SkypeBridge;
 
@@ -61,7 +62,7 @@ void ParseConnectionStatus(const char* text)
 {
     if (strstr(text, " LOGGEDOUT")) {
         if (ISkypeHost* host = SkypeGetHost())
-            host->ShowMessageBox("logout", "Message");
+            host->ShowMessageBox(IDS_SKYPE_LOGGED_OUT, IDS_SKYPE_MESSAGE);
         SkypeLink.linkUp = 0;
         SkypeBridge.userCount = 0;
         SkypeBridge.nextQuery = 0;

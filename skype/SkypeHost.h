@@ -65,6 +65,7 @@ public:
     virtual bool HasDevice() = 0;
     virtual bool DeviceHasOwnKeyTones() = 0;
 
-    // A modal message box owned by MainWindow() with an OK button; returns when it is closed.
-    virtual void ShowMessageBox(const char* text, const char* caption) = 0;
+    // A modal message box owned by MainWindow() with an OK button, its text and caption strings
+    // of the program's string table; returns when it is closed.
+    virtual void ShowMessageBox(UINT textId, UINT captionId) = 0;
 };

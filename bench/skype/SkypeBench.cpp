@@ -98,7 +98,7 @@ public:
     void SetHookStatus(bool) override {}
     bool HasDevice() override { return false; }
     bool DeviceHasOwnKeyTones() override { return false; }
-    void ShowMessageBox(const char*, const char*) override {}
+    void ShowMessageBox(UINT, UINT) override {}
 
 private:
     HWND m_window;

@@ -7,6 +7,7 @@
 #include "SkypeSimHarness.h"
 #include "SkypeWinTransport.h"
 #include "VnIpApi.h"
+#include "resource.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ public:
     void SetHookStatus(bool) override {}
     bool HasDevice() override { return false; }
     bool DeviceHasOwnKeyTones() override { return false; }
-    void ShowMessageBox(const char* text, const char* caption) override
+    void ShowMessageBox(UINT textId, UINT captionId) override
     {
-        boxes.push_back(std::string(caption) + ": " + text);
+        boxes.push_back(std::to_string(captionId) + ": " + std::to_string(textId));
     }
 
     std::string keyInput;
@@ -140,7 +141,8 @@ TEST_F(SkypeBridgeWine, LogOutDropsTheLinkAndLogInRaisesIt)
 {
     EXPECT_EQ("", sim.Control("logout"));
     ASSERT_TRUE(PumpUntil([&] { return !dialog.boxes.empty(); }));
-    EXPECT_EQ(std::vector<std::string>{"Message: logout"}, dialog.boxes);
+    EXPECT_EQ(std::vector<std::string>{std::to_string(IDS_SKYPE_MESSAGE) + ": " + std::to_string(IDS_SKYPE_LOGGED_OUT)},
+              dialog.boxes);
     EXPECT_EQ(0, SkypeLink.linkUp.load());
     OnPhoneKey(PHONE_KEY_SKYPE);
     EXPECT_TRUE(PhoneShows("SkypeLogout"));

@@ -289,7 +289,7 @@ TEST_F(SkypeCore, LoggedOutShowsTheBoxThenDropsTheLinkAndTheCounts)
     SkypeBridge.searchActive = 1;
     strcpy(SkypeBridge.users[0], "alice");
     Notify("CONNSTATUS LOGGEDOUT");
-    ASSERT_EQ(std::vector<std::string>{"Message: logout"}, host.boxes);
+    ASSERT_EQ(kLoggedOutBox, host.boxes);
     EXPECT_EQ(std::vector<int>{1}, host.linkUpWhenBoxShown);  // the flag drops after the box
     EXPECT_EQ(0, SkypeLink.linkUp.load());
     EXPECT_EQ(0, SkypeBridge.userCount);

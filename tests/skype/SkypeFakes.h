@@ -13,6 +13,7 @@
 #include "SkypeBridge.h"
 #include "SkypeLink.h"
 #include "TextFrames.h"
+#include "resource.h"
 #include "VnIpApi.h"
 
 struct FakeTransport : ISkypeTransport {
@@ -134,7 +135,7 @@ struct FakeHost : ISkypeHost {
     std::string keyInput;
     std::string hookStatus;
     int repaints = 0;
-    std::vector<std::string> boxes;  // "caption: text"
+    std::vector<std::string> boxes;  // "<caption ID>: <text ID>"
     std::vector<int> linkUpWhenBoxShown;
 
     HWND MainWindow() override { return mainWindow; }
@@ -150,9 +151,9 @@ struct FakeHost : ISkypeHost {
     void SetHookStatus(bool offHook) override { hookStatus = offHook ? "Off Hook" : "On Hook"; }
     bool HasDevice() override { return hasDevice; }
     bool DeviceHasOwnKeyTones() override { return ownKeyTones; }
-    void ShowMessageBox(const char* text, const char* caption) override
+    void ShowMessageBox(UINT textId, UINT captionId) override
     {
-        boxes.push_back(std::string(caption) + ": " + text);
+        boxes.push_back(std::to_string(captionId) + ": " + std::to_string(textId));
         linkUpWhenBoxShown.push_back(SkypeLink.linkUp);
     }
 };
@@ -216,6 +217,10 @@ inline std::vector<std::string> PhoneTexts(const std::vector<DriverEvent>& log)
         if (e.kind == DriverEvent::Reg) writes.emplace_back(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b));
     return DecodeTextFrames(writes);
 }
+
+// The log-out box as the fake hosts record it.
+inline const std::vector<std::string> kLoggedOutBox = {std::to_string(IDS_SKYPE_MESSAGE) + ": " +
+                                                       std::to_string(IDS_SKYPE_LOGGED_OUT)};
 
 inline std::vector<DriverEvent> Without(const std::vector<DriverEvent>& log, int reg1, int reg2)
 {

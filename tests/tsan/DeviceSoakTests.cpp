@@ -132,7 +132,7 @@ public:
     void SetHookStatus(bool) override {}
     bool HasDevice() override { return true; }
     bool DeviceHasOwnKeyTones() override { return false; }
-    void ShowMessageBox(const char*, const char*) override {}
+    void ShowMessageBox(UINT, UINT) override {}
 };
 
 // Waits of the register sequences and the FOCUS pause, kept short.
