@@ -29,7 +29,7 @@ TEST_F(AppTest, StartsHiddenWithNoHardwareTrayIcon)
     ASSERT_TRUE(m_tray->WaitFor([](const TrayCall& c) { return c.message == NIM_MODIFY && !c.icon.empty(); }, 5000));
     ASSERT_TRUE(m_tray->Current(&tray));
     EXPECT_EQ(tray.icon, "nohw");
-    EXPECT_EQ(tray.tip, ProgramString(kTipNoHardware));
+    EXPECT_EQ(tray.tip, ProgramString(IDS_TIP_NO_HARDWARE));
     EXPECT_EQ(tray.tip, "Desk Phone Bridge - No Hardware Found!");
     EXPECT_EQ(tray.id, 0u);
     EXPECT_EQ(tray.callback, kTrayCallback);
@@ -247,16 +247,16 @@ std::vector<int> TracedOps(const std::string& trace)
 
 TEST_F(StartAndQuitTest, APhonePluggedBeforeTheStartIsOpenedAndTheQuitReleasesItInOrder)
 {
-    std::string traceFile = MakeTempDir("plugged") + "\\trace.jsonl";
+    std::string traceFile = TempDir("plugged") + "\\trace.jsonl";
     SetEnvironmentVariableA("VNSIM_TRACE_FILE", traceFile.c_str());
     SetEnvironmentVariableA("VNSIM_PLUG", "0x651C");
     StartApp();
     // The library announces the phone when the window registers, as for a plug.
-    ASSERT_TRUE(WaitText(ID_DEVICE, "Opening VOIP device...")) << Text(ID_DEVICE);
+    ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Opening VOIP device...")) << Text(IDC_DEVICE_INFO);
     PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
     Sim("hook off");
-    ASSERT_TRUE(WaitText(ID_HOOK, "Off Hook")) << "the phone is polled";
+    ASSERT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook")) << "the phone is polled";
 
     ASSERT_TRUE(QuitApp());
     // The event thread has stopped before the notifications end (17); then only the mixer (32)
@@ -275,17 +275,17 @@ TEST_F(StartAndQuitTest, ALibraryThatCannotAnnounceDevicesIsAskedAtOnce)
     SetEnvironmentVariableA("VNSIM_PLUG", "0x651C");
     StartApp();
     // No arrival comes and no timer is posted: detection ran during the start.
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
-    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440 USB Phone");
-    EXPECT_EQ(Text(ID_PRODUCT), "0x651C");
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+    EXPECT_EQ(Text(IDC_DEVICE_INFO), "Varnic 440 USB Phone");
+    EXPECT_EQ(Text(IDC_PRODUCT_ID), "0x651C");
     Sim("hook off");
-    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook"));
     EXPECT_TRUE(QuitApp());
 }
 
 TEST_F(StartAndQuitTest, ALibraryWithoutTheEntryPointIsReportedAndTheProgramEnds)
 {
-    std::string dir = MakeTempDir("noentry");
+    std::string dir = TempDir("noentry");
     std::string exe = dir + "\\VnDevDemo.exe";
     ASSERT_TRUE(CopyFileA(BinPath("VnDevDemo.exe").c_str(), exe.c_str(), FALSE));
     ASSERT_TRUE(CopyFileA((BinDir() + "\\no-entry\\VnIpSys.dll").c_str(), (dir + "\\VnIpSys.dll").c_str(), FALSE));
