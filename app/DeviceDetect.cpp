@@ -37,7 +37,7 @@ public:
     }
     LostWait WaitDeviceLost(DWORD ms) override
     {
-        switch (::WaitForSingleObject(m_dlg->m_hDeviceLost, ms)) {
+        switch (::WaitForSingleObject(m_dlg->m_hDeviceLost.Get(), ms)) {
         case WAIT_OBJECT_0:
             return LostWait::kSignalled;
         case WAIT_TIMEOUT:
@@ -46,7 +46,7 @@ public:
             return LostWait::kFailed;
         }
     }
-    void RaiseDeviceLost() override { ::SetEvent(m_dlg->m_hDeviceLost); }
+    void RaiseDeviceLost() override { ::SetEvent(m_dlg->m_hDeviceLost.Get()); }
 
 private:
     CVnIpDemoDlg* m_dlg;
@@ -73,7 +73,7 @@ BOOL CVnIpDemoDlg::DetectDevice()
         m_bStopThread = FALSE;
         // A device-lost signal still pending belongs to the device before this one (a removal
         // handled after its event thread had already ended); it must not end the new device.
-        ::ResetEvent(m_hDeviceLost);
+        ::ResetEvent(m_hDeviceLost.Get());
         if (m_pDevice->NeedsEventThread()) StartEventThread();
         if (m_pDevice->HasSwitch()) {
             if (!m_pSwitchDlg) {
@@ -134,10 +134,10 @@ void CVnIpDemoDlg::StartEventThread()
     // The thread waits on the device-lost event between polls; without the event it would poll
     // without pause at time-critical priority. So no event (not even made now): no thread, and
     // the device works without polling (its removal is then handled by timer 1).
-    if (!m_hDeviceLost) m_hDeviceLost = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!m_hDeviceLost) m_hDeviceLost.Reset(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
     if (!m_hDeviceLost) return;
-    m_hEventThread = (HANDLE)_beginthreadex(nullptr, 0, EventThreadProc, this, 0, nullptr);
-    if (m_hEventThread) ::SetThreadPriority(m_hEventThread, THREAD_PRIORITY_TIME_CRITICAL);
+    m_hEventThread.Reset((HANDLE)_beginthreadex(nullptr, 0, EventThreadProc, this, 0, nullptr));
+    if (m_hEventThread) ::SetThreadPriority(m_hEventThread.Get(), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 unsigned __stdcall CVnIpDemoDlg::EventThreadProc(void* dialog)
@@ -196,7 +196,7 @@ void CVnIpDemoDlg::HandleDeviceRemoved(DWORD pid)
             delete m_pSwitchDlg;
             m_pSwitchDlg = nullptr;
         }
-        ::SetEvent(m_hDeviceLost);
+        ::SetEvent(m_hDeviceLost.Get());
         // A polling device is torn down through its event thread, which sees the event within
         // one poll interval; any other device by timer 1 on this thread. For a polling device
         // timer 1 is the fall-back: it waits for the thread's end and takes over the signal

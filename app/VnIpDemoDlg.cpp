@@ -1,5 +1,6 @@
 #include "VnIpDemoDlg.h"
 
+#include <memory>
 #include <process.h>
 #include <shellapi.h>
 
@@ -68,7 +69,7 @@ private:
     CVnIpDemoDlg* m_dlg;
 };
 
-CDialogSkypeHost* g_pSkypeHost = nullptr;
+std::unique_ptr<CDialogSkypeHost> g_skypeHost;  // the bridge's view of this dialog, while it lives
 
 }  // namespace
 
@@ -97,7 +98,7 @@ CVnIpDemoDlg::CVnIpDemoDlg(CWnd* parent)
 {
     m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
     m_hInstance = AfxGetInstanceHandle();
-    m_hDeviceLost = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    m_hDeviceLost.Reset(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
 }
 
 CVnIpDemoDlg::~CVnIpDemoDlg()
@@ -105,12 +106,9 @@ CVnIpDemoDlg::~CVnIpDemoDlg()
     // Normally Shutdown has released everything; this covers an initialisation that ended early.
     delete m_pSwitchDlg;
     m_pSwitchDlg = nullptr;
-    if (m_hDeviceLost) ::CloseHandle(m_hDeviceLost);
-    m_hDeviceLost = nullptr;
-    if (g_pSkypeHost) {
+    if (g_skypeHost) {
         SkypeSetHost(nullptr);
-        delete g_pSkypeHost;
-        g_pSkypeHost = nullptr;
+        g_skypeHost.reset();
     }
 }
 
@@ -231,9 +229,9 @@ BOOL CVnIpDemoDlg::OnInitDialog()
     MoveWindow(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), 0, 0, TRUE);
     PostMessage(WM_SHOW_MAIN, 0, 0);
 
-    if (!g_pSkypeHost) {
-        g_pSkypeHost = new CDialogSkypeHost(this);
-        SkypeSetHost(g_pSkypeHost);
+    if (!g_skypeHost) {
+        g_skypeHost.reset(new CDialogSkypeHost(this));
+        SkypeSetHost(g_skypeHost.get());
         SkypeUseWinTransport();
     }
     if (SkypeInitialize()) SkypeDiscover();
@@ -399,7 +397,7 @@ void CVnIpDemoDlg::DeviceLostCheck()
     // it could not and raised the event again for this check.
     const bool removalPending = !m_bShutDown && m_pDevice && m_nProductId == PID_NONE;
     if (m_hEventThread && !m_bShutDown) {
-        if (::WaitForSingleObject(m_hEventThread, 0) != WAIT_OBJECT_0) {
+        if (::WaitForSingleObject(m_hEventThread.Get(), 0) != WAIT_OBJECT_0) {
             if (removalPending) SetTimer(TIMER_TEARDOWN, TEARDOWN_DELAY_MS, nullptr);
             CWnd::DefWindowProc(WM_TIMER, 0, 0);
             return;
@@ -408,7 +406,7 @@ void CVnIpDemoDlg::DeviceLostCheck()
     }
     // Without the event (it could not be made) a removed device is recognised by its product
     // ID, which the removal cleared.
-    const bool lost = m_hDeviceLost ? ::WaitForSingleObject(m_hDeviceLost, 0) == WAIT_OBJECT_0 : removalPending;
+    const bool lost = m_hDeviceLost ? ::WaitForSingleObject(m_hDeviceLost.Get(), 0) == WAIT_OBJECT_0 : removalPending;
     if (!m_bShutDown && !m_hEventThread && lost) {
         TeardownDevice();
         RefreshDeviceDisplay(IDS_NOT_FOUND, PID_NONE);
@@ -430,9 +428,8 @@ void CVnIpDemoDlg::OnExit() { Shutdown(); }
 void CVnIpDemoDlg::EndEventThread()
 {
     if (!m_hEventThread) return;
-    ::WaitForSingleObject(m_hEventThread, INFINITE);
-    ::CloseHandle(m_hEventThread);
-    m_hEventThread = nullptr;
+    ::WaitForSingleObject(m_hEventThread.Get(), INFINITE);
+    m_hEventThread.Close();
 }
 
 void CVnIpDemoDlg::Shutdown()
@@ -453,7 +450,6 @@ void CVnIpDemoDlg::Shutdown()
     KillTimer(TIMER_TEARDOWN);
     m_wndInit.DestroyWindow();
     DrvFreeLibrary();
-    if (m_hDeviceLost) ::CloseHandle(m_hDeviceLost);
-    m_hDeviceLost = nullptr;
+    m_hDeviceLost.Close();
     ::PostMessageA(m_hWnd, WM_QUIT, 0, 0);
 }

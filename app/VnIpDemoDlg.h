@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AfxWnd.h"
+#include "Handle.h"
 #include "ProductIds.h"
 
 class CPhoneDevice;
@@ -170,11 +171,11 @@ public:
     HICON m_hIcon = nullptr;
     WORD m_wVendorId = VENDOR_ID_VARNIC;
     DWORD m_nProductId = 0;
-    HANDLE m_hDeviceLost = nullptr;
+    CHandle m_hDeviceLost;  // auto-reset; see the timer-1 check for who consumes it
     CDialog* m_pSwitchDlg = nullptr;
     BOOL m_bEcc = FALSE;
     BOOL m_bGc = FALSE;
-    HANDLE m_hEventThread = nullptr;
+    CHandle m_hEventThread;
     volatile BOOL m_bStopThread = FALSE;
     CDialog* m_pSnDlg = nullptr;  // the serial-number dialog, when the program holds one
     BOOL m_bSerialDialogAtStart = FALSE;  // started with the serial-number switch
