@@ -18,6 +18,7 @@
 #include "E2e.h"
 #include "SkypeSimPipe.h"
 #include "vnsim_client.h"
+#include "resource.h"
 
 using namespace e2e;
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
 
     // Plug the product and let detection run now rather than after the arrival delay.
     if (!SimCommand("plug " + product, &reply, 5000)) return Fail(("plug " + product + ": " + reply).c_str());
-    WaitUntil([&] { return ItemText(dialog, 1012) == "Opening VOIP device..."; }, 5000);
+    WaitUntil([&] { return ItemText(dialog, IDC_DEVICE_INFO) == "Opening VOIP device..."; }, 5000);
     PostMessageA(dialog, WM_TIMER, kTimerDetect, 0);
     if (!WaitUntil([] { return JsonField(Sim("state"), "opened") == "true"; }, 10000))
         return Fail("the program did not open the simulated product");

@@ -7,6 +7,7 @@
 #include "E2e.h"
 #include "SkypeSimPipe.h"
 #include "vnsim_client.h"
+#include "resource.h"
 
 using namespace e2e;
 
@@ -43,8 +44,8 @@ void ShowTray(TrayStandIn& tray)
 
 void ShowPanel(HWND dlg)
 {
-    Say("panel: device \"%s\", vendor %s", ItemText(dlg, 1012), ItemText(dlg, 1019));
-    Say("panel: product %s, hook \"%s\"", ItemText(dlg, 1013), ItemText(dlg, 1018));
+    Say("panel: device \"%s\", vendor %s", ItemText(dlg, IDC_DEVICE_INFO), ItemText(dlg, IDC_VENDOR_ID));
+    Say("panel: product %s, hook \"%s\"", ItemText(dlg, IDC_PRODUCT_ID), ItemText(dlg, IDC_HOOK_STATUS));
 }
 
 // Presses and releases a key of the handset and waits until the handset has read it.
@@ -118,8 +119,8 @@ int main()
         Say("dialling 5 and # on the keypad: the digits go to the focused window");
         PhoneKey("5");
         PhoneKey("hash");
-        WaitUntil([&] { return ItemText(dlg, 1015).size() >= 2; }, 3000);
-        Say("panel: key input \"%s\"", ItemText(dlg, 1015));
+        WaitUntil([&] { return ItemText(dlg, IDC_KEY_INPUT).size() >= 2; }, 3000);
+        Say("panel: key input \"%s\"", ItemText(dlg, IDC_KEY_INPUT));
         Say("Skype received:\n%s", Skype("transcript"));
         Say("calls: %s", JsonField(Skype("state"), "calls"));
         Process stop;

@@ -11,6 +11,7 @@
 #include "AppMessages.h"
 #include "E2e.h"
 #include "vnsim_client.h"
+#include "resource.h"
 
 using namespace e2e;
 
@@ -139,13 +140,13 @@ int main(int argc, char** argv)
     HWND sw = Titled(app.Pid(), kSwitchTitle);
     HWND sn = Titled(app.Pid(), kSerialTitle);
     if (!sw || !sn) return 1;
-    HWND edit = GetDlgItem(sn, 1057);
+    HWND edit = GetDlgItem(sn, IDC_SN_SERIAL);
     SendMessageA(edit, EM_SETSEL, 0, -1);
     for (char c : std::string("VN2026001234")) SendMessageA(edit, WM_CHAR, (WPARAM)c, 0);
-    SendMessageA(GetDlgItem(sn, 1059), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(sn, IDC_SN_WRITE_VERIFY), BM_CLICK, 0, 0);
     ok &= Shot(fb, dir, "serial-number", WindowRect(sn));
     // Both wait in the bottom-right corner; the switch window's turn once the dialog is gone.
-    SendMessageA(GetDlgItem(sn, 1061), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(sn, IDC_SN_QUIT), BM_CLICK, 0, 0);
     ok &= Shot(fb, dir, "phone-switch", WindowRect(sw));
     SendMessageA(GetDlgItem(sw, IDOK), BM_CLICK, 0, 0);
 

@@ -11,6 +11,7 @@
 #include "E2e.h"
 #include "SkypeSimPipe.h"
 #include "vnsim_client.h"
+#include "resource.h"
 
 using namespace e2e;
 
@@ -147,9 +148,9 @@ void StartTimes(TrayStandIn& tray, int rounds)
 bool PlugAndDetect(HWND dialog)
 {
     Sim("plug 0x651C");
-    WaitUntil([&] { return ItemText(dialog, 1012) == "Opening VOIP device..."; }, 3000, 1);
+    WaitUntil([&] { return ItemText(dialog, IDC_DEVICE_INFO) == "Opening VOIP device..."; }, 3000, 1);
     PostMessageA(dialog, WM_TIMER, kTimerDetect, 0);
-    return WaitUntil([&] { return ItemText(dialog, 1012) == "Varnic 440 USB Phone"; }, 5000, 1);
+    return WaitUntil([&] { return ItemText(dialog, IDC_DEVICE_INFO) == "Varnic 440 USB Phone"; }, 5000, 1);
 }
 
 }  // namespace
@@ -181,7 +182,7 @@ int main(int argc, char** argv)
         Sleep(100);
         double t0 = Now();
         Sim("unplug");
-        bool done = WaitUntil([&] { return ThreadCount(app.Pid()) == baseThreads && ItemText(dialog, 1012) == "Not found"; },
+        bool done = WaitUntil([&] { return ThreadCount(app.Pid()) == baseThreads && ItemText(dialog, IDC_DEVICE_INFO) == "Not found"; },
                               5000, 1);
         if (done) ms.push_back((Now() - t0) * 1000.0);
     }

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "E2e.h"
+#include "resource.h"
 
 #include <commctrl.h>
 
 namespace e2e {
 
-constexpr int kTipNoHardware = 15;
-constexpr int kTipHardwareReady = 16;
 constexpr UINT kTrayCallback = 1124;
 constexpr UINT kWmShowMain = 1427;
 constexpr ULONG_PTR QuitTag(unsigned middle) { return ((ULONG_PTR)1224 << 16) | ((middle & 0xFF) << 8) | 0x69; }

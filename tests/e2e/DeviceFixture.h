@@ -14,11 +14,6 @@ const UINT kDeviceRemoved = 1425;
 const int kTimerDetect = 2;
 
 // Panel controls.
-enum { ID_DEVICE = 1012, ID_PRODUCT = 1013, ID_KEY_INPUT = 1015, ID_HOOK_LABEL = 1017, ID_HOOK = 1018,
-       ID_VENDOR = 1019, ID_SERIAL_LABEL = 1020, ID_SPEAKER = 1042, ID_MIC = 1045, ID_OFF_HOOK = 1034,
-       ID_ON_HOOK = 1035, ID_SWITCH_TO_PCP = 1036, ID_SWITCH_TO_PHONE = 1037, ID_KEY_0 = 1022,
-       ID_KEY_1 = 1033, ID_KEY_2 = 1023, ID_KEY_3 = 1024, ID_KEY_STAR = 1031, ID_KEY_POUND = 1032,
-       ID_ECC = 1054, ID_RING_ON = 1064, ID_SPEAKER_MUTE = 1043, ID_MIC_MUTE = 1046, ID_SERIAL = 1021 };
 
 class DeviceTest : public AppTest {
 protected:
@@ -49,7 +44,7 @@ protected:
         Sim(std::string("plug ") + pid);
         // Detection posted before the arrival was handled would find the device all the same:
         // only the arrival's own display proves that the arrival path works.
-        ASSERT_TRUE(WaitText(ID_DEVICE, "Opening VOIP device...", 3000)) << "the arrival of " << pid << " was not seen";
+        ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Opening VOIP device...", 3000)) << "the arrival of " << pid << " was not seen";
         PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
     }
     // Unplugs the device and waits until the program has let go of it (its teardown closes the
@@ -58,7 +53,7 @@ protected:
     {
         Sim("trace --clear");
         Sim("unplug");
-        WaitText(ID_DEVICE, "Not found");
+        WaitText(IDC_DEVICE_INFO, "Not found");
         WaitUntil([&] { return Sim("trace").find("\"op\":1,") != std::string::npos; }, 5000);
     }
     // Shows the main dialog so that its buttons can be pressed. The start-up hides the dialog

@@ -18,33 +18,33 @@ TEST_F(DeviceTest, PlugLiftHandsetAndUnplugAsSeenFromOutside)
     int threadsBefore = ThreadCount(m_app.Pid());
     DWORD plugged = GetTickCount();
     Sim("plug 0x651C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady, 10000));
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY, 10000));
     EXPECT_GE(GetTickCount() - plugged, 2500u) << "detection follows the arrival after 3 s";
-    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440 USB Phone");
-    EXPECT_EQ(Text(ID_VENDOR), "0x0B5E");
-    EXPECT_EQ(Text(ID_PRODUCT), "0x651C");
-    EXPECT_EQ(Text(ID_HOOK), "On Hook");
-    EXPECT_TRUE(Shown(ID_HOOK_LABEL));
+    EXPECT_EQ(Text(IDC_DEVICE_INFO), "Varnic 440 USB Phone");
+    EXPECT_EQ(Text(IDC_VENDOR_ID), "0x0B5E");
+    EXPECT_EQ(Text(IDC_PRODUCT_ID), "0x651C");
+    EXPECT_EQ(Text(IDC_HOOK_STATUS), "On Hook");
+    EXPECT_TRUE(Shown(IDC_HOOK_LABEL));
     EXPECT_EQ(ThreadCount(m_app.Pid()), threadsBefore + 1) << "one event thread polls the phone";
 
     Sim("hook off");
-    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook"));
     // A digit dialled on the telephone lands in the key input and, the dialog being hidden, is
     // passed on as a key press; this phone sounds its own key tones.
     Sim("dtmf 5");
-    EXPECT_TRUE(WaitText(ID_KEY_INPUT, "5"));
+    EXPECT_TRUE(WaitText(IDC_KEY_INPUT, "5"));
     std::string state = Sim("state");
     EXPECT_EQ(JsonField(state, "keys_sent"), "[53]");
     EXPECT_EQ(JsonField(state, "key_tones"), "[]");
     Sim("hook on");
-    EXPECT_TRUE(WaitText(ID_HOOK, "On Hook"));
-    EXPECT_TRUE(WaitText(ID_KEY_INPUT, "")) << "putting the handset down clears the key input";
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "On Hook"));
+    EXPECT_TRUE(WaitText(IDC_KEY_INPUT, "")) << "putting the handset down clears the key input";
 
     Sim("unplug");
-    EXPECT_TRUE(WaitText(ID_DEVICE, "Not found"));
-    EXPECT_TRUE(TrayIs("nohw", kTipNoHardware));
-    EXPECT_EQ(Text(ID_PRODUCT), "N/A");
-    EXPECT_FALSE(Shown(ID_HOOK_LABEL));
+    EXPECT_TRUE(WaitText(IDC_DEVICE_INFO, "Not found"));
+    EXPECT_TRUE(TrayIs("nohw", IDS_TIP_NO_HARDWARE));
+    EXPECT_EQ(Text(IDC_PRODUCT_ID), "N/A");
+    EXPECT_FALSE(Shown(IDC_HOOK_LABEL));
     EXPECT_TRUE(WaitUntil([&] { return ThreadCount(m_app.Pid()) == threadsBefore; }, 5000))
         << "the event thread ended";
 }
@@ -53,77 +53,77 @@ TEST_F(DeviceTest, UnplugDuringTheArrivalDelayLeavesNothingAndDetectionStillRuns
 {
     StartApp();
     Sim("plug 0x651C");
-    ASSERT_TRUE(WaitText(ID_DEVICE, "Opening VOIP device..."));
-    EXPECT_EQ(Text(ID_PRODUCT), "0x651C");
+    ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Opening VOIP device..."));
+    EXPECT_EQ(Text(IDC_PRODUCT_ID), "0x651C");
     Sim("trace --clear");
     Sim("unplug");
     // The display still reads "Opening VOIP device..." until timer 2 runs detection.
-    EXPECT_TRUE(TrayIs("nohw", kTipNoHardware));
-    EXPECT_EQ(Text(ID_DEVICE), "Opening VOIP device...");
-    ASSERT_TRUE(WaitText(ID_DEVICE, "Not found", 6000)) << "timer 2 ran detection";
+    EXPECT_TRUE(TrayIs("nohw", IDS_TIP_NO_HARDWARE));
+    EXPECT_EQ(Text(IDC_DEVICE_INFO), "Opening VOIP device...");
+    ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Not found", 6000)) << "timer 2 ran detection";
     EXPECT_NE(Sim("trace").find("\"op\":0,"), std::string::npos) << "detection asked the library again";
-    EXPECT_EQ(Text(ID_PRODUCT), "N/A");
+    EXPECT_EQ(Text(IDC_PRODUCT_ID), "N/A");
     TrayCall now;
     ASSERT_TRUE(m_tray->Current(&now, m_dialog));
-    EXPECT_EQ(now.tip, ProgramString(kTipNoHardware));
+    EXPECT_EQ(now.tip, ProgramString(IDS_TIP_NO_HARDWARE));
 }
 
 TEST_F(DeviceTest, ForeignRemovalAndSecondArrivalChangeNothing)
 {
     StartApp();
     PlugNow("0x651C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
     SendMessageA(m_dialog, kDeviceRemoved, 0, 0x651D);
     SendMessageA(m_dialog, kDeviceArrived, 0, 0x645C);
-    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440 USB Phone");
-    EXPECT_EQ(Text(ID_PRODUCT), "0x651C");
+    EXPECT_EQ(Text(IDC_DEVICE_INFO), "Varnic 440 USB Phone");
+    EXPECT_EQ(Text(IDC_PRODUCT_ID), "0x651C");
     TrayCall now;
     ASSERT_TRUE(m_tray->Current(&now, m_dialog));
     EXPECT_EQ(now.icon, "ready");
     Sim("hook off");
-    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook")) << "the phone is still polled";
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook")) << "the phone is still polled";
 }
 
 TEST_F(DeviceTest, PanelFollowsTheProduct)
 {
     StartApp();
     // Nothing attached.
-    EXPECT_EQ(Text(ID_VENDOR), "N/A");
-    EXPECT_FALSE(Shown(ID_HOOK_LABEL));
-    EXPECT_FALSE(Shown(ID_OFF_HOOK));
-    EXPECT_FALSE(Enabled(1001));
+    EXPECT_EQ(Text(IDC_VENDOR_ID), "N/A");
+    EXPECT_FALSE(Shown(IDC_HOOK_LABEL));
+    EXPECT_FALSE(Shown(IDC_OFF_HOOK));
+    EXPECT_FALSE(Enabled(IDC_CLEAR));
 
     // The gateway with line circuit: keys shown but disabled during the arrival delay.
     Sim("plug 0xA59C");
-    ASSERT_TRUE(WaitText(ID_DEVICE, "Opening VOIP device..."));
-    EXPECT_TRUE(Shown(ID_SWITCH_TO_PHONE));
-    EXPECT_TRUE(Shown(ID_KEY_1));
-    EXPECT_FALSE(Enabled(ID_KEY_1));
-    EXPECT_FALSE(Enabled(ID_SWITCH_TO_PHONE));
+    ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Opening VOIP device..."));
+    EXPECT_TRUE(Shown(IDC_SWITCH_TO_PHONE));
+    EXPECT_TRUE(Shown(IDC_KEY_1));
+    EXPECT_FALSE(Enabled(IDC_KEY_1));
+    EXPECT_FALSE(Enabled(IDC_SWITCH_TO_PHONE));
     PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
-    ASSERT_TRUE(WaitText(ID_DEVICE, "Varnic 440B USB PCP + Proslic"));
-    EXPECT_TRUE(Enabled(ID_KEY_1));
-    EXPECT_TRUE(Enabled(ID_SWITCH_TO_PHONE));
-    EXPECT_FALSE(Shown(ID_ECC));
+    ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Varnic 440B USB PCP + Proslic"));
+    EXPECT_TRUE(Enabled(IDC_KEY_1));
+    EXPECT_TRUE(Enabled(IDC_SWITCH_TO_PHONE));
+    EXPECT_FALSE(Shown(IDC_ECC));
     Sim("unplug");
-    EXPECT_TRUE(TrayIs("nohw", kTipNoHardware));
-    EXPECT_TRUE(WaitText(ID_DEVICE, "Not found"));
+    EXPECT_TRUE(TrayIs("nohw", IDS_TIP_NO_HARDWARE));
+    EXPECT_TRUE(WaitText(IDC_DEVICE_INFO, "Not found"));
 
     // Removing a product that has no device object leaves the panel as it was; the tray and
     // the product ID go back to none.
     PlugNow("0x5110");
-    ASSERT_TRUE(WaitText(ID_DEVICE, ProgramString(23)));
+    ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, ProgramString(IDS_NAME_VN440_HANDSET)));
     Sim("unplug");
-    EXPECT_TRUE(TrayIs("nohw", kTipNoHardware));
-    EXPECT_EQ(Text(ID_DEVICE), ProgramString(23));
+    EXPECT_TRUE(TrayIs("nohw", IDS_TIP_NO_HARDWARE));
+    EXPECT_EQ(Text(IDC_DEVICE_INFO), ProgramString(IDS_NAME_VN440_HANDSET));
 }
 
 TEST_F(DeviceTest, VolumeSliderAtItsEndSends65534AndMixerChangesReachThePanel)
 {
     StartApp();
     PlugNow("0x651C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
-    HWND slider = GetDlgItem(m_dialog, ID_SPEAKER);
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+    HWND slider = GetDlgItem(m_dialog, IDC_SPEAKER_VOLUME);
     ASSERT_TRUE(IsWindowEnabled(slider));
     SendMessageA(slider, TBM_SETPOS, TRUE, 0x7FFF);
     SendMessageA(m_dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 0x7FFF), (LPARAM)slider);
@@ -133,16 +133,16 @@ TEST_F(DeviceTest, VolumeSliderAtItsEndSends65534AndMixerChangesReachThePanel)
     // A change made outside the program (the system mixer) moves the slider and the box.
     Sim("volume mic 20000");
     Sim("mute speaker on");
-    EXPECT_TRUE(WaitUntil([&] { return SendMessageA(GetDlgItem(m_dialog, ID_MIC), TBM_GETPOS, 0, 0) == 10000; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageA(GetDlgItem(m_dialog, IDC_MIC_VOLUME), TBM_GETPOS, 0, 0) == 10000; }, 3000));
     EXPECT_TRUE(WaitUntil(
-        [&] { return SendMessageA(GetDlgItem(m_dialog, ID_SPEAKER_MUTE), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 3000));
+        [&] { return SendMessageA(GetDlgItem(m_dialog, IDC_SPEAKER_MUTE), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 3000));
 }
 
 TEST_F(DeviceTest, ResumeOpensTheDeviceAgain)
 {
     StartApp();
     PlugNow("0x651C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
     Sim("trace --clear");
     EXPECT_EQ(SendMessageA(m_dialog, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0), 1);
     std::string trace = Sim("trace");
@@ -161,9 +161,9 @@ TEST_F(DeviceTest, StressUnplugAndReplugWhileTheDeviceIsInUse)
 {
     StartApp();
     PlugNow("0x651C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
     Sim("unplug");
-    ASSERT_TRUE(WaitText(ID_DEVICE, "Not found"));
+    ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Not found"));
     Sleep(300);  // the thread count settles (a helper thread of the removal ends); nothing to wait on
     int threads = ThreadCount(m_app.Pid());
     long handles = HandleCount(m_app.Handle());
@@ -175,16 +175,16 @@ TEST_F(DeviceTest, StressUnplugAndReplugWhileTheDeviceIsInUse)
         // user-interface thread; the library's arrival and removal messages are posted.
         ASSERT_TRUE(Send(WM_TIMER, kTimerDetect, 0)) << "hung at " << i;
         if (i % 3 == 0) Sim("hook off");
-        Send(WM_COMMAND, MAKEWPARAM(ID_RING_ON, BN_CLICKED), 0);
+        Send(WM_COMMAND, MAKEWPARAM(IDC_RING_ON, BN_CLICKED), 0);
         Send(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
         Send(kPhoneEvent, 100, 0x35);
         if (i % 3 == 0) Sim("dtmf 7");
         if (i % 3 == 1) Sim("hook on");
-        Send(WM_COMMAND, MAKEWPARAM(ID_SPEAKER_MUTE, BN_CLICKED), 0);
+        Send(WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_MUTE, BN_CLICKED), 0);
         Sim("unplug");
     }
     ASSERT_TRUE(m_app.Running());
-    ASSERT_TRUE(WaitText(ID_DEVICE, "Not found", 10000));
+    ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Not found", 10000));
     EXPECT_TRUE(WaitUntil([&] { return ThreadCount(m_app.Pid()) == threads; }, 10000))
         << ThreadCount(m_app.Pid()) << " threads against " << threads;
     long after = HandleCount(m_app.Handle());
@@ -193,12 +193,12 @@ TEST_F(DeviceTest, StressUnplugAndReplugWhileTheDeviceIsInUse)
     }
     // Still works: a last detection, a key, and a clean quit.
     PlugNow("0x651C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady)) << Text(ID_DEVICE) << " / " << Text(ID_PRODUCT) << " / "
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY)) << Text(IDC_DEVICE_INFO) << " / " << Text(IDC_PRODUCT_ID) << " / "
                                                     << Sim("state");
     Sim("hook on");  // the last cycles may have left the handset lifted
-    EXPECT_TRUE(WaitText(ID_HOOK, "On Hook"));
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "On Hook"));
     Sim("hook off");
-    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook"));
     EXPECT_TRUE(QuitApp());
 }
 
@@ -209,14 +209,14 @@ TEST_F(DeviceTest, AMixerThatCannotBeOpenedIsReportedAndTheDeviceWorksWithoutVol
     PlugNow("0x651C");
     HWND box = WaitMessageBox(m_app.Pid(), 5000);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(MessageBoxText(box), ProgramString(46));
+    EXPECT_EQ(MessageBoxText(box), ProgramString(IDS_CANNOT_OPEN_MIXER));
     PressOk(box);
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
-    EXPECT_EQ(Text(ID_DEVICE), "Varnic 440 USB Phone");
-    EXPECT_FALSE(Enabled(ID_SPEAKER));
-    EXPECT_FALSE(Enabled(ID_MIC_MUTE));
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+    EXPECT_EQ(Text(IDC_DEVICE_INFO), "Varnic 440 USB Phone");
+    EXPECT_FALSE(Enabled(IDC_SPEAKER_VOLUME));
+    EXPECT_FALSE(Enabled(IDC_MIC_MUTE));
     Sim("hook off");
-    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook"));
 }
 
 TEST_F(DeviceTest, ARemovalWhileTheMixerBoxIsOpenIsNotUndoneWhenItCloses)
@@ -230,14 +230,14 @@ TEST_F(DeviceTest, ARemovalWhileTheMixerBoxIsOpenIsNotUndoneWhenItCloses)
     ASSERT_NE(box, nullptr);
     Sim("trace --clear");
     Sim("unplug");
-    ASSERT_TRUE(TrayIs("nohw", kTipNoHardware));
+    ASSERT_TRUE(TrayIs("nohw", IDS_TIP_NO_HARDWARE));
     ASSERT_TRUE(WaitUntil([&] { return Sim("trace").find("\"op\":1,") != std::string::npos; }, 5000))
         << "the device was let go inside the box's loop";
     PressOk(box);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 3000));
     ASSERT_TRUE(Send(WM_NULL, 0, 0));  // detection has finished
-    EXPECT_EQ(Text(ID_DEVICE), "Not found");
-    EXPECT_EQ(Text(ID_PRODUCT), "N/A");
+    EXPECT_EQ(Text(IDC_DEVICE_INFO), "Not found");
+    EXPECT_EQ(Text(IDC_PRODUCT_ID), "N/A");
     TrayCall now;
     ASSERT_TRUE(m_tray->Current(&now, m_dialog));
     EXPECT_EQ(now.icon, "nohw");
@@ -247,15 +247,15 @@ TEST_F(DeviceTest, SlidersAndMuteBoxesReachTheLibrarysMixer)
 {
     StartApp();
     PlugNow("0x651C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
     ShowPanel();
     auto mixer = [&](const char* key) { return JsonField(SimState("mixer"), key); };
-    HWND mic = GetDlgItem(m_dialog, ID_MIC);
+    HWND mic = GetDlgItem(m_dialog, IDC_MIC_VOLUME);
     SendMessageA(mic, TBM_SETPOS, TRUE, 1234);
     Send(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), (LPARAM)mic);
     EXPECT_EQ(mixer("mic"), "2468");
-    for (int box : {ID_SPEAKER_MUTE, ID_MIC_MUTE}) {
-        const char* key = box == ID_SPEAKER_MUTE ? "speaker_mute" : "mic_mute";
+    for (int box : {IDC_SPEAKER_MUTE, IDC_MIC_MUTE}) {
+        const char* key = box == IDC_SPEAKER_MUTE ? "speaker_mute" : "mic_mute";
         SCOPED_TRACE(key);
         ASSERT_TRUE(Click(box));
         EXPECT_EQ(mixer(key), "true");
@@ -270,16 +270,16 @@ TEST_F(DeviceTest, ASerialNumberThatFillsTheLibrarysBufferIsShownCut)
     const std::string serial32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
     Sim("serial " + serial32);
     PlugNow("0x651C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
-    EXPECT_TRUE(Shown(ID_SERIAL_LABEL));
-    EXPECT_EQ(Text(ID_SERIAL), serial32.substr(0, 31)) << "31 characters and the terminator";
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+    EXPECT_TRUE(Shown(IDC_SERIAL_LABEL));
+    EXPECT_EQ(Text(IDC_SERIAL_NUMBER), serial32.substr(0, 31)) << "31 characters and the terminator";
 }
 
 TEST_F(DeviceTest, RingAndRegisterButtonsWriteTheirChipRegisters)
 {
     StartApp();
     PlugNow("0x651C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
     ShowPanel();
     const struct {
         int button, reg;

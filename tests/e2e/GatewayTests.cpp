@@ -30,8 +30,8 @@ TEST_F(DeviceTest, EveryRevisionBAndGatewayProductIsOpenedAndShown)
         SCOPED_TRACE(p.pid);
         Sim("trace --clear");
         PlugNow(p.pid);
-        ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
-        EXPECT_EQ(Text(ID_DEVICE), ProgramString(p.nameId));
+        ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+        EXPECT_EQ(Text(IDC_DEVICE_INFO), ProgramString(p.nameId));
         EXPECT_NE(Sim("trace").find(p.opened), std::string::npos);
         UnplugNow();
     }
@@ -41,21 +41,21 @@ TEST_F(DeviceTest, RevisionBPhoneRingsAndReportsHookAndDigits)
 {
     StartApp();
     PlugNow("0xA51E");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
-    EXPECT_TRUE(Shown(ID_HOOK_LABEL));
-    Send(WM_COMMAND, MAKEWPARAM(ID_RING_ON, BN_CLICKED), 0);
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+    EXPECT_TRUE(Shown(IDC_HOOK_LABEL));
+    Send(WM_COMMAND, MAKEWPARAM(IDC_RING_ON, BN_CLICKED), 0);
     EXPECT_EQ(JsonField(SimState("buzzer"), "on"), "true");
 
     Sim("hook off");
-    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook"));
     Sim("dtmf 8");  // one digit at a time, as a finger dials them
-    EXPECT_TRUE(WaitText(ID_KEY_INPUT, "8"));
+    EXPECT_TRUE(WaitText(IDC_KEY_INPUT, "8"));
     Sim("dtmf *");
-    EXPECT_TRUE(WaitText(ID_KEY_INPUT, "8*"));
+    EXPECT_TRUE(WaitText(IDC_KEY_INPUT, "8*"));
     EXPECT_EQ(SimState("keys_sent"), "[56,106]");
     EXPECT_EQ(SimState("key_tones"), "[]") << "the phone sounds its own key tones";
     Sim("hook on");
-    EXPECT_TRUE(WaitText(ID_HOOK, "On Hook"));
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "On Hook"));
 }
 
 TEST_F(DeviceTest, CallPortHookButtonsAndKeypadDriveTheTelephoneLine)
@@ -69,23 +69,23 @@ TEST_F(DeviceTest, CallPortHookButtonsAndKeypadDriveTheTelephoneLine)
     for (const auto& m : models) {
         SCOPED_TRACE(m.pid);
         PlugNow(m.pid);
-        ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
-        EXPECT_FALSE(Shown(ID_SWITCH_TO_PHONE));
+        ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+        EXPECT_FALSE(Shown(IDC_SWITCH_TO_PHONE));
         EXPECT_EQ(JsonField(SimState("line"), "offhook"), "false");
 
-        ASSERT_TRUE(Click(ID_OFF_HOOK));
+        ASSERT_TRUE(Click(IDC_OFF_HOOK));
         EXPECT_EQ(JsonField(SimState("line"), "offhook"), "true");
         unsigned enables = (unsigned)std::stoul(Sim("reg chip 0x13"), nullptr, 16);
         EXPECT_EQ(m.relayPin, (enables & 0x20) != 0);
 
-        for (int id : {ID_KEY_1, ID_KEY_2, ID_KEY_STAR, ID_KEY_0, ID_KEY_POUND}) ASSERT_TRUE(Click(id));
+        for (int id : {IDC_KEY_1, IDC_KEY_2, IDC_KEY_STAR, IDC_KEY_0, IDC_KEY_POUND}) ASSERT_TRUE(Click(id));
         EXPECT_EQ(JsonField(SimState("line"), "dialled"), "\"12*0#\"");
-        EXPECT_EQ(Text(ID_KEY_INPUT), "12*0#");
+        EXPECT_EQ(Text(IDC_KEY_INPUT), "12*0#");
 
-        ASSERT_TRUE(Click(ID_ON_HOOK));
+        ASSERT_TRUE(Click(IDC_ON_HOOK));
         EXPECT_EQ(JsonField(SimState("line"), "offhook"), "false");
         UnplugNow();
-        EXPECT_FALSE(Click(ID_OFF_HOOK)) << "no gateway: the buttons are gone";
+        EXPECT_FALSE(Click(IDC_OFF_HOOK)) << "no gateway: the buttons are gone";
     }
 }
 
@@ -94,16 +94,16 @@ TEST_F(DeviceTest, CallPortWithTelephoneSwitchesPathKeepsItOverResumeAndReportsH
     StartApp();
     ShowPanel();
     PlugNow("0xA59C");
-    ASSERT_TRUE(TrayIs("ready", kTipHardwareReady));
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
     EXPECT_EQ(SimState("gateway_started"), "true");
     EXPECT_EQ(SimState("path"), "0");
 
-    ASSERT_TRUE(Click(ID_SWITCH_TO_PHONE));
+    ASSERT_TRUE(Click(IDC_SWITCH_TO_PHONE));
     EXPECT_EQ(SimState("path"), "1");
-    ASSERT_TRUE(Click(ID_SWITCH_TO_PCP));
+    ASSERT_TRUE(Click(IDC_SWITCH_TO_PCP));
     EXPECT_EQ(SimState("path"), "0");
-    ASSERT_TRUE(Click(ID_SWITCH_TO_PHONE));
-    ASSERT_TRUE(Click(ID_OFF_HOOK));
+    ASSERT_TRUE(Click(IDC_SWITCH_TO_PHONE));
+    ASSERT_TRUE(Click(IDC_OFF_HOOK));
 
     // Suspend and resume: the board loses its state; the program's re-open restores it.
     Sim("resume");
@@ -114,11 +114,11 @@ TEST_F(DeviceTest, CallPortWithTelephoneSwitchesPathKeepsItOverResumeAndReportsH
     // The attached telephone reports its hook and digits through the event thread.
     Send(kWmShowMain, 0, 0);
     Sim("hook off");
-    EXPECT_TRUE(WaitText(ID_HOOK, "Off Hook"));
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook"));
     Sim("dtmf 4");
-    EXPECT_TRUE(WaitText(ID_KEY_INPUT, "4"));
+    EXPECT_TRUE(WaitText(IDC_KEY_INPUT, "4"));
     Sim("hook on");
-    EXPECT_TRUE(WaitText(ID_HOOK, "On Hook"));
+    EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "On Hook"));
 }
 
 }  // namespace

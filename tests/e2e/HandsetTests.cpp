@@ -132,7 +132,7 @@ TEST_F(HandsetTest, AKeyHeldAcrossManyPollsIsReportedOnce)
     Press("7");  // a later key shows that everything before it was handled
     ASSERT_TRUE(WaitUntil([&] { return Count(KeysSent(), '7') == 1; }, 5000));
     EXPECT_EQ(Count(KeysSent(), '6'), 1);
-    EXPECT_EQ(ItemText(m_dialog, 1015), "567");
+    EXPECT_EQ(ItemText(m_dialog, IDC_KEY_INPUT), "567");
 }
 
 TEST_F(HandsetTest, TheCompositeHandsetMakesNoRegisterAccess)
@@ -141,7 +141,7 @@ TEST_F(HandsetTest, TheCompositeHandsetMakesNoRegisterAccess)
     Sim("trace --clear");
     Sim("plug 0x6450");
     ASSERT_TRUE(WaitUntil([&] { return State("opened") == "true"; }, 8000));
-    ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, 1012) == ProgramString(22); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, IDC_DEVICE_INFO) == ProgramString(IDS_NAME_VN440_HANDSET_COMPOSITE); }, 5000));
     Sleep(300);  // time for a poll that should not be there
     std::string trace = Sim("trace");
     for (int op : {2, 3, 4, 6}) {
@@ -154,28 +154,28 @@ TEST_F(HandsetTest, TheCompositeHandsetMakesNoRegisterAccess)
 TEST_F(HandsetTest, ThePciCardsDigitsHookAndEchoControls)
 {
     StartAttached("1");
-    EXPECT_EQ(ItemText(m_dialog, 1012), ProgramString(17));
+    EXPECT_EQ(ItemText(m_dialog, IDC_DEVICE_INFO), ProgramString(IDS_NAME_PCI_PHONE));
     // Detection switches both on.
     EXPECT_EQ(State("echo"), "true");
     EXPECT_EQ(State("gain"), "true");
-    EXPECT_EQ(ItemText(m_dialog, 1054), ProgramString(51));
-    EXPECT_EQ(ItemText(m_dialog, 1056), ProgramString(53));
+    EXPECT_EQ(ItemText(m_dialog, IDC_ECC), ProgramString(IDS_TURN_ECC_OFF));
+    EXPECT_EQ(ItemText(m_dialog, IDC_GC), ProgramString(IDS_TURN_GC_OFF));
 
     Sim("hook off");
-    EXPECT_TRUE(WaitUntil([&] { return ItemText(m_dialog, 1018) == "Off Hook"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ItemText(m_dialog, IDC_HOOK_STATUS) == "Off Hook"; }, 5000));
     for (const char* d : {"5", "0", "#"}) Sim(std::string("dtmf ") + d);
-    EXPECT_TRUE(WaitUntil([&] { return ItemText(m_dialog, 1015) == "50#"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ItemText(m_dialog, IDC_KEY_INPUT) == "50#"; }, 5000));
     EXPECT_EQ(State("key_tones"), "[]") << "the telephone sounds its own keys";
     Sim("hook on");
-    EXPECT_TRUE(WaitUntil([&] { return ItemText(m_dialog, 1018) == "On Hook"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ItemText(m_dialog, IDC_HOOK_STATUS) == "On Hook"; }, 5000));
 
-    Click(1054);
+    Click(IDC_ECC);
     EXPECT_EQ(State("echo"), "false");
-    EXPECT_EQ(ItemText(m_dialog, 1054), ProgramString(50));
-    Click(1056);
+    EXPECT_EQ(ItemText(m_dialog, IDC_ECC), ProgramString(IDS_TURN_ECC_ON));
+    Click(IDC_GC);
     EXPECT_EQ(State("gain"), "false");
-    EXPECT_EQ(ItemText(m_dialog, 1056), ProgramString(52));
-    Click(1055);
+    EXPECT_EQ(ItemText(m_dialog, IDC_GC), ProgramString(IDS_TURN_GC_ON));
+    Click(IDC_RESET_ECC);
     EXPECT_EQ(State("echo_resets"), "1");
 }
 
@@ -184,7 +184,7 @@ TEST_F(HandsetTest, APciCardWithoutSubsystem0003OffersOnlyTheEccButton)
     StartApp();
     Sim("plug 1");
     Sim("hwid PCI\\VEN_0B5E&DEV_0210&SUBSYS_00040B5E&REV_01");  // before detection, 3 s later
-    ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, 1012) == ProgramString(17); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, IDC_DEVICE_INFO) == ProgramString(IDS_NAME_PCI_PHONE); }, 8000));
     EXPECT_TRUE(Shown(1054));
     EXPECT_FALSE(Shown(1055));
     EXPECT_FALSE(Shown(1056));

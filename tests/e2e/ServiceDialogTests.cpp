@@ -15,14 +15,9 @@ namespace {
 
 // Phone Switch window
 const char kSwitchTitle[] = "Phone Switch";
-const int ID_SWITCH = 1004;
 const unsigned kGpioLineSwitch = 0x08;
 // Serial-number dialog
 const char kSnTitle[] = "EEPROM Serial Number";
-enum { ID_SN_SERIAL = 1057, ID_SN_WRITE = 1058, ID_SN_VERIFY = 1059, ID_SN_READ = 1060, ID_SN_QUIT = 1061,
-       ID_SN_STATUS = 1062 };
-enum { STR_READ_OK = 61, STR_WRITE_OK = 62, STR_READ_ERROR = 63, STR_WRITE_ERROR = 64, STR_WRITE_COMPLETE = 65,
-       STR_STATUS = 66, STR_NO_DEVICE = 67, STR_NO_EEPROM = 68 };
 
 std::string Formatted(int id, const std::string& arg)
 {
@@ -38,7 +33,7 @@ protected:
     void PlugAndDetect(const char* pid)
     {
         PlugNow(pid);
-        ASSERT_TRUE(WaitUntil([&] { return Text(ID_DEVICE) != "Opening VOIP device..."; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Text(IDC_DEVICE_INFO) != "Opening VOIP device..."; }, 5000));
     }
     HWND FindTitled(const char* title, bool visibleOnly)
     {
@@ -67,11 +62,11 @@ protected:
     // Types into the serial-number field as a person would: select all, then one key at a time.
     void TypeSerial(HWND sn, const std::string& text)
     {
-        HWND edit = GetDlgItem(sn, ID_SN_SERIAL);
+        HWND edit = GetDlgItem(sn, IDC_SN_SERIAL);
         SendMessageA(edit, EM_SETSEL, 0, -1);
         for (char c : text) SendMessageA(edit, WM_CHAR, (WPARAM)(unsigned char)c, 0);
     }
-    std::string Status(HWND sn) { return ItemText(sn, ID_SN_STATUS); }
+    std::string Status(HWND sn) { return ItemText(sn, IDC_SN_STATUS); }
     // Words 0..10 of the simulated EEPROM.
     std::vector<unsigned> EepromBlock()
     {
@@ -87,7 +82,7 @@ protected:
     }
     bool AllEnabled(HWND sn)
     {
-        for (int id : {ID_SN_SERIAL, ID_SN_WRITE, ID_SN_VERIFY, ID_SN_READ, ID_SN_QUIT})
+        for (int id : {IDC_SN_SERIAL, IDC_SN_WRITE, IDC_SN_WRITE_VERIFY, IDC_SN_READ, IDC_SN_QUIT})
             if (!IsWindowEnabled(GetDlgItem(sn, id))) return false;
         return true;
     }
@@ -110,7 +105,7 @@ TEST_F(ServiceDialogTest, SwitchWindowSitsInTheCornerAndTogglesTheLineSwitchPin)
     EXPECT_FALSE(IsWindowVisible(m_dialog)) << "the main dialog stays hidden";
 
     // Opening it moved the switch to the computer side once.
-    EXPECT_EQ(ItemText(sw, ID_SWITCH), "&Disable IP Phone");
+    EXPECT_EQ(ItemText(sw, IDC_PHONE_SWITCH), "&Disable IP Phone");
     EXPECT_TRUE(SwitchPinDriven());
     EXPECT_TRUE(SwitchPinHigh());
     const struct {
@@ -118,8 +113,8 @@ TEST_F(ServiceDialogTest, SwitchWindowSitsInTheCornerAndTogglesTheLineSwitchPin)
         bool high;
     } presses[] = {{"&Enable IP Phone", false}, {"&Disable IP Phone", true}, {"&Enable IP Phone", false}};
     for (const auto& p : presses) {
-        ASSERT_TRUE(Click(sw, ID_SWITCH));
-        EXPECT_EQ(ItemText(sw, ID_SWITCH), p.caption);
+        ASSERT_TRUE(Click(sw, IDC_PHONE_SWITCH));
+        EXPECT_EQ(ItemText(sw, IDC_PHONE_SWITCH), p.caption);
         EXPECT_EQ(SwitchPinHigh(), p.high) << p.caption;
     }
     EXPECT_EQ(ItemText(sw, IDOK), "&Exit");
@@ -140,7 +135,7 @@ TEST_F(ServiceDialogTest, ExitEnterAndCloseBoxHideTheWindowAndTheNextSwitchProdu
         PlugAndDetect("0x651D");
         HWND sw = WaitTitled(kSwitchTitle);
         ASSERT_NE(sw, nullptr) << way.how;
-        EXPECT_EQ(ItemText(sw, ID_SWITCH), "&Disable IP Phone") << "a fresh toggle: " << way.how;
+        EXPECT_EQ(ItemText(sw, IDC_PHONE_SWITCH), "&Disable IP Phone") << "a fresh toggle: " << way.how;
         EXPECT_TRUE(SwitchPinHigh());
         way.hide(sw);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(sw); }, 3000)) << way.how;
@@ -148,10 +143,10 @@ TEST_F(ServiceDialogTest, ExitEnterAndCloseBoxHideTheWindowAndTheNextSwitchProdu
         EXPECT_TRUE(SwitchPinHigh()) << "hiding leaves the switch alone: " << way.how;
 
         // Removal destroys it; nothing is left to press once the device object is gone.
-        HWND button = GetDlgItem(sw, ID_SWITCH);
+        HWND button = GetDlgItem(sw, IDC_PHONE_SWITCH);
         UnplugNow();
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(sw); }, 3000)) << way.how;
-        EXPECT_FALSE(Click(sw, ID_SWITCH));
+        EXPECT_FALSE(Click(sw, IDC_PHONE_SWITCH));
         EXPECT_FALSE(IsWindow(button));
     }
     EXPECT_TRUE(QuitApp());
@@ -183,45 +178,45 @@ TEST_F(ServiceDialogTest, SerialTypedWrittenReadBackAndVerified)
     StartApp(BinPath("VnDevDemo.exe"), dir, "/serial");
     HWND sn = WaitTitled(kSnTitle);
     ASSERT_NE(sn, nullptr) << "/serial opens the dialog at once";
-    EXPECT_EQ(Status(sn), ProgramString(STR_STATUS));
-    EXPECT_EQ(ItemText(sn, ID_SN_SERIAL), "") << "no device, no serial number from the driver";
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_STATUS));
+    EXPECT_EQ(ItemText(sn, IDC_SN_SERIAL), "") << "no device, no serial number from the driver";
 
     // No device yet: the buttons say so and touch nothing.
-    ASSERT_TRUE(Click(sn, ID_SN_READ));
-    EXPECT_EQ(Status(sn), ProgramString(STR_NO_DEVICE));
-    ASSERT_TRUE(Click(sn, ID_SN_WRITE));
-    EXPECT_EQ(Status(sn), ProgramString(STR_NO_DEVICE));
+    ASSERT_TRUE(Click(sn, IDC_SN_READ));
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_NO_DEVICE));
+    ASSERT_TRUE(Click(sn, IDC_SN_WRITE));
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_NO_DEVICE));
 
     PlugAndDetect("0xA51C");
     ASSERT_TRUE(IsWindowVisible(sn));
     Sim("eeprom erase");
-    ASSERT_TRUE(Click(sn, ID_SN_READ));
-    EXPECT_EQ(Status(sn), ProgramString(STR_READ_ERROR)) << "an erased part holds no valid block";
+    ASSERT_TRUE(Click(sn, IDC_SN_READ));
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_READ_ERROR)) << "an erased part holds no valid block";
 
     // The field refuses the 13th character.
     TypeSerial(sn, "ABCDEFGHIJKLM");
-    EXPECT_EQ(ItemText(sn, ID_SN_SERIAL), "ABCDEFGHIJKL");
-    ASSERT_TRUE(Click(sn, ID_SN_WRITE));
-    EXPECT_EQ(Status(sn), ProgramString(STR_WRITE_COMPLETE));
+    EXPECT_EQ(ItemText(sn, IDC_SN_SERIAL), "ABCDEFGHIJKL");
+    ASSERT_TRUE(Click(sn, IDC_SN_WRITE));
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_WRITE_COMPLETE));
     EXPECT_TRUE(AllEnabled(sn));
     const std::vector<unsigned> full = {0, 0, 0x0B5E, 0xA51C, 0x4241, 0x4443, 0x4645, 0x4847, 0x4A49, 0x4C4B};
     std::vector<unsigned> block = EepromBlock();
     ASSERT_EQ(block.size(), 11u);
     EXPECT_EQ(std::vector<unsigned>(block.begin(), block.begin() + 10), full);
-    ASSERT_TRUE(Click(sn, ID_SN_READ));
-    EXPECT_EQ(Status(sn), Formatted(STR_READ_OK, "ABCDEFGHIJKL"));
+    ASSERT_TRUE(Click(sn, IDC_SN_READ));
+    EXPECT_EQ(Status(sn), Formatted(IDS_SN_READ_OK, "ABCDEFGHIJKL"));
 
     // A shorter serial is written zero-padded and reads back as typed.
     TypeSerial(sn, "VN42");
-    ASSERT_TRUE(Click(sn, ID_SN_VERIFY));
-    EXPECT_EQ(Status(sn), Formatted(STR_WRITE_OK, "VN42"));
+    ASSERT_TRUE(Click(sn, IDC_SN_WRITE_VERIFY));
+    EXPECT_EQ(Status(sn), Formatted(IDS_SN_WRITE_OK, "VN42"));
     block = EepromBlock();
     ASSERT_EQ(block.size(), 11u);
     EXPECT_EQ(block[4], 0x4E56u);
     EXPECT_EQ(block[5], 0x3234u);
     for (int w = 6; w < 10; ++w) EXPECT_EQ(block[w], 0u) << w;
-    ASSERT_TRUE(Click(sn, ID_SN_READ));
-    EXPECT_EQ(Status(sn), Formatted(STR_READ_OK, "VN42"));
+    ASSERT_TRUE(Click(sn, IDC_SN_READ));
+    EXPECT_EQ(Status(sn), Formatted(IDS_SN_READ_OK, "VN42"));
     EXPECT_TRUE(AllEnabled(sn));
 }
 
@@ -232,22 +227,22 @@ TEST_F(ServiceDialogTest, AnEepromThatDoesNotAnswerReportsTheError)
     HWND sn = WaitTitled(kSnTitle);
     ASSERT_NE(sn, nullptr);
     TypeSerial(sn, "GOOD00000001");
-    ASSERT_TRUE(Click(sn, ID_SN_WRITE));
-    ASSERT_EQ(Status(sn), ProgramString(STR_WRITE_COMPLETE));
+    ASSERT_TRUE(Click(sn, IDC_SN_WRITE));
+    ASSERT_EQ(Status(sn), ProgramString(IDS_SN_WRITE_COMPLETE));
 
     // The part stays busy after every write: no word is taken, and the dialog says so.
     Sim("eeprom busy 1000");
     TypeSerial(sn, "BAD000000002");
-    ASSERT_TRUE(Click(sn, ID_SN_WRITE));
-    EXPECT_EQ(Status(sn), ProgramString(STR_WRITE_ERROR));
+    ASSERT_TRUE(Click(sn, IDC_SN_WRITE));
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_WRITE_ERROR));
     EXPECT_TRUE(AllEnabled(sn));
-    ASSERT_TRUE(Click(sn, ID_SN_VERIFY));
-    EXPECT_EQ(Status(sn), ProgramString(STR_WRITE_ERROR));
+    ASSERT_TRUE(Click(sn, IDC_SN_WRITE_VERIFY));
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_WRITE_ERROR));
     EXPECT_TRUE(AllEnabled(sn));
     Sim("eeprom erase");
     Sim("eeprom busy 1");
-    ASSERT_TRUE(Click(sn, ID_SN_READ));
-    EXPECT_EQ(Status(sn), ProgramString(STR_READ_ERROR));
+    ASSERT_TRUE(Click(sn, IDC_SN_READ));
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_READ_ERROR));
 }
 
 TEST_F(ServiceDialogTest, QuitUnplugAndAPhoneWithoutEeprom)
@@ -256,17 +251,17 @@ TEST_F(ServiceDialogTest, QuitUnplugAndAPhoneWithoutEeprom)
     HWND sn = WaitTitled(kSnTitle);
     ASSERT_NE(sn, nullptr);
     // Quit destroys only the window; the next detection brings it back.
-    ASSERT_TRUE(Click(sn, ID_SN_QUIT));
+    ASSERT_TRUE(Click(sn, IDC_SN_QUIT));
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(sn); }, 3000));
     EXPECT_TRUE(m_app.Running());
     PlugAndDetect("0x651C");
     sn = WaitTitled(kSnTitle);
     ASSERT_NE(sn, nullptr) << "detection shows the held dialog again";
-    EXPECT_EQ(ItemText(sn, ID_SN_SERIAL), "VN0000000001") << "the new window starts with the driver's serial";
-    ASSERT_TRUE(Click(sn, ID_SN_READ));
-    EXPECT_EQ(Status(sn), ProgramString(STR_NO_EEPROM));
-    ASSERT_TRUE(Click(sn, ID_SN_WRITE));
-    EXPECT_EQ(Status(sn), ProgramString(STR_NO_EEPROM));
+    EXPECT_EQ(ItemText(sn, IDC_SN_SERIAL), "VN0000000001") << "the new window starts with the driver's serial";
+    ASSERT_TRUE(Click(sn, IDC_SN_READ));
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_NO_EEPROM));
+    ASSERT_TRUE(Click(sn, IDC_SN_WRITE));
+    EXPECT_EQ(Status(sn), ProgramString(IDS_SN_NO_EEPROM));
 
     // The device's removal deletes the dialog with it.
     UnplugNow();
@@ -282,8 +277,8 @@ TEST_F(ServiceDialogTest, QuitUnplugAndAPhoneWithoutEeprom)
     sn = WaitTitled(kSnTitle);
     ASSERT_NE(sn, nullptr);
     EXPECT_FALSE(IsWindowVisible(m_dialog));
-    ASSERT_TRUE(Click(sn, ID_SN_READ));
-    EXPECT_NE(Status(sn), ProgramString(STR_NO_DEVICE)) << "it works on the device now attached";
+    ASSERT_TRUE(Click(sn, IDC_SN_READ));
+    EXPECT_NE(Status(sn), ProgramString(IDS_SN_NO_DEVICE)) << "it works on the device now attached";
     EXPECT_TRUE(QuitApp());
 }
 
@@ -303,7 +298,7 @@ TEST_F(ServiceDialogTest, SerialDialogOpensBelowTheMainDialogAndStaysOnScreen)
     // With the main dialog shown somewhere, a new window opens right below it.
     SendMessageA(m_dialog, kWmShowMain, 1, 0);
     SetWindowPos(m_dialog, nullptr, 40, 30, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(Click(sn, ID_SN_QUIT));
+    ASSERT_TRUE(Click(sn, IDC_SN_QUIT));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(sn); }, 3000));
     Process second;
     ASSERT_TRUE(second.Start("VnDevDemo.exe", "/serial"));

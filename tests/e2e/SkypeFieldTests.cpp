@@ -254,7 +254,7 @@ TEST_F(SkypeFieldTest, AFailedCommandClearsOnlyTheWindowThatFailed)
     ASSERT_TRUE(second.Start("SkypeSim.exe"));
     ASSERT_TRUE(WaitUntil([] { std::string r; return SkypeSimCall("ping", &r, 200) == SKYPESIM_OK; }, 10000));
     // "Skype Test": register and discover at once; the new client attaches.
-    PostMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(1063, BN_CLICKED), (LPARAM)GetDlgItem(m_dialog, 1063));
+    PostMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(IDC_SKYPE_TEST, BN_CLICKED), (LPARAM)GetDlgItem(m_dialog, IDC_SKYPE_TEST));
     ASSERT_TRUE(Attached(4000));
     Skype("transcript --clear");
 

@@ -214,7 +214,7 @@ TEST_F(SkypeTest, SendTestStringReachesThePhoneInFortyFourWrites)
 {
     StartWithPhone();
     Sim("trace --clear");
-    SendMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(1066, BN_CLICKED), (LPARAM)GetDlgItem(m_dialog, 1066));
+    SendMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(IDC_SEND_TEST_STRING, BN_CLICKED), (LPARAM)GetDlgItem(m_dialog, IDC_SEND_TEST_STRING));
     EXPECT_TRUE(PhoneShows("Lumetrix"));
     std::string trace = Sim("trace");
     int writes = 0;
@@ -231,7 +231,7 @@ TEST_F(SkypeTest, TheSkypeTestButtonDiscoversOnceMore)
     StartApp();
     ASSERT_TRUE(Attached());
     int before = Discoveries();
-    SendMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(1063, BN_CLICKED), (LPARAM)GetDlgItem(m_dialog, 1063));
+    SendMessageA(m_dialog, WM_COMMAND, MAKEWPARAM(IDC_SKYPE_TEST, BN_CLICKED), (LPARAM)GetDlgItem(m_dialog, IDC_SKYPE_TEST));
     EXPECT_EQ(Discoveries(), before + 1);
 }
 
