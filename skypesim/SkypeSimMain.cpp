@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "PipeChannel.h"
 #include "SkypeSimCore.h"
 #include "SkypeSimPipe.h"
 
@@ -36,7 +37,7 @@ const UINT WM_APP_FLUSH = WM_APP + 1;
 const UINT_PTR kTickTimer = 1;
 const UINT kTickMs = 1000;
 const UINT kSendTimeoutMs = 120000;
-const DWORD kMaxControlLine = 65536;
+const size_t kMaxControlLine = 65535;
 
 CSkypeSimCore* g_core = nullptr;
 HWND g_window = nullptr;
@@ -152,50 +153,30 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// The control channel: one client after the other (the core is also driven by the window
+// thread, and a control line is small work). The core answers "OK", "OK\n<payload>" or
+// "ERR <message>"; the channel carries the payload or the message with its status byte.
 DWORD WINAPI PipeThread(void* param)
 {
-    HANDLE pipe = static_cast<HANDLE>(param);
-    std::string line;
-    for (;;) {
-        if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
-            DisconnectNamedPipe(pipe);
-            Sleep(10);
-            continue;
-        }
-        line.clear();
-        char buffer[4096];
-        bool ok = true;
-        for (;;) {
-            DWORD got = 0;
-            BOOL done = ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr);
-            if (line.size() < kMaxControlLine)
-                line.append(buffer, got);
-            if (done)
-                break;
-            if (GetLastError() != ERROR_MORE_DATA) {
-                ok = false;
-                break;
-            }
-        }
-        if (ok) {
-            std::string reply = line.size() >= kMaxControlLine ? std::string("ERR control line too long")
-                                                               : g_core->Control(line);
-            DWORD written = 0;
-            WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
-            FlushFileBuffers(pipe);
-            PostMessageA(g_window, WM_APP_FLUSH, 0, 0);
-        }
-        DisconnectNamedPipe(pipe);
-        if (g_core->StopRequested()) {
-            // Gone from the namespace before the process ends, so a new stand-in can start.
-            CloseHandle(pipe);
-            PostMessageA(g_window, WM_APP_FLUSH, 0, 0);
-            // The window thread may be waiting on a client that is blocked (a message box):
-            // do not let that keep a stopped stand-in alive.
-            Sleep(3000);
-            ExitProcess(0);
-        }
-    }
+    const std::string path = SkypeSimPipePath();
+    auto handle = [](const std::string& line, bool* ok) {
+        const std::string answer = g_core->Control(line);
+        *ok = answer.compare(0, 2, "OK") == 0;
+        if (*ok) return answer.size() > 3 ? answer.substr(3) : std::string();
+        return answer.compare(0, 4, "ERR ") == 0 ? answer.substr(4) : answer;
+    };
+    auto after = [] {
+        PostMessageA(g_window, WM_APP_FLUSH, 0, 0);
+        return !g_core->StopRequested();
+    };
+    // Returns once stopped, with the pipe closed: gone from the namespace before the process
+    // ends, so a new stand-in can start.
+    PipeChannelServe(static_cast<HANDLE>(param), path, handle, kMaxControlLine, false, after);
+    PostMessageA(g_window, WM_APP_FLUSH, 0, 0);
+    // The window thread may be waiting on a client that is blocked (a message box): do not let
+    // that keep a stopped stand-in alive.
+    Sleep(3000);
+    ExitProcess(0);
 }
 
 void Usage()
@@ -242,8 +223,7 @@ int main(int argc, char** argv)
     g_start = GetTickCount64();
 
     std::string path = SkypeSimPipePath();
-    HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+    HANDLE pipe = PipeChannelCreate(path, false);
     if (pipe == INVALID_HANDLE_VALUE) {
         fprintf(stderr, "SkypeSim: cannot create %s (another stand-in running?), error %lu\n", path.c_str(),
                 GetLastError());

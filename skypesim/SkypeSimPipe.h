@@ -1,6 +1,6 @@
-// The stand-in's control channel: a message-mode named pipe "\\.\pipe\" + SKYPESIM_PIPE
-// (default "skypesim"). One request message (a control line), one reply message
-// ("OK", "OK\n<payload>" or "ERR <message>").
+// The stand-in's control channel: the stand-ins' pipe channel (sim/win/PipeChannel.h) on
+// "\\.\pipe\" + SKYPESIM_PIPE (default "skypesim"): one control line, one reply (the payload
+// of a command done, or the message of a refused one).
 #pragma once
 
 #include <string>
