@@ -91,15 +91,13 @@ TEST_F(AppTest, CompanionProgramStopsStartWithMessage49)
     DestroyWindow(companion);
 }
 
-TEST_F(AppTest, MissingLibraryShowsMessage1AndEndsThenALaterStartWorks)
-{
-    std::string dir = TempDir("nolib");
-    std::string exe = dir + "\\VnDevDemo.exe";
-    ASSERT_TRUE(CopyFileA(BinPath("VnDevDemo.exe").c_str(), exe.c_str(), FALSE));
-    // A library planted in the working directory must not be taken.
-    std::string cwd = TempDir("planted");
-    ASSERT_TRUE(CopyFileA(BinPath("VnIpSys.dll").c_str(), (cwd + "\\VnIpSys.dll").c_str(), FALSE));
+namespace {
 
+// Starts the program copied to `exe` in the folder `cwd`, where it cannot bind its library: the
+// load-failure box (message 1), OK, and the program ends without touching the single-instance
+// cell or the tray.
+void ExpectLoadFailure(const std::string& exe, const std::string& cwd, TrayStandIn& tray)
+{
     SharedCell cell(exe);
     ASSERT_TRUE(cell.Valid());
     Process app;
@@ -110,10 +108,26 @@ TEST_F(AppTest, MissingLibraryShowsMessage1AndEndsThenALaterStartWorks)
     PressOk(box);
     ASSERT_TRUE(app.WaitExit(10000));
     EXPECT_EQ(cell.Get(), 0);
-    EXPECT_TRUE(m_tray->Calls().empty()) << "no tray icon before the library is bound";
+    EXPECT_TRUE(tray.Calls().empty()) << "no tray icon before the library is bound";
+}
+
+}  // namespace
+
+TEST_F(AppTest, MissingLibraryShowsMessage1AndEndsThenALaterStartWorks)
+{
+    std::string dir = TempDir("nolib");
+    std::string exe = dir + "\\VnDevDemo.exe";
+    ASSERT_TRUE(CopyFileA(BinPath("VnDevDemo.exe").c_str(), exe.c_str(), FALSE));
+    // A library planted in the working directory must not be taken.
+    std::string cwd = TempDir("planted");
+    ASSERT_TRUE(CopyFileA(BinPath("VnIpSys.dll").c_str(), (cwd + "\\VnIpSys.dll").c_str(), FALSE));
+
+    ASSERT_NO_FATAL_FAILURE(ExpectLoadFailure(exe, cwd, *m_tray));
 
     // With the library beside the program the next start runs normally.
     ASSERT_TRUE(CopyFileA(BinPath("VnIpSys.dll").c_str(), (dir + "\\VnIpSys.dll").c_str(), FALSE));
+    SharedCell cell(exe);
+    ASSERT_TRUE(cell.Valid());
     StartApp(exe, cwd);
     EXPECT_NE(cell.Get(), 0);
     EXPECT_TRUE(QuitApp());
@@ -289,17 +303,7 @@ TEST_F(StartAndQuitTest, ALibraryWithoutTheEntryPointIsReportedAndTheProgramEnds
     std::string exe = dir + "\\VnDevDemo.exe";
     ASSERT_TRUE(CopyFileA(BinPath("VnDevDemo.exe").c_str(), exe.c_str(), FALSE));
     ASSERT_TRUE(CopyFileA((BinDir() + "\\no-entry\\VnIpSys.dll").c_str(), (dir + "\\VnIpSys.dll").c_str(), FALSE));
-    SharedCell cell(exe);
-    ASSERT_TRUE(cell.Valid());
-    Process app;
-    ASSERT_TRUE(app.Start(exe, "", dir));
-    HWND box = WaitMessageBox(app.Pid(), 10000);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(MessageBoxText(box), "Can't load vnipsys.dll. Please reinstall \nyour software and try again.");
-    PressOk(box);
-    ASSERT_TRUE(app.WaitExit(10000));
-    EXPECT_EQ(cell.Get(), 0);
-    EXPECT_TRUE(m_tray->Calls().empty());
+    ASSERT_NO_FATAL_FAILURE(ExpectLoadFailure(exe, dir, *m_tray));
 }
 
 TEST_F(StartAndQuitTest, TrayMenuExitEndsTheProgram)
