@@ -42,4 +42,14 @@ std::string AppTest::Sim(const std::string& line)
     return reply;
 }
 
+void AppTest::PlugNow(const char* pid)
+{
+    Sim(std::string("plug ") + pid);
+    // Detection posted before the arrival was handled would find the device all the same:
+    // only the arrival's own display proves that the arrival path works.
+    ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, IDC_DEVICE_INFO) == ProgramString(IDS_OPENING_DEVICE); }, 3000))
+        << "the arrival of " << pid << " was not seen";
+    PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
+}
+
 }  // namespace e2e

@@ -16,6 +16,7 @@ namespace e2e {
 
 constexpr UINT kTrayCallback = 1124;
 constexpr UINT kWmShowMain = 1427;
+constexpr UINT_PTR kTimerDetect = 2;
 constexpr ULONG_PTR QuitTag(unsigned middle) { return ((ULONG_PTR)1224 << 16) | ((middle & 0xFF) << 8) | 0x69; }
 
 // Strings of the program's string table, read from the program file.
@@ -32,6 +33,8 @@ protected:
     bool QuitApp(DWORD timeoutMs = 10000);
     // Runs a simulator command through the program's simulator; the reply.
     std::string Sim(const std::string& line);
+    // Plugs a product and lets detection run at once instead of 3 s later.
+    void PlugNow(const char* pid);
 
     std::unique_ptr<TrayStandIn> m_tray;
     Process m_app;

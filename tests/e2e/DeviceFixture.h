@@ -11,7 +11,6 @@ namespace e2e {
 const UINT kPhoneEvent = 1225;
 const UINT kDeviceArrived = 1424;
 const UINT kDeviceRemoved = 1425;
-const int kTimerDetect = 2;
 
 // Panel controls.
 
@@ -37,15 +36,6 @@ protected:
                 return m_tray->Current(&now, m_dialog) && now.icon == icon && now.tip == ProgramString(tipId);
             },
             ms);
-    }
-    // Plugs a product and lets detection run at once instead of 3 s later.
-    void PlugNow(const char* pid)
-    {
-        Sim(std::string("plug ") + pid);
-        // Detection posted before the arrival was handled would find the device all the same:
-        // only the arrival's own display proves that the arrival path works.
-        ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Opening VOIP device...", 3000)) << "the arrival of " << pid << " was not seen";
-        PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
     }
     // Unplugs the device and waits until the program has let go of it (its teardown closes the
     // library's device, op 1), so that the next detection finds no old object.

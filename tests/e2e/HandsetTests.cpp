@@ -139,7 +139,7 @@ TEST_F(HandsetTest, TheCompositeHandsetMakesNoRegisterAccess)
 {
     StartApp();
     Sim("trace --clear");
-    Sim("plug 0x6450");
+    PlugNow("0x6450");
     ASSERT_TRUE(WaitUntil([&] { return State("opened") == "true"; }, 8000));
     ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, IDC_DEVICE_INFO) == ProgramString(IDS_NAME_VN440_HANDSET_COMPOSITE); }, 5000));
     Sleep(300);  // time for a poll that should not be there

@@ -76,7 +76,7 @@ protected:
     void StartWithPhone(const char* pid = "0x651C")
     {
         StartApp();
-        Sim(std::string("plug ") + pid);
+        PlugNow(pid);
         ASSERT_TRUE(WaitUntil([&] { return JsonField(Sim("state"), "opened") == "true"; }, 8000));
     }
 
