@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for the given number of seconds each (default 60) with libFuzzer,
-# starting from its stored corpus, and prints one line per target: executions, executions per
-# second and findings. New inputs go to build/native-fuzz/corpus/<target> (the stored corpus is
+# Runs every fuzz target (or those named after the seconds) for the given number of seconds
+# each (default 60) with libFuzzer, starting from its stored corpus, and prints one line per
+# target: executions, executions per second and findings. New inputs go to build/native-fuzz/corpus/<target> (the stored corpus is
 # left as it is); a finding is written there as crash-*/leak-*/timeout-* and makes the exit
 # status non-zero. FUZZ_RUNS=<n> runs each target for n executions instead of a time.
 set -euo pipefail
@@ -9,7 +9,12 @@ source "$(dirname "$0")/env.sh"
 cd "$VN_ROOT"
 
 seconds=${1:-60}
-targets=(skype_bridge user_list sim_calls sim_commands installer_ini)
+all=(skype_bridge user_list sim_calls sim_commands installer_ini)
+targets=("${@:2}")
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+for t in "${targets[@]}"; do
+  [[ " ${all[*]} " == *" $t "* ]] || { echo "unknown fuzz target '$t' (targets: ${all[*]})" >&2; exit 2; }
+done
 # Longest input per target: room for a notification past the 1023-character cut, a friend list
 # past 200 names, and a few dozen calls or commands.
 declare -A max_len=([skype_bridge]=2048 [user_list]=2048 [sim_calls]=1024 [sim_commands]=1024 [installer_ini]=2048)
