@@ -2,9 +2,9 @@
 // threads of the running program. A UI-thread stand-in owns the device object as the main
 // dialog does (it creates it on arrival, and on removal signals the event thread, waits for its
 // end and deletes it), feeds phone keys to the Skype bridge and rings and plays tones on the
-// device; the event thread polls as the program's event loop does (a burst of polls after a
-// key, otherwise a wait of one poll interval on the device-lost signal); a third thread is the
-// world, plugging products in and out and storming them with key presses and hook changes.
+// device; the event thread runs the program's own event loop (RunEventLoop), which polls the
+// device the UI thread stored and hands the loss back by message; a third thread is the world,
+// plugging products in and out and storming them with key presses and hook changes.
 //
 // VN_SOAK_SECONDS (default 60) bounds the run. Built only by the native-tsan preset.
 #include <gtest/gtest.h>
@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "AppMessages.h"
+#include "EventLoop.h"
 #include "PhoneDevice.h"
 #include "ProductTable.h"
 #include "Simulator.h"
@@ -30,11 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const int kPollBurst = 50;
-const auto kPollInterval = std::chrono::milliseconds(5);
 const auto kStepTimeout = std::chrono::seconds(20);
 
-enum MsgKind { MSG_ARRIVED, MSG_REMOVED, MSG_KEY, MSG_QUIT };
+enum MsgKind { MSG_ARRIVED, MSG_REMOVED, MSG_KEY, MSG_LOST, MSG_QUIT };
 struct Msg {
     MsgKind kind;
     int64_t value;
@@ -64,7 +64,7 @@ private:
     std::deque<Msg> m_queue;
 };
 
-// A manual-reset event: the device-lost signal.
+// An auto-reset event, as the device-lost event is: a wait that sees it set consumes it.
 class Signal {
 public:
     void Set()
@@ -81,7 +81,9 @@ public:
     bool WaitFor(std::chrono::milliseconds ms)
     {
         std::unique_lock<std::mutex> g(m_lock);
-        return m_changed.wait_for(g, ms, [this] { return m_set; });
+        const bool set = m_changed.wait_for(g, ms, [this] { return m_set; });
+        m_set = false;
+        return set;
     }
 
 private:
@@ -138,34 +140,43 @@ public:
 // Waits of the register sequences and the FOCUS pause, kept short.
 void ShortSleep(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms ? 1 : 0)); }
 
+struct UiThread;
+
+// The event thread's view of the UI thread, as the main dialog gives it to the loop: the device
+// pointer the UI thread stored (read, never written, while the thread runs), the stop flag, the
+// UI thread's queue and the device-lost signal.
+class SoakLoopHost : public IEventLoopHost {
+public:
+    explicit SoakLoopHost(UiThread& ui) : m_ui(ui) {}
+    CPhoneDevice* Device() override;
+    bool StopRequested() override;
+    bool PostPhoneEvent(WPARAM kind, LPARAM code) override
+    {
+        if (kind == PHONE_EVENT_KEY)
+            g_ui.Post(MSG_KEY, code);
+        else
+            g_ui.Post(MSG_LOST, 0);
+        return true;
+    }
+    LostWait WaitDeviceLost(DWORD ms) override;
+    void RaiseDeviceLost() override;
+
+private:
+    UiThread& m_ui;
+};
+
 // The UI thread's state, as the main dialog keeps it.
 struct UiThread {
     CPhoneDevice* device = nullptr;
     std::atomic<bool> stopThread{false};
     std::thread eventThread;
     Signal deviceLost;
+    int burst = 0;  // the loop's carried burst count, used only by the event thread
     std::atomic<int> keys{0};
     std::atomic<int> opened{0};
     std::atomic<int> tornDown{0};
     std::mutex stepLock;
     std::condition_variable stepDone;
-
-    void EventLoop(CPhoneDevice* dev)
-    {
-        int burst = 0;
-        for (;;) {
-            if (dev->PollEvent()) {
-                g_ui.Post(MSG_KEY, static_cast<signed char>(dev->GetKey()));
-                burst = kPollBurst;
-            }
-            if (burst != 0 && !stopThread) {
-                --burst;
-                continue;
-            }
-            if (deviceLost.WaitFor(kPollInterval) || stopThread)
-                return;
-        }
-    }
 
     void Arrived()
     {
@@ -181,17 +192,33 @@ struct UiThread {
             stopThread = false;
             deviceLost.Reset();
             if (device->NeedsEventThread())
-                eventThread = std::thread([this, dev = device] { EventLoop(dev); });
+                eventThread = std::thread([this] {
+                    SoakLoopHost host(*this);
+                    RunEventLoop(host, burst);
+                });
         }
         Step(opened);
     }
 
+    // A polled device is torn down when its event thread hands the loss back; any other at once.
     void Removed()
     {
-        if (device) {
+        if (device && eventThread.joinable())
             deviceLost.Set();
-            if (eventThread.joinable())
-                eventThread.join();
+        else
+            Teardown();
+    }
+
+    void Lost()
+    {
+        if (eventThread.joinable())
+            eventThread.join();
+        Teardown();
+    }
+
+    void Teardown()
+    {
+        if (device) {
             delete device;
             device = nullptr;
             DrvCloseMixer();
@@ -235,13 +262,26 @@ struct UiThread {
                 Removed();
             else if (m.kind == MSG_KEY)
                 Key(static_cast<BYTE>(m.value));
+            else if (m.kind == MSG_LOST)
+                Lost();
             else
                 break;
         }
+        // Shutdown: stop the thread, wait for its end, then delete.
         stopThread = true;
-        Removed();
+        if (eventThread.joinable())
+            eventThread.join();
+        Teardown();
     }
 };
+
+CPhoneDevice* SoakLoopHost::Device() { return m_ui.device; }
+bool SoakLoopHost::StopRequested() { return m_ui.stopThread; }
+LostWait SoakLoopHost::WaitDeviceLost(DWORD ms)
+{
+    return m_ui.deviceLost.WaitFor(std::chrono::milliseconds(ms)) ? LostWait::kSignalled : LostWait::kTimedOut;
+}
+void SoakLoopHost::RaiseDeviceLost() { m_ui.deviceLost.Set(); }
 
 struct Product {
     const char* plug;
