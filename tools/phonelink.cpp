@@ -24,8 +24,6 @@ using namespace e2e;
 
 namespace {
 
-const UINT kTimerDetect = 2;
-const ULONG_PTR kQuitTag = ((ULONG_PTR)1224 << 16) | 0x69;
 
 void Reply(int status, const std::string& text)
 {
@@ -74,7 +72,7 @@ int main(int argc, char** argv)
     // Plug the product and let detection run now rather than after the arrival delay.
     if (!SimCommand("plug " + product, &reply, 5000)) return Fail(("plug " + product + ": " + reply).c_str());
     WaitUntil([&] { return ItemText(dialog, IDC_DEVICE_INFO) == "Opening VOIP device..."; }, 5000);
-    PostMessageA(dialog, WM_TIMER, kTimerDetect, 0);
+    PostMessageA(dialog, WM_TIMER, TIMER_DETECT, 0);
     if (!WaitUntil([] { return JsonField(Sim("state"), "opened") == "true"; }, 10000))
         return Fail("the program did not open the simulated product");
     WaitUntil([] {
@@ -101,7 +99,7 @@ int main(int argc, char** argv)
     }
 
     SkypeSimCommand("stop", &reply);
-    SendQuitRequest(kQuitTag);
+    SendQuitRequest();
     app.WaitExit(10000);
     skype.WaitExit(5000);
     return 0;

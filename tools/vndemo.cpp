@@ -130,7 +130,7 @@ int main()
     }
 
     Say("asking the program to quit (WM_COPYDATA to \"VarnicVnInitApp\")");
-    SendQuitRequest(((ULONG_PTR)1224 << 16) | 0x69);
+    SendQuitRequest();
     bool ended = app.WaitExit(10000);
     Say("program ended: %s", ended ? "yes" : "no");
     ShowTray(tray);

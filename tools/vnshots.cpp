@@ -17,7 +17,6 @@ using namespace e2e;
 
 namespace {
 
-const int kTimerDetect = 2;
 const char kAboutTitle[] = "Call Desk";
 const char kSwitchTitle[] = "Phone Switch";
 const char kSerialTitle[] = "EEPROM Serial Number";
@@ -136,7 +135,7 @@ int main(int argc, char** argv)
     Sim("plug 0xA51D");
     Sim("eeprom erase");
     Sleep(300);
-    PostMessageA(main, WM_TIMER, kTimerDetect, 0);
+    PostMessageA(main, WM_TIMER, TIMER_DETECT, 0);
     HWND sw = Titled(app.Pid(), kSwitchTitle);
     HWND sn = Titled(app.Pid(), kSerialTitle);
     if (!sw || !sn) return 1;
@@ -182,7 +181,7 @@ int main(int argc, char** argv)
     ok &= about && Shot(fb, dir, "about", WindowRect(about));
     if (about) PostMessageA(about, WM_COMMAND, IDOK, 0);
 
-    SendQuitRequest(((ULONG_PTR)QUIT_TAG_HIGH << 16) | QUIT_TAG_LOW);
+    SendQuitRequest();
     app.WaitExit(10000);
     return ok ? 0 : 1;
 }

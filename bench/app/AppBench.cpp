@@ -17,7 +17,6 @@ using namespace e2e;
 
 namespace {
 
-const UINT kTimerDetect = 2;
 
 std::string Sim(const std::string& line)
 {
@@ -129,7 +128,7 @@ void StartTimes(TrayStandIn& tray, int rounds)
         if (app.Start("VnDevDemo.exe") &&
             tray.WaitFor([](const TrayCall& c) { return c.message == NIM_ADD; }, 20000))
             program.push_back((Now() - t0) * 1000.0);
-        SendQuitRequest(((ULONG_PTR)1224 << 16) | 0x69);
+        SendQuitRequest();
         app.WaitExit(10000);
 
         Process plain;
@@ -149,7 +148,7 @@ bool PlugAndDetect(HWND dialog)
 {
     Sim("plug 0x651C");
     WaitUntil([&] { return ItemText(dialog, IDC_DEVICE_INFO) == "Opening VOIP device..."; }, 3000, 1);
-    PostMessageA(dialog, WM_TIMER, kTimerDetect, 0);
+    PostMessageA(dialog, WM_TIMER, TIMER_DETECT, 0);
     return WaitUntil([&] { return ItemText(dialog, IDC_DEVICE_INFO) == "Varnic 440 USB Phone"; }, 5000, 1);
 }
 
@@ -250,7 +249,7 @@ int main(int argc, char** argv)
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1066, BN_CLICKED), 0);
             WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"Lumetrix\""; }, 5000, 2);
             double s0 = Now();
-            PostMessageA(dialog, 1225, 100, 47);
+            PostMessageA(dialog, WM_PHONE_EVENT, PHONE_EVENT_KEY, 47);
             bool shown = WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"b99\""; }, 20000, 2);
             if (shown) search.push_back((Now() - s0) * 1000.0);
             Sim("trace --clear");
@@ -266,7 +265,7 @@ int main(int argc, char** argv)
         skype.WaitExit(5000);
     }
 
-    SendQuitRequest(((ULONG_PTR)1224 << 16) | 0x69);
+    SendQuitRequest();
     app.WaitExit(10000);
     return 0;
 }

@@ -20,7 +20,6 @@ using namespace e2e;
 
 namespace {
 
-const UINT kTimerDetect = 2;
 const double kPollPeriodMs = 5.0;  // the event thread's idle poll interval
 
 std::string Sim(const std::string& line)
@@ -106,7 +105,7 @@ int main(int argc, char** argv)
     // The handset, detected at once instead of after the arrival delay.
     Sim("plug 0x9310");
     WaitUntil([&] { return ItemText(dialog, 1012) == "Opening VOIP device..."; }, 3000, 1);
-    PostMessageA(dialog, WM_TIMER, kTimerDetect, 0);
+    PostMessageA(dialog, WM_TIMER, TIMER_DETECT, 0);
     if (!WaitUntil([] { return SimState("opened") == "true" && KeypadField("scans") > 0; }, 5000)) {
         printf("the handset was not opened and polled\n");
         return 1;
@@ -171,7 +170,7 @@ int main(int argc, char** argv)
 
     Skype("stop");
     skype.WaitExit(5000);
-    SendQuitRequest(((ULONG_PTR)1224 << 16) | 0x69);
+    SendQuitRequest();
     app.WaitExit(10000);
     return 0;
 }

@@ -31,7 +31,7 @@ void AppTest::StartApp(const std::string& exe, const std::string& cwd, const std
 bool AppTest::QuitApp(DWORD timeoutMs)
 {
     if (!m_app.Running()) return true;
-    SendQuitRequest(QuitTag(0));
+    SendQuitRequest();
     return m_app.WaitExit(timeoutMs);
 }
 
@@ -49,7 +49,7 @@ void AppTest::PlugNow(const char* pid)
     // only the arrival's own display proves that the arrival path works.
     ASSERT_TRUE(WaitUntil([&] { return ItemText(m_dialog, IDC_DEVICE_INFO) == ProgramString(IDS_OPENING_DEVICE); }, 3000))
         << "the arrival of " << pid << " was not seen";
-    PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
+    PostMessageA(m_dialog, WM_TIMER, TIMER_DETECT, 0);
 }
 
 }  // namespace e2e

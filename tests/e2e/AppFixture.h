@@ -14,10 +14,6 @@
 
 namespace e2e {
 
-constexpr UINT kTrayCallback = 1124;
-constexpr UINT kWmShowMain = 1427;
-constexpr UINT_PTR kTimerDetect = 2;
-constexpr ULONG_PTR QuitTag(unsigned middle) { return ((ULONG_PTR)1224 << 16) | ((middle & 0xFF) << 8) | 0x69; }
 
 // Strings of the program's string table, read from the program file.
 std::string ProgramString(int id);

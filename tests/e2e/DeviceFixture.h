@@ -8,9 +8,6 @@
 
 namespace e2e {
 
-const UINT kPhoneEvent = 1225;
-const UINT kDeviceArrived = 1424;
-const UINT kDeviceRemoved = 1425;
 
 // Panel controls.
 
@@ -52,7 +49,7 @@ protected:
     void ShowPanel()
     {
         Send(WM_NULL, 0, 0);
-        PostMessageA(m_dialog, kWmShowMain, 1, 0);
+        PostMessageA(m_dialog, WM_SHOW_MAIN, 1, 0);
         WaitUntil([&] { return IsWindowVisible(m_dialog) != FALSE; }, 3000);
     }
     // A person's click: only a button they can see and that is enabled takes it.

@@ -73,8 +73,8 @@ TEST_F(DeviceTest, ForeignRemovalAndSecondArrivalChangeNothing)
     StartApp();
     PlugNow("0x651C");
     ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
-    SendMessageA(m_dialog, kDeviceRemoved, 0, 0x651D);
-    SendMessageA(m_dialog, kDeviceArrived, 0, 0x645C);
+    SendMessageA(m_dialog, WM_DEVICE_REMOVED, 0, 0x651D);
+    SendMessageA(m_dialog, WM_DEVICE_ARRIVED, 0, 0x645C);
     EXPECT_EQ(Text(IDC_DEVICE_INFO), "Varnic 440 USB Phone");
     EXPECT_EQ(Text(IDC_PRODUCT_ID), "0x651C");
     TrayCall now;
@@ -100,7 +100,7 @@ TEST_F(DeviceTest, PanelFollowsTheProduct)
     EXPECT_TRUE(Shown(IDC_KEY_1));
     EXPECT_FALSE(Enabled(IDC_KEY_1));
     EXPECT_FALSE(Enabled(IDC_SWITCH_TO_PHONE));
-    PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
+    PostMessageA(m_dialog, WM_TIMER, TIMER_DETECT, 0);
     ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Varnic 440B USB PCP + Proslic"));
     EXPECT_TRUE(Enabled(IDC_KEY_1));
     EXPECT_TRUE(Enabled(IDC_SWITCH_TO_PHONE));
@@ -173,11 +173,11 @@ TEST_F(DeviceTest, StressUnplugAndReplugWhileTheDeviceIsInUse)
         Sim("plug 0x651C");
         // The test's own messages are sent, so the loop goes at the pace of the program's
         // user-interface thread; the library's arrival and removal messages are posted.
-        ASSERT_TRUE(Send(WM_TIMER, kTimerDetect, 0)) << "hung at " << i;
+        ASSERT_TRUE(Send(WM_TIMER, TIMER_DETECT, 0)) << "hung at " << i;
         if (i % 3 == 0) Sim("hook off");
         Send(WM_COMMAND, MAKEWPARAM(IDC_RING_ON, BN_CLICKED), 0);
         Send(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
-        Send(kPhoneEvent, 100, 0x35);
+        Send(WM_PHONE_EVENT, PHONE_EVENT_KEY, 0x35);
         if (i % 3 == 0) Sim("dtmf 7");
         if (i % 3 == 1) Sim("hook on");
         Send(WM_COMMAND, MAKEWPARAM(IDC_SPEAKER_MUTE, BN_CLICKED), 0);

@@ -112,7 +112,7 @@ TEST_F(DeviceTest, CallPortWithTelephoneSwitchesPathKeepsItOverResumeAndReportsH
     EXPECT_EQ(JsonField(SimState("line"), "offhook"), "true");
 
     // The attached telephone reports its hook and digits through the event thread.
-    Send(kWmShowMain, 0, 0);
+    Send(WM_SHOW_MAIN, 0, 0);
     Sim("hook off");
     EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook"));
     Sim("dtmf 4");

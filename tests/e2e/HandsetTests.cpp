@@ -58,7 +58,7 @@ protected:
     // A person's click: on the shown dialog, on a visible and enabled button.
     void Click(int id)
     {
-        SendMessageA(m_dialog, kWmShowMain, 1, 0);
+        SendMessageA(m_dialog, WM_SHOW_MAIN, 1, 0);
         HWND button = GetDlgItem(m_dialog, id);
         ASSERT_TRUE(IsWindowVisible(button) && IsWindowEnabled(button)) << "button " << id;
         SendMessageA(button, BM_CLICK, 0, 0);

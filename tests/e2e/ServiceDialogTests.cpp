@@ -296,7 +296,7 @@ TEST_F(ServiceDialogTest, SerialDialogOpensBelowTheMainDialogAndStaysOnScreen)
     EXPECT_LE(r.bottom, GetSystemMetrics(SM_CYSCREEN));
 
     // With the main dialog shown somewhere, a new window opens right below it.
-    SendMessageA(m_dialog, kWmShowMain, 1, 0);
+    SendMessageA(m_dialog, WM_SHOW_MAIN, 1, 0);
     SetWindowPos(m_dialog, nullptr, 40, 30, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_TRUE(Click(sn, IDC_SN_QUIT));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(sn); }, 3000));

@@ -11,8 +11,6 @@
 
 namespace e2e {
 
-constexpr UINT kPhoneEventMessage = 1225;
-constexpr UINT_PTR kTimerSkypeDiscover = 100;
 
 class SkypeAppTest : public AppTest {
 protected:
@@ -53,18 +51,18 @@ protected:
         return WaitUntil([&] { return (Transcript() + "\n").find(" " + text + "\n") != std::string::npos; }, ms);
     }
     // The discovery timer's tick, posted instead of waited for.
-    void DiscoveryTick() { PostMessageA(m_dialog, WM_TIMER, kTimerSkypeDiscover, 0); }
+    void DiscoveryTick() { PostMessageA(m_dialog, WM_TIMER, TIMER_SKYPE_DISCOVER, 0); }
     // Returns once the program has handled every message posted to it so far: a show request
     // posted now comes after them, and a hide request puts the dialog back.
     void DrainPosted()
     {
-        PostMessageA(m_dialog, kWmShowMain, 1, 0);
+        PostMessageA(m_dialog, WM_SHOW_MAIN, 1, 0);
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(m_dialog) != FALSE; }, 5000));
-        PostMessageA(m_dialog, kWmShowMain, 0, 0);
+        PostMessageA(m_dialog, WM_SHOW_MAIN, 0, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(m_dialog); }, 5000));
     }
     // A key code posted the way the event thread posts it.
-    void Key(int code) { PostMessageA(m_dialog, kPhoneEventMessage, 100, (LPARAM)(signed char)code); }
+    void Key(int code) { PostMessageA(m_dialog, WM_PHONE_EVENT, PHONE_EVENT_KEY, (LPARAM)(signed char)code); }
     std::string PhoneText() { return JsonField(Sim("state"), "text"); }
     bool PhoneShows(const std::string& text, DWORD ms = 5000)
     {

@@ -244,10 +244,10 @@ TEST_F(SkypeTest, CallKeysActOnlyWhileTheProgramIsNotInFront)
     StartWithPhone();
     ASSERT_TRUE(Attached());
     Skype("transcript --clear");
-    PostMessageA(m_dialog, kWmShowMain, 1, 0);
+    PostMessageA(m_dialog, WM_SHOW_MAIN, 1, 0);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(m_dialog) && GetForegroundWindow() == m_dialog; }, 3000));
     Key(KEY_SKYPE);
-    PostMessageA(m_dialog, kWmShowMain, 0, 0);
+    PostMessageA(m_dialog, WM_SHOW_MAIN, 0, 0);
     Key(KEY_SKYPE);
     ASSERT_TRUE(TranscriptHas("SEARCH FRIENDS"));
     std::string t = Transcript();

@@ -32,7 +32,7 @@ TEST_F(AppTest, StartsHiddenWithNoHardwareTrayIcon)
     EXPECT_EQ(tray.tip, ProgramString(IDS_TIP_NO_HARDWARE));
     EXPECT_EQ(tray.tip, "Desk Phone Bridge - No Hardware Found!");
     EXPECT_EQ(tray.id, 0u);
-    EXPECT_EQ(tray.callback, kTrayCallback);
+    EXPECT_EQ(tray.callback, WM_TRAY_NOTIFY);
     EXPECT_EQ(tray.window, (DWORD)(UINT_PTR)m_dialog);
     // Give the posted hide request time to run, then nothing of the program may be visible.
     Sleep(300);
@@ -180,9 +180,9 @@ TEST_F(AppTest, ShowMainShowsAndHidesTheDialog)
     StartApp();
     Sleep(300);
     ASSERT_FALSE(IsWindowVisible(m_dialog));
-    SendMessageA(m_dialog, kWmShowMain, 1, 0);
+    SendMessageA(m_dialog, WM_SHOW_MAIN, 1, 0);
     EXPECT_TRUE(IsWindowVisible(m_dialog));
-    SendMessageA(m_dialog, kWmShowMain, 0, 0);
+    SendMessageA(m_dialog, WM_SHOW_MAIN, 0, 0);
     EXPECT_FALSE(IsWindowVisible(m_dialog));
 }
 
@@ -196,7 +196,6 @@ TEST_F(AppTest, ClosingTheDialogRemovesTheTrayIconAndEnds)
 
 TEST_F(AppTest, TrayMenuOpensOnButtonUpAndGreysAboutWhileAnAboutBoxIsOpen)
 {
-    const UINT kTrayNotify = 1124;
     StartApp();
     auto menuOpen = [&] { return !WindowsOf(m_app.Pid(), "#32768", true).empty(); };
     auto aboutBoxes = [&] {
@@ -206,13 +205,13 @@ TEST_F(AppTest, TrayMenuOpensOnButtonUpAndGreysAboutWhileAnAboutBoxIsOpen)
         return n;
     };
     // Presses, double clicks and other icon IDs open nothing.
-    for (LPARAM mouse : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_LBUTTONDBLCLK}) PostMessageA(m_dialog, kTrayNotify, 0, mouse);
-    PostMessageA(m_dialog, kTrayNotify, 1, WM_RBUTTONUP);
+    for (LPARAM mouse : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_LBUTTONDBLCLK}) PostMessageA(m_dialog, WM_TRAY_NOTIFY, 0, mouse);
+    PostMessageA(m_dialog, WM_TRAY_NOTIFY, 1, WM_RBUTTONUP);
     Sleep(400);
     EXPECT_FALSE(menuOpen());
 
     // A release opens the menu; its "&About" mnemonic opens the About box.
-    PostMessageA(m_dialog, kTrayNotify, 0, WM_RBUTTONUP);
+    PostMessageA(m_dialog, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
     ASSERT_TRUE(WaitUntil(menuOpen, 3000));
     PostMessageA(m_dialog, WM_CHAR, 'a', 0);
     ASSERT_TRUE(WaitUntil([&] { return aboutBoxes() == 1; }, 3000));
@@ -223,7 +222,7 @@ TEST_F(AppTest, TrayMenuOpensOnButtonUpAndGreysAboutWhileAnAboutBoxIsOpen)
     }
 
     // With the box open the item is greyed: choosing it again opens no second box.
-    PostMessageA(m_dialog, kTrayNotify, 0, WM_LBUTTONUP);
+    PostMessageA(m_dialog, WM_TRAY_NOTIFY, 0, WM_LBUTTONUP);
     ASSERT_TRUE(WaitUntil(menuOpen, 3000));
     PostMessageA(m_dialog, WM_CHAR, 'a', 0);
     Sleep(500);
@@ -267,7 +266,7 @@ TEST_F(StartAndQuitTest, APhonePluggedBeforeTheStartIsOpenedAndTheQuitReleasesIt
     StartApp();
     // The library announces the phone when the window registers, as for a plug.
     ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Opening VOIP device...")) << Text(IDC_DEVICE_INFO);
-    PostMessageA(m_dialog, WM_TIMER, kTimerDetect, 0);
+    PostMessageA(m_dialog, WM_TIMER, TIMER_DETECT, 0);
     ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
     Sim("hook off");
     ASSERT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook")) << "the phone is polled";
@@ -309,7 +308,7 @@ TEST_F(StartAndQuitTest, ALibraryWithoutTheEntryPointIsReportedAndTheProgramEnds
 TEST_F(StartAndQuitTest, TrayMenuExitEndsTheProgram)
 {
     StartApp();
-    PostMessageA(m_dialog, kTrayCallback, 0, WM_RBUTTONUP);
+    PostMessageA(m_dialog, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
     ASSERT_TRUE(WaitUntil([&] { return !WindowsOf(m_app.Pid(), "#32768", true).empty(); }, 3000));
     PostMessageA(m_dialog, WM_CHAR, 'e', 0);  // "&Exit"
     ASSERT_TRUE(m_app.WaitExit(10000));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AppMessages.h"
 #include "Handle.h"
 
 namespace e2e {
@@ -68,8 +69,13 @@ std::string ItemText(HWND dialog, int id);
 HWND FindMainDialog(DWORD pid);
 // The hidden quit-request window.
 HWND FindInitWindow();
+// The tag of the program's quit request, with `middle` in the bits the program does not look at.
+constexpr ULONG_PTR QuitTag(unsigned middle = 0)
+{
+    return ((ULONG_PTR)QUIT_TAG_HIGH << 16) | ((middle & 0xFF) << 8) | QUIT_TAG_LOW;
+}
 // Sends WM_COPYDATA with the given tag to the quit-request window; the send's result.
-LRESULT SendQuitRequest(ULONG_PTR tag);
+LRESULT SendQuitRequest(ULONG_PTR tag = QuitTag());
 
 // The program's single-instance cell, shared with every process of VnDevDemo.exe: the test maps
 // the program file's image, which shares the section.
