@@ -65,16 +65,18 @@ void Store(SkypeCallEntry& e, const char* text)
     e.text[length] = '\0';
 }
 
-// A slot for a call not seen before: a free one, else the least recent call's.
+// A slot for a call not seen before: a free one, else the least recent call's that does not
+// ring the phone. A ringing call makes room only when every call rings, so the buzzer always
+// has a call left that the answer key takes and whose end silences it.
 SkypeCallEntry& Add(SkypeCallTable& t, const char* text)
 {
-    SkypeCallEntry* slot = &t.calls[0];
+    SkypeCallEntry* slot = nullptr;
     for (SkypeCallEntry& e : t.calls) {
         if (!e.text[0]) {
             slot = &e;
             break;
         }
-        if (e.order < slot->order)
+        if (!slot || (e.ringing < slot->ringing) || (e.ringing == slot->ringing && e.order < slot->order))
             slot = &e;
     }
     memset(slot, 0, sizeof(*slot));

@@ -15,7 +15,7 @@
 #include "VnTypes.h"
 
 enum {
-    SKYPE_MAX_CALLS = 8,          // live calls remembered; the least recent one makes room
+    SKYPE_MAX_CALLS = 8,          // live calls remembered; the least recent makes room (ringing ones last)
     SKYPE_CALL_TEXT_SIZE = 1024,  // a call notice keeps at most 1023 characters
 };
 

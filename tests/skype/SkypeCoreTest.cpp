@@ -399,6 +399,12 @@ TEST_F(SkypeCore, EachCallKeepsItsOwnStateAndTheKeysActOnTheRightOne)
         {"a ringing call while another is in progress",
          {"CALL 1 STATUS INPROGRESS", "CALL 2 STATUS RINGING", "CALL 2 DURATION 3", "CALL 1 DURATION 9"}, true, true,
          "SET CALL 2 STATUS INPROGRESS", "SET CALL 2 STATUS FINISHED"},
+        // A ringing call is still there to answer after more calls than the bridge keeps.
+        {"ringing call outlives the table",
+         {"CALL 1 STATUS RINGING", "CALL 10 STATUS UNPLACED", "CALL 11 STATUS UNPLACED", "CALL 12 STATUS UNPLACED",
+          "CALL 13 STATUS UNPLACED", "CALL 14 STATUS UNPLACED", "CALL 15 STATUS UNPLACED", "CALL 16 STATUS UNPLACED",
+          "CALL 17 STATUS UNPLACED", "CALL 18 STATUS ROUTING"},
+         true, true, "SET CALL 1 STATUS INPROGRESS", "SET CALL 1 STATUS FINISHED"},
         // Free text that mentions calls is no call status.
         {"mood text", {"CALL 3 STATUS RINGING", "USER bob MOOD_TEXT I MISSED your CALL 3 STATUS FINISHED"}, true, true,
          "SET CALL 3 STATUS INPROGRESS", "SET CALL 3 STATUS FINISHED"},
