@@ -14,7 +14,6 @@
 
 namespace e2e {
 
-
 // Strings of the program's string table, read from the program file.
 std::string ProgramString(int id);
 

@@ -8,9 +8,6 @@
 
 namespace e2e {
 
-
-// Panel controls.
-
 class DeviceTest : public AppTest {
 protected:
     bool Shown(int id) { return (GetWindowLongA(GetDlgItem(m_dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }

@@ -11,7 +11,6 @@
 
 namespace e2e {
 
-
 class SkypeAppTest : public AppTest {
 protected:
     void SetUp() override
