@@ -10,6 +10,7 @@ namespace inst {
 const char kVendorPrefix[] = "USB\\VID_0b5e";
 const char kDriverIniName[] = "\\program.ini";
 const char kLaunchIniFile[] = ".\\program.ini";
+const char kNativeInstallerName[] = VN_NATIVE_INSTALLER;  // named by the build
 
 namespace {
 
@@ -40,17 +41,16 @@ DeviceEntry ParseDeviceEntry(const std::string& value)
     return entry;
 }
 
-std::string CopyFailureMessage(SetupService& service, const std::string& infPath, uint32_t error)
+std::string FailureMessage(SetupService& service, unsigned textId, const std::string& subject, uint32_t error)
 {
-    if (error == kErrorNoCatalogForOemInf) return service.ResourceString(IDS_NO_CATALOG);
     char code[16];
     snprintf(code, sizeof code, "%lx", (unsigned long)error);
-    // The path goes in as it is: a "%" in it stays text.
-    std::string text = service.ResourceString(IDS_COPY_FAILED);
+    // The subject goes in as it is: a "%" in it stays text.
+    std::string text = service.ResourceString(textId);
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
-            out += text[i + 1] == '1' ? infPath : std::string(code);
+            out += text[i + 1] == '1' ? subject : std::string(code);
             ++i;
         } else {
             out += text[i];
@@ -59,10 +59,41 @@ std::string CopyFailureMessage(SetupService& service, const std::string& infPath
     return out;
 }
 
-void Installer::Run()
+std::string CopyFailureMessage(SetupService& service, const std::string& infPath, uint32_t error)
 {
-    InstallDrivers();
-    LaunchPrograms();
+    if (error == kErrorNoCatalogForOemInf) return service.ResourceString(IDS_NO_CATALOG);
+    return FailureMessage(service, IDS_COPY_FAILED, infPath, error);
+}
+
+int Installer::Run(const std::string& arguments)
+{
+    if (m_service.IsWow64()) return RunNativeInstaller(arguments);
+    m_restartNeeded = false;
+    int code = InstallDrivers() ? kExitDone : kExitDriverFailed;
+    if (!LaunchPrograms() && code == kExitDone) code = kExitLaunchFailed;
+    OfferRestart();
+    return code;
+}
+
+int Installer::RunNativeInstaller(const std::string& arguments)
+{
+    // The 32-bit setup services cannot install drivers on 64-bit Windows: the 64-bit installer
+    // does the whole run, from the same folder, with the same program.ini and working directory.
+    const std::string native = m_service.ProgramDirectory() + "\\" + kNativeInstallerName;
+    uint32_t exitCode = 0;
+    if (m_service.RunAndWait(native, arguments, m_service.CurrentDirectory(), &exitCode)) return (int)exitCode;
+    m_service.ShowMessage(FailureMessage(m_service, IDS_NO_NATIVE_INSTALLER, native, m_service.LastError()),
+                          m_service.ResourceString(IDS_CAPTION_DRIVERS));
+    return kExitNoNativeInstaller;
+}
+
+void Installer::OfferRestart()
+{
+    if (!m_restartNeeded) return;
+    const std::string caption = m_service.ResourceString(IDS_CAPTION_DRIVERS);
+    if (!m_service.AskYesNo(m_service.ResourceString(IDS_RESTART_QUESTION), caption)) return;
+    if (!m_service.RestartWindows())
+        m_service.ShowMessage(FailureMessage(m_service, IDS_RESTART_FAILED, "", m_service.LastError()), caption);
 }
 
 bool Installer::IsOldWindows()
@@ -191,6 +222,7 @@ bool Installer::InstallDrivers()
     infCount = std::max(0, std::min(infCount, kMaxInfSections));
     const int state = m_state = ConfigurationState();
 
+    bool allInstalled = true;
     for (int n = 1; n <= infCount; ++n) {
         const std::string section = Numbered("INF", n);
         std::string path = m_service.ProfileString(section, "path", kNameLimit, iniFile);
@@ -211,7 +243,16 @@ bool Installer::InstallDrivers()
                 chosen = true;
             }
             if (chosen && !id.empty()) {
-                m_service.UpdateDriver(id, infPath);  // a failure is ignored
+                bool restart = false;
+                if (m_service.UpdateDriver(id, infPath, &restart)) {
+                    m_restartNeeded = m_restartNeeded || restart;
+                } else {
+                    // Reported like a failed pre-install; the remaining packages still go in.
+                    const uint32_t error = m_service.LastError();
+                    m_service.ShowMessage(FailureMessage(m_service, IDS_UPDATE_FAILED, infPath, error),
+                                          m_service.ResourceString(IDS_CAPTION_DRIVERS));
+                    allInstalled = false;
+                }
                 continue;
             }
         }
@@ -220,21 +261,30 @@ bool Installer::InstallDrivers()
         m_service.ShowMessage(CopyFailureMessage(m_service, infPath, error), m_service.ResourceString(IDS_CAPTION_DRIVERS));
         return false;
     }
-    return true;
+    return allInstalled;
 }
 
-void Installer::LaunchPrograms()
+bool Installer::LaunchPrograms()
 {
     const std::string dir = m_service.CurrentDirectory();
+    // An elevated installer's programs would run elevated too, where Windows keeps the messages
+    // of programs running as the user (the softphone's among them) away from them.
+    const bool elevated = m_service.IsElevated();
+    bool allOpened = true;
     for (int n = 1; n <= kMaxApps; ++n) {
         const std::string section = Numbered("APP", n);
         std::string path = m_service.ProfileString(section, "path", kNameLimit, kLaunchIniFile);
         std::string program = m_service.ProfileString(section, "program", kNameLimit, kLaunchIniFile);
-        if (program.empty()) return;
-        intptr_t result = m_service.OpenProgram(dir + "\\" + path + "\\" + program);
-        if (result <= 32)
+        if (program.empty()) break;
+        const std::string full = dir + "\\" + path + "\\" + program;
+        if (elevated && m_service.OpenProgramAsDesktopUser(full, dir)) continue;
+        intptr_t result = m_service.OpenProgram(full);
+        if (result <= 32) {
             m_service.ShowMessage(m_service.ResourceString(IDS_NO_CONFIGURATION), m_service.ResourceString(IDS_CAPTION_LAUNCH));
+            allOpened = false;
+        }
     }
+    return allOpened;
 }
 
 }  // namespace inst

@@ -26,9 +26,17 @@ constexpr size_t kHardwareIdProductLength = 21;  // strlen("USB\\VID_0b5e&PID_a4
 constexpr uint32_t kDescriptionBufferSize = 1024;  // SPDRP_DEVICEDESC buffer (1023 characters)
 constexpr int kMaxBufferGrowth = 4;          // re-reads of a hardware-ID list that keeps growing
 
+// What installer.exe ends with.
+constexpr int kExitDone = 0;               // every step did what program.ini asked
+constexpr int kExitDriverFailed = 1;       // a driver package could not be installed or updated
+constexpr int kExitLaunchFailed = 2;       // the drivers are in place, a program could not be opened
+constexpr int kExitNoNativeInstaller = 3;  // 64-bit Windows, and the 64-bit installer could not be started
+
 extern const char kVendorPrefix[];           // "USB\\VID_0b5e"
 extern const char kDriverIniName[];          // "\\program.ini" after the current directory
 extern const char kLaunchIniFile[];          // ".\\program.ini"
+// The 64-bit build of installer.exe, which the package carries beside it for 64-bit Windows.
+extern const char kNativeInstallerName[];    // "installer64.exe"
 
 struct DeviceEntry {
     std::string product;        // up to 8 characters, e.g. "PID_a490"
@@ -59,18 +67,27 @@ constexpr int kSearchMatched = 1;
 // The text of a failed pre-install from the string table: "Failed to copy oem inf <path>,
 // error = 0x<hex>", or the catalogue text for ERROR_NO_CATALOG_FOR_OEM_INF.
 std::string CopyFailureMessage(SetupService& service, const std::string& infPath, uint32_t error);
+// A string-table text with %1 replaced by `subject` and %2 by the error code in lower-case
+// hexadecimal; a "%" in the subject stays text.
+std::string FailureMessage(SetupService& service, unsigned textId, const std::string& subject, uint32_t error);
 
 class Installer {
 public:
     explicit Installer(SetupService& service) : m_service(service) {}
 
-    // The start routine's steps 2 and 3: driver installation, then program launch.
-    void Run();
+    // The whole run: driver installation, then program launch, then the restart the drivers
+    // asked for; the exit code (kExit...). A 32-bit installer on 64-bit Windows hands the whole
+    // run, with its arguments, to the 64-bit installer beside it and ends with its exit code.
+    int Run(const std::string& arguments = "");
 
-    // Driver installation; false when it ended on a failed pre-install (the result is not used).
+    // Driver installation; false when a package failed (a failed pre-install ends the step, a
+    // failed update is reported and the step goes on).
     bool InstallDrivers();
-    // APP1..APP8 in order until the first without "program".
-    void LaunchPrograms();
+    // APP1..APP8 in order until the first without "program"; false when one could not be opened.
+    // An elevated installer opens them with the desktop user's rights where it can.
+    bool LaunchPrograms();
+    // True when a driver update of this run asked for a restart of Windows.
+    bool RestartNeeded() const { return m_restartNeeded; }
 
     // Steps of the driver installation, public for the tests.
     bool IsOldWindows();
@@ -93,6 +110,8 @@ public:
     }
 
 private:
+    int RunNativeInstaller(const std::string& arguments);
+    void OfferRestart();
     // The first hardware ID of the current device, or false when it cannot be read.
     bool ReadFirstHardwareId(DeviceList list, std::string* id);
     bool ReadDescription(DeviceList list, std::string* desc);
@@ -103,6 +122,7 @@ private:
     std::string m_devDesc;
     std::string m_matchedId;
     int m_state = -1;
+    bool m_restartNeeded = false;
     std::vector<uint8_t> m_idBuffer;  // grows to the largest hardware-ID list seen
 };
 

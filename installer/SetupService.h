@@ -14,6 +14,7 @@ constexpr uint32_t kErrorSuccess = 0;
 constexpr uint32_t kErrorInsufficientBuffer = 122;       // ERROR_INSUFFICIENT_BUFFER
 constexpr uint32_t kErrorNoMoreItems = 259;              // ERROR_NO_MORE_ITEMS
 constexpr uint32_t kErrorNoCatalogForOemInf = 0xE000022F;  // ERROR_NO_CATALOG_FOR_OEM_INF
+constexpr uint32_t kErrorInWow64 = 0xE0000235;           // ERROR_IN_WOW64
 
 // Device registry properties the searches read.
 enum class DeviceProperty { HardwareId, DeviceDesc };
@@ -29,6 +30,17 @@ public:
     // GetVersion(): bit 31 set for the Windows 9x family, low byte the major version.
     virtual uint32_t WindowsVersion() = 0;
     virtual std::string CurrentDirectory() = 0;
+    // The folder installer.exe itself was started from (no trailing backslash).
+    virtual std::string ProgramDirectory() = 0;
+    // IsWow64Process of this process: a 32-bit program on 64-bit Windows, where the setup
+    // services refuse to install drivers (ERROR_IN_WOW64).
+    virtual bool IsWow64() = 0;
+    // The process token is elevated (TokenElevation), as a start with administrator rights is.
+    virtual bool IsElevated() = 0;
+    // Starts `program` with `arguments` in `directory` and waits for it to end; false (with
+    // LastError) when it could not be started.
+    virtual bool RunAndWait(const std::string& program, const std::string& arguments, const std::string& directory,
+                            uint32_t* exitCode) = 0;
     // GetPrivateProfileStringA with an empty default and a buffer of limit + 1 characters: the
     // value, cut to `limit` characters; "" when the key is missing.
     virtual std::string ProfileString(const std::string& section, const std::string& key, size_t limit,
@@ -53,14 +65,24 @@ public:
     // --- driver packages -------------------------------------------------------------------
     // SetupCopyOEMInfA(path, no media location, SPOST_NONE, style 0, no name buffer).
     virtual bool CopyOemInf(const std::string& infPath) = 0;
-    // UpdateDriverForPlugAndPlayDevicesA(no window, id, path, flags 0, reboot flag).
-    virtual bool UpdateDriver(const std::string& hardwareId, const std::string& infPath) = 0;
+    // UpdateDriverForPlugAndPlayDevicesA(no window, id, path, flags 0, reboot flag); *restart
+    // is set when the update needs Windows to restart before it takes effect.
+    virtual bool UpdateDriver(const std::string& hardwareId, const std::string& infPath, bool* restart) = 0;
 
     // --- shell and user --------------------------------------------------------------------
     // ShellExecuteA(no window, "open", path, no parameters, no directory, SW_SHOWNORMAL).
     virtual intptr_t OpenProgram(const std::string& path) = 0;
+    // Opens the program with the rights of the user signed in to the desktop, through the
+    // desktop shell's own ShellExecute, in `directory`. False when the shell cannot be reached
+    // (no desktop shell, or it does not offer that interface) or the program is not there;
+    // nothing was started then.
+    virtual bool OpenProgramAsDesktopUser(const std::string& path, const std::string& directory) = 0;
     // MessageBoxA(no owner, text, caption, MB_OK); returns when it is dismissed.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+    // MessageBoxA(no owner, text, caption, MB_YESNO); true for Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+    // Restarts Windows (with the shutdown privilege enabled); false with LastError when refused.
+    virtual bool RestartWindows() = 0;
     // A text of the program's string table.
     virtual std::string ResourceString(unsigned id) = 0;
 

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "DesktopShell.h"
+
 namespace inst {
 
 namespace {
@@ -34,6 +36,65 @@ std::string Win32SetupService::CurrentDirectory()
     std::vector<char> dir(size + 1, 0);
     DWORD got = GetCurrentDirectoryA(size + 1, dir.data());
     return std::string(dir.data(), got <= size ? got : 0);
+}
+
+std::string Win32SetupService::ProgramDirectory()
+{
+    std::vector<char> path(MAX_PATH, 0);
+    for (;;) {
+        DWORD got = GetModuleFileNameA(nullptr, path.data(), (DWORD)path.size());
+        if (got == 0) return "";
+        if (got < path.size()) break;
+        path.assign(path.size() * 2, 0);  // cut to fit: try a larger buffer
+    }
+    std::string dir(path.data());
+    size_t slash = dir.find_last_of("\\/");
+    return slash == std::string::npos ? "" : dir.substr(0, slash);
+}
+
+bool Win32SetupService::IsWow64()
+{
+    // IsWow64Process is missing on the oldest systems, which have no 64-bit edition to run on.
+    using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+    auto isWow64Process = reinterpret_cast<IsWow64ProcessFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+bool Win32SetupService::IsElevated()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return ok && elevation.TokenIsElevated;
+}
+
+bool Win32SetupService::RunAndWait(const std::string& program, const std::string& arguments,
+                                   const std::string& directory, uint32_t* exitCode)
+{
+    // The command line names the program quoted, as the program's own start would.
+    std::string line = "\"" + program + "\"";
+    if (!arguments.empty()) line += " " + arguments;
+    std::vector<char> command(line.begin(), line.end());
+    command.push_back(0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &process))
+        return Fail();
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    BOOL got = GetExitCodeProcess(process.hProcess, &code);
+    if (!got) Fail();
+    CloseHandle(process.hProcess);
+    *exitCode = code;
+    return got != FALSE;
 }
 
 std::string Win32SetupService::ProfileString(const std::string& section, const std::string& key, size_t limit,
@@ -86,10 +147,11 @@ bool Win32SetupService::CopyOemInf(const std::string& infPath)
     return true;
 }
 
-bool Win32SetupService::UpdateDriver(const std::string& hardwareId, const std::string& infPath)
+bool Win32SetupService::UpdateDriver(const std::string& hardwareId, const std::string& infPath, bool* restart)
 {
-    BOOL reboot = FALSE;  // not used
+    BOOL reboot = FALSE;
     if (!UpdateDriverForPlugAndPlayDevicesA(nullptr, hardwareId.c_str(), infPath.c_str(), 0, &reboot)) return Fail();
+    *restart = reboot != FALSE;
     return true;
 }
 
@@ -98,9 +160,40 @@ intptr_t Win32SetupService::OpenProgram(const std::string& path)
     return (intptr_t)ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+bool Win32SetupService::OpenProgramAsDesktopUser(const std::string& path, const std::string& directory)
+{
+    // The shell's ShellExecute does not say whether the program started: one that is not there
+    // is left to the plain start, which reports it.
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    return OpenThroughDesktopShell(path, directory);
+}
+
 void Win32SetupService::ShowMessage(const std::string& text, const std::string& caption)
 {
     MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK);
+}
+
+bool Win32SetupService::AskYesNo(const std::string& text, const std::string& caption)
+{
+    return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool Win32SetupService::RestartWindows()
+{
+    // A restart needs the shutdown privilege enabled in the token (an administrator holds it).
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        TOKEN_PRIVILEGES privileges = {};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid))
+            AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+        CloseHandle(token);
+    }
+    if (!ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_SOFTWARE | SHTDN_REASON_MINOR_INSTALLATION |
+                                       SHTDN_REASON_FLAG_PLANNED))
+        return Fail();
+    return true;
 }
 
 std::string Win32SetupService::ResourceString(unsigned id)

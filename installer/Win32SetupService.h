@@ -16,6 +16,11 @@ public:
 
     uint32_t WindowsVersion() override;
     std::string CurrentDirectory() override;
+    std::string ProgramDirectory() override;
+    bool IsWow64() override;
+    bool IsElevated() override;
+    bool RunAndWait(const std::string& program, const std::string& arguments, const std::string& directory,
+                    uint32_t* exitCode) override;
     std::string ProfileString(const std::string& section, const std::string& key, size_t limit,
                               const std::string& file) override;
     int ProfileInt(const std::string& section, const std::string& key, int defaultValue,
@@ -29,10 +34,13 @@ public:
     uint32_t LastError() override { return m_lastError; }
 
     bool CopyOemInf(const std::string& infPath) override;
-    bool UpdateDriver(const std::string& hardwareId, const std::string& infPath) override;
+    bool UpdateDriver(const std::string& hardwareId, const std::string& infPath, bool* restart) override;
 
     intptr_t OpenProgram(const std::string& path) override;
+    bool OpenProgramAsDesktopUser(const std::string& path, const std::string& directory) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    bool RestartWindows() override;
     std::string ResourceString(unsigned id) override;
     bool Contains(const std::string& text, const std::string& part) override;
 

@@ -39,16 +39,42 @@ public:
     std::set<int> failingOpens;                 // numbers (1-based) of GetClassDevices calls that fail
     std::map<int, uint32_t> enumEndErrors;      // list number -> error at its end instead of ERROR_NO_MORE_ITEMS
     std::map<std::string, uint32_t> copyErrors;  // INF path -> error of SetupCopyOEMInfA
-    std::set<std::string> failingUpdates;        // INF paths whose driver update fails
+    std::map<std::string, uint32_t> failingUpdates;  // INF path -> error of its driver update
+    std::set<std::string> restartingUpdates;     // INF paths whose update asks for a restart
+    bool wow64 = false;
+    bool elevated = false;
+    std::string programDirectory = "C:\\package";
+    std::map<std::string, uint32_t> runResults;  // program -> exit code; a missing one cannot start (error 2)
+    bool desktopShell = true;                    // OpenProgramAsDesktopUser reaches the desktop's shell
+    bool answerYes = false;                      // the answer to AskYesNo
+    uint32_t restartError = 0;                   // RestartWindows fails with it when not 0
     std::map<std::string, intptr_t> openResults; // program path -> ShellExecuteA result (default 42)
 
-    std::vector<std::string> actions;            // "copy <path>", "update <id> <path>", "open <path>", "box <caption>: <text>"
+    // "copy <path>", "update <id> <path>", "open <path>", "open as user <path> in <dir>",
+    // "run <program> [<arguments>] in <dir>", "box <caption>: <text>", "ask <caption>: <text>", "restart"
+    std::vector<std::string> actions;
     std::vector<std::string> reads;              // "<file>|<section>|<key>|<limit>"
     int opens = 0;
     int destroys = 0;
 
     uint32_t WindowsVersion() override { return version; }
     std::string CurrentDirectory() override { return directory; }
+    std::string ProgramDirectory() override { return programDirectory; }
+    bool IsWow64() override { return wow64; }
+    bool IsElevated() override { return elevated; }
+
+    bool RunAndWait(const std::string& program, const std::string& arguments, const std::string& dir,
+                    uint32_t* exitCode) override
+    {
+        actions.push_back("run " + program + (arguments.empty() ? "" : " " + arguments) + " in " + dir);
+        auto r = runResults.find(program);
+        if (r == runResults.end()) {
+            m_lastError = 2;  // ERROR_FILE_NOT_FOUND
+            return false;
+        }
+        *exitCode = r->second;
+        return true;
+    }
 
     std::string ProfileString(const std::string& section, const std::string& key, size_t limit,
                               const std::string& file) override
@@ -122,11 +148,15 @@ public:
         return false;
     }
 
-    bool UpdateDriver(const std::string& hardwareId, const std::string& infPath) override
+    bool UpdateDriver(const std::string& hardwareId, const std::string& infPath, bool* restart) override
     {
         actions.push_back("update " + hardwareId + " " + infPath);
-        if (!failingUpdates.count(infPath)) return true;
-        m_lastError = 0xE000020B;  // ERROR_NO_SUCH_DEVINST
+        auto f = failingUpdates.find(infPath);
+        if (f == failingUpdates.end()) {
+            *restart = restartingUpdates.count(infPath) != 0;
+            return true;
+        }
+        m_lastError = f->second;
         return false;
     }
 
@@ -137,9 +167,29 @@ public:
         return r == openResults.end() ? 42 : r->second;
     }
 
+    bool OpenProgramAsDesktopUser(const std::string& path, const std::string& dir) override
+    {
+        if (!desktopShell) return false;
+        actions.push_back("open as user " + path + " in " + dir);
+        return true;
+    }
+
     void ShowMessage(const std::string& text, const std::string& caption) override
     {
         actions.push_back("box " + caption + ": " + text);
+    }
+
+    bool AskYesNo(const std::string& text, const std::string& caption) override
+    {
+        actions.push_back("ask " + caption + ": " + text);
+        return answerYes;
+    }
+
+    bool RestartWindows() override
+    {
+        actions.push_back("restart");
+        m_lastError = restartError;
+        return restartError == 0;
     }
 
     // The program's string table.
@@ -152,6 +202,10 @@ public:
         case IDS_NO_CATALOG: return "Please click \"Yes\" to proceed the full installation";
         case IDS_CAPTION_DRIVERS: return "Installer";
         case IDS_CAPTION_LAUNCH: return "VNNet Installer";
+        case IDS_UPDATE_FAILED: return "Failed to update the driver with %1, error = 0x%2";
+        case IDS_NO_NATIVE_INSTALLER: return "no 64-bit installer %1 (0x%2)";
+        case IDS_RESTART_QUESTION: return "Restart now?";
+        case IDS_RESTART_FAILED: return "no restart (0x%2)";
         default: return "";
         }
     }

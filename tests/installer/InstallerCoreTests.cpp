@@ -3,6 +3,8 @@
 // hardware IDs and descriptions, INI defaults and limits, failures and the program launch.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "FakeSetupService.h"
 
 using namespace inst;
@@ -101,7 +103,6 @@ TEST(InstallerStates, AttachedChoiceOfHardwareIdPerInfName)
     s.ini["INF2"] = {{"install", "usbaudio.inf"}};
     s.ini["INF3"] = {{"install", "phone.inf"}};    // neither: pre-installed
     s.ini["INF4"] = {{"install", "vncom2.inf"}};
-    s.failingUpdates = {"C:\\setup\\COMAUD.INF"};  // a failed update is ignored
     s.devices = {Device(IdList({kPhoneIds}), "Generic")};
     Installer installer(s);
     EXPECT_TRUE(installer.InstallDrivers());
@@ -395,4 +396,123 @@ TEST(InstallerLaunch, OpensInOrderReportsFailuresAndStopsAtTheFirstGap)
     Installer(all).LaunchPrograms();
     EXPECT_EQ(all.actions.size(), 8u);
     EXPECT_EQ(all.actions.back(), "open C:\\setup\\\\p8.exe");
+}
+
+TEST(InstallerFailures, AFailedDriverUpdateIsReportedAndTheOtherPackagesStillGoIn)
+{
+    // ERROR_IN_WOW64: what a 32-bit installer meets on 64-bit Windows; 5: access denied.
+    for (uint32_t error : {kErrorInWow64, 5u}) {
+        SCOPED_TRACE(error);
+        FakeSetupService s;
+        StandardIni(s);
+        s.ini["APP1"] = {{"program", "run.cmd"}};
+        s.devices = {Device(IdList({kPhoneIds}), "Generic")};
+        s.failingUpdates = {{"C:\\setup\\drv\\vncom.inf", error}};
+        Installer installer(s);
+        EXPECT_EQ(installer.Run(), kExitDriverFailed);
+        char code[16];
+        snprintf(code, sizeof code, "%x", error);
+        EXPECT_EQ(s.actions, (std::vector<std::string>{
+                                 "update USB\\VID_0B5E&PID_A490 C:\\setup\\drv\\vncom.inf",
+                                 "box Installer: Failed to update the driver with C:\\setup\\drv\\vncom.inf, error = 0x" +
+                                     std::string(code),
+                                 "update USB\\VID_0B5E&PID_A490&MI_01 C:\\setup\\VnAud.inf", "copy C:\\setup\\vnextra.inf",
+                                 "open C:\\setup\\\\run.cmd"}));
+    }
+}
+
+TEST(InstallerExitCodes, EachOutcomeHasItsCode)
+{
+    FakeSetupService done;
+    StandardIni(done);
+    done.ini["APP1"] = {{"program", "run.cmd"}};
+    EXPECT_EQ(Installer(done).Run(), kExitDone);
+
+    FakeSetupService copyFails;
+    StandardIni(copyFails);
+    copyFails.copyErrors = {{"C:\\setup\\VnAud.inf", 2}};
+    copyFails.ini["APP1"] = {{"program", "missing.exe"}};
+    copyFails.openResults = {{"C:\\setup\\\\missing.exe", 2}};
+    EXPECT_EQ(Installer(copyFails).Run(), kExitDriverFailed) << "the driver failure is the one to tell";
+
+    FakeSetupService launchFails;
+    launchFails.ini["APP1"] = {{"program", "missing.exe"}};
+    launchFails.openResults = {{"C:\\setup\\\\missing.exe", 2}};
+    EXPECT_EQ(Installer(launchFails).Run(), kExitLaunchFailed);
+}
+
+TEST(InstallerWow64, A32BitInstallerOn64BitWindowsHandsTheRunToThe64BitOne)
+{
+    FakeSetupService s;
+    StandardIni(s);
+    s.ini["APP1"] = {{"program", "run.cmd"}};
+    s.wow64 = true;
+    s.runResults = {{"C:\\package\\installer64.exe", 1}};
+    Installer installer(s);
+    EXPECT_EQ(installer.Run("/S"), 1) << "its exit code is the run's";
+    EXPECT_EQ(s.actions, (std::vector<std::string>{"run C:\\package\\installer64.exe /S in C:\\setup"}))
+        << "no package, program or device list of its own";
+    EXPECT_EQ(s.ListsOpened(), 0);
+
+    // Without the 64-bit installer beside it, it says so and does nothing else.
+    FakeSetupService alone;
+    StandardIni(alone);
+    alone.wow64 = true;
+    EXPECT_EQ(Installer(alone).Run(), kExitNoNativeInstaller);
+    EXPECT_EQ(alone.actions, (std::vector<std::string>{"run C:\\package\\installer64.exe in C:\\setup",
+                                                       "box Installer: no 64-bit installer C:\\package\\installer64.exe (0x2)"}));
+}
+
+TEST(InstallerLaunch, AnElevatedInstallerOpensProgramsAsTheDesktopUser)
+{
+    struct Case {
+        const char* name;
+        bool elevated, desktopShell;
+        std::string action;
+    } cases[] = {
+        {"elevated", true, true, "open as user C:\\setup\\bin\\VnDevDemo.exe in C:\\setup"},
+        {"elevated, no desktop shell: the plain start", true, false, "open C:\\setup\\bin\\VnDevDemo.exe"},
+        {"not elevated: the plain start", false, true, "open C:\\setup\\bin\\VnDevDemo.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSetupService s;
+        s.ini["APP1"] = {{"path", "bin"}, {"program", "VnDevDemo.exe"}};
+        s.elevated = c.elevated;
+        s.desktopShell = c.desktopShell;
+        EXPECT_TRUE(Installer(s).LaunchPrograms());
+        EXPECT_EQ(s.actions, std::vector<std::string>{c.action});
+    }
+}
+
+TEST(InstallerRestart, ARestartTheDriversAskForIsOfferedAtTheEnd)
+{
+    struct Case {
+        const char* name;
+        bool restartAsked, yes;
+        uint32_t restartError;
+        std::vector<std::string> tail;  // what follows the program launch
+    } cases[] = {
+        {"no restart needed", false, true, 0, {}},
+        {"No leaves it", true, false, 0, {"ask Installer: Restart now?"}},
+        {"Yes restarts", true, true, 0, {"ask Installer: Restart now?", "restart"}},
+        {"a refused restart is reported", true, true, 5,
+         {"ask Installer: Restart now?", "restart", "box Installer: no restart (0x5)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSetupService s;
+        StandardIni(s);
+        s.ini["APP1"] = {{"program", "run.cmd"}};
+        s.devices = {Device(IdList({kPhoneIds}), "Generic")};
+        if (c.restartAsked) s.restartingUpdates = {"C:\\setup\\VnAud.inf"};
+        s.answerYes = c.yes;
+        s.restartError = c.restartError;
+        Installer installer(s);
+        EXPECT_EQ(installer.Run(), kExitDone);
+        EXPECT_EQ(installer.RestartNeeded(), c.restartAsked);
+        ASSERT_GE(s.actions.size(), 4u);
+        EXPECT_EQ(s.actions[3], "open C:\\setup\\\\run.cmd") << "asked only after the programs are open";
+        EXPECT_EQ(std::vector<std::string>(s.actions.begin() + 4, s.actions.end()), c.tail);
+    }
 }

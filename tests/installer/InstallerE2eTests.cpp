@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <setupapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <fstream>
@@ -152,6 +153,22 @@ void RemoveTree(const std::string& dir)
     WaitUntil([&] { return RemoveDirectoryA(dir.c_str()) || !FileExists(dir); }, 3000, 50);
 }
 
+// A message box of the process or of a process it started (the 32-bit installer on 64-bit
+// Windows runs the 64-bit one, whose boxes the person sees), or null.
+HWND FindBoxOfProcessOrChild(DWORD pid)
+{
+    if (HWND box = FindMessageBox(pid)) return box;
+    HWND found = nullptr;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == pid && entry.th32ProcessID != pid) found = FindMessageBox(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
 class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -189,7 +206,7 @@ protected:
 
     // Runs the installer in the folder; the texts and captions of its message boxes, each
     // read and dismissed as a person would.
-    std::vector<std::pair<std::string, std::string>> RunInstaller()
+    std::vector<std::pair<std::string, std::string>> RunInstaller(DWORD expectedExitCode = 0)
     {
         std::vector<std::pair<std::string, std::string>> boxes;
         EXPECT_TRUE(m_installer.Start("installer.exe", "", m_dir));
@@ -199,15 +216,15 @@ protected:
                 ADD_FAILURE() << "the installer did not end";
                 break;
             }
-            HWND box = FindMessageBox(m_installer.Pid());
+            HWND box = FindBoxOfProcessOrChild(m_installer.Pid());
             if (!box) continue;
             boxes.emplace_back(MessageBoxText(box), WindowText(box));
             PressOk(box);
             WaitUntil([&] { return !IsWindow(box); }, 5000);
         }
-        DWORD code = 1;
+        DWORD code = 0xFFFF;
         EXPECT_TRUE(m_installer.WaitExit(0, &code));
-        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(code, expectedExitCode);
         EXPECT_TRUE(WindowsOf(m_installer.Pid()).empty());
         return boxes;
     }
@@ -260,7 +277,7 @@ TEST_F(InstallerTest, NoPhonePreInstallsThenStartsProgramsUntilTheFirstGap)
     WriteIni("[INF]\r\ncnt=1\r\n[INF1]\r\ninstall=vntestaud.inf\r\n"
              "[APP1]\r\npath=apps\r\nprogram=mark.cmd\r\n[APP2]\r\nprogram=missing.exe\r\n"
              "[APP3]\r\npath=apps\r\n[APP4]\r\nprogram=missing-too.exe\r\n");
-    Boxes boxes = RunInstaller();
+    Boxes boxes = RunInstaller(2);  // a program could not be opened
     const std::string text = InstallerString(IDS_NO_CONFIGURATION);
     EXPECT_EQ(text, "Unable to detect your current install configuration.  Please check your software installation manual.");
     EXPECT_EQ(boxes, (Boxes{{text, "VNNet Installer"}}));
@@ -272,8 +289,39 @@ TEST_F(InstallerTest, NoPhonePreInstallsThenStartsProgramsUntilTheFirstGap)
 TEST_F(InstallerTest, FailedPreInstallShowsTheErrorAndEndsTheDriverStep)
 {
     WriteIni("[INF]\r\ncnt=2\r\n[INF1]\r\ninstall=vntestjunk.inf\r\n[INF2]\r\ninstall=vntestaud.inf\r\n");
-    Boxes boxes = RunInstaller();
+    Boxes boxes = RunInstaller(1);  // a driver package failed
     // SetupAPI's ERROR_EXPECTED_SECTION_NAME, in lower case
     EXPECT_EQ(boxes, (Boxes{{"Failed to copy oem inf " + m_dir + "\\vntestjunk.inf, error = 0xe0000000", "Installer"}}));
     EXPECT_FALSE(PreInstalled("vntestaud")) << "the driver step went on after the failure";
+}
+
+TEST_F(InstallerTest, On64BitWindowsWithoutThe64BitInstallerItSaysSoAndStops)
+{
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    if (!wow64) GTEST_SKIP() << "a 64-bit installer does the work itself";
+    // The 32-bit installer alone in a folder of its own.
+    const std::string alone = m_dir + "\\alone";
+    ASSERT_TRUE(CreateDirectoryA(alone.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(BinPath("installer.exe").c_str(), (alone + "\\installer.exe").c_str(), FALSE));
+    WriteIni("[INF]\r\ncnt=1\r\n[INF1]\r\ninstall=vntestaud.inf\r\n[APP1]\r\npath=apps\r\nprogram=mark.cmd\r\n");
+    std::vector<std::pair<std::string, std::string>> boxes;
+    ASSERT_TRUE(m_installer.Start(alone + "\\installer.exe", "", m_dir));
+    DWORD start = GetTickCount();
+    while (!m_installer.WaitExit(20) && GetTickCount() - start < 20000) {
+        if (HWND box = FindMessageBox(m_installer.Pid())) {
+            boxes.emplace_back(MessageBoxText(box), WindowText(box));
+            PressOk(box);
+            WaitUntil([&] { return !IsWindow(box); }, 5000);
+        }
+    }
+    DWORD code = 0;
+    ASSERT_TRUE(m_installer.WaitExit(0, &code));
+    EXPECT_EQ(code, 3u);
+    char text[512];
+    snprintf(text, sizeof text, "This is 64-bit Windows: its drivers are installed by %s\\installer64.exe, which could "
+             "not be started (error = 0x2).", alone.c_str());
+    EXPECT_EQ(boxes, (Boxes{{text, "Installer"}}));
+    EXPECT_FALSE(PreInstalled("vntestaud")) << "no driver work of its own";
+    EXPECT_FALSE(FileExists(m_dir + "\\apps\\marker.txt")) << "and no program started";
 }
