@@ -2,6 +2,7 @@
 
 #include "PhoneDevice.h"
 #include "VnIpDemoDlg.h"
+#include "DesktopWorkArea.h"
 #include "resource.h"
 
 CPhoneSwitchDlg::CPhoneSwitchDlg(CVnIpDemoDlg* mainDlg)
@@ -25,13 +26,14 @@ END_MESSAGE_MAP()
 BOOL CPhoneSwitchDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The bottom-right corner of the work area, beside the notification area where the tray
+    // icon is, not under the taskbar.
     RECT rect;
     ::GetWindowRect(m_hWnd, &rect);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    int x = ::GetSystemMetrics(SM_CXSCREEN) - width;
-    int y = ::GetSystemMetrics(SM_CYSCREEN) - height;
-    MoveWindow(x < 0 ? 0 : x, y < 0 ? 0 : y, width, height, TRUE);
+    const ScreenPoint at = PlaceBottomRight(WorkArea(), width, height);
+    MoveWindow(at.x, at.y, width, height, TRUE);
     OnSwitch();
     // Enter means Exit: the keyboard focus starts on the default button, not on the switch.
     ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(IDOK), TRUE);

@@ -19,10 +19,19 @@ std::string SerialToStore(const std::string& typed)
     return serial.substr(0, serial.find('\0'));
 }
 
-WORD ProductIdFromIni(UINT value)
+bool IsStorableSerial(const std::string& typed)
 {
-    if (value == 0 || value > 0xFFFF) return SERIAL_DEFAULT_PRODUCT_ID;
-    return (WORD)value;
+    if (typed.empty() || typed.size() > (size_t)CPhonePeripherals::SERIAL_CHARS) return false;
+    for (char c : typed)
+        if (c <= ' ' || c > '~' || c == ',') return false;
+    return true;
+}
+
+WORD ProductIdFromIni(UINT value, DWORD attachedProductId)
+{
+    if (value != 0 && value <= 0xFFFF) return (WORD)value;
+    if (attachedProductId != 0 && attachedProductId <= 0xFFFF) return (WORD)attachedProductId;
+    return SERIAL_DEFAULT_PRODUCT_ID;
 }
 
 bool ReadSerial(CPhonePeripherals& eeprom, std::string* serial)

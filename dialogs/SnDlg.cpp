@@ -5,6 +5,7 @@
 #include "SerialNumber.h"
 #include "VnIpApi.h"
 #include "VnIpDemoDlg.h"
+#include "DesktopWorkArea.h"
 #include "resource.h"
 
 namespace {
@@ -56,19 +57,12 @@ BOOL CSnDlg::OnInitDialog()
     // normally waits hidden beyond the bottom-right corner).
     RECT parent = {0, 0, 0, 0};
     RECT rect;
-    RECT work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     if (m_pMainDlg && m_pMainDlg->m_hWnd) ::GetWindowRect(m_pMainDlg->m_hWnd, &parent);
     ::GetWindowRect(m_hWnd, &rect);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    int x = parent.left;
-    int y = parent.bottom;
-    if (x > work.right - width) x = work.right - width;
-    if (y > work.bottom - height) y = work.bottom - height;
-    if (x < work.left) x = work.left;
-    if (y < work.top) y = work.top;
-    MoveWindow(x, y, width, height, TRUE);
+    const ScreenPoint at = PlaceInside(WorkArea(), parent.left, parent.bottom, width, height);
+    MoveWindow(at.x, at.y, width, height, TRUE);
     return TRUE;
 }
 
@@ -134,12 +128,21 @@ bool CSnDlg::WriteTyped()
     UpdateData(TRUE);
     CPhonePeripherals* eeprom = Eeprom();
     if (!eeprom) return false;
+    if (!IsStorableSerial(m_strSerial.str())) {
+        SetStatus(IDS_SN_NOT_STORABLE);
+        Show();
+        return false;
+    }
     const std::string serial = SerialToStore(m_strSerial.str());
-    SetStatus(IDS_SN_WRITING, serial.c_str());
+    // Without a value in the INI file the phone keeps its own product ID: another would make
+    // it a different product the next time it is plugged in.
+    const WORD productId = ProductIdFromIni(::GetPrivateProfileIntA(kIniSection, kIniProductId, 0, kIniFile),
+                                            m_pMainDlg ? m_pMainDlg->ProductId() : 0);
+    CString format;
+    format.LoadString(IDS_SN_WRITING);
+    m_strStatus.Format(format, serial.c_str(), (unsigned)productId);
     Show();
     Lock(TRUE);
-    const WORD productId = ProductIdFromIni(
-        ::GetPrivateProfileIntA(kIniSection, kIniProductId, SERIAL_DEFAULT_PRODUCT_ID, kIniFile));
     // The part must hold what was written: a failed write or read-back is reported as such.
     const bool ok = WriteSerial(*eeprom, serial, SERIAL_VENDOR_ID, productId);
     SetStatus(ok ? IDS_SN_WRITE_COMPLETE : IDS_SN_WRITE_ERROR);
@@ -168,6 +171,10 @@ void CSnDlg::OnWriteVerify()
 }
 
 void CSnDlg::OnQuit() { PostMessage(WM_CLOSE); }
+
+void CSnDlg::OnOK() { OnWrite(); }
+
+void CSnDlg::OnCancel() { OnQuit(); }
 
 void CSnDlg::OnClose()
 {

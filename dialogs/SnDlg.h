@@ -30,6 +30,10 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // Enter in the serial-number field writes, as Write does; Escape quits, as Quit does (the
+    // base dialog's would end a modeless dialog and leave it hidden).
+    void OnOK() override;
+    void OnCancel() override;
 
     void OnRead();
     void OnWrite();

@@ -44,6 +44,7 @@
 #define IDS_SN_NO_EEPROM 68
 #define IDS_SKYPE_LOGGED_OUT 69
 #define IDS_SKYPE_MESSAGE 70
+#define IDS_SN_NOT_STORABLE 80
 
 // Product display names (the product table says which product shows which)
 #define IDS_NAME_PCI_PHONE 17

@@ -96,16 +96,38 @@ TEST(SerialNumber, TheStoredTextIsTheTypedOneCutToTwelveAndZeroPadded)
     EXPECT_EQ("AB", SerialToStore(std::string("AB\0CD", 5)));
 }
 
-TEST(SerialNumber, ProductIdFromTheIniFile)
+TEST(SerialNumber, ProductIdFromTheIniFileElseTheAttachedPhones)
 {
     const struct {
         UINT value;
+        DWORD attached;
         WORD productId;
     } cases[] = {
-        {0xA51C, 0xA51C}, {1, 1}, {0xFFFF, 0xFFFF},
-        {0, 0xD450},           // not a number: the profile functions give 0
-        {0x1D450, 0xD450},     // too large for a product ID
-        {(UINT)-1, 0xD450},    // negative
+        {0xA51C, 0xA51D, 0xA51C}, {1, 0xA51C, 1}, {0xFFFF, 0xA51C, 0xFFFF},  // the INI value wins
+        // no value (or not a number: the profile functions give 0): the phone keeps its own
+        {0, 0xA51C, 0xA51C},
+        {0x1D450, 0x9312, 0x9312},  // too large for a product ID
+        {(UINT)-1, 0xA51C, 0xA51C},  // negative
+        {0, 0, 0xD450},              // nothing to go by
+        {0, 0x10000, 0xD450},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.productId, ProductIdFromIni(c.value)) << std::hex << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.productId, ProductIdFromIni(c.value, c.attached)) << std::hex << c.value << " " << c.attached;
+}
+
+TEST(SerialNumber, OnlyTextsAUsbSerialNumberCanCarryAreStored)
+{
+    const struct {
+        std::string typed;
+        bool storable;
+    } cases[] = {
+        {"VN0000000001", true}, {"A", true}, {"!~#-_.", true},
+        {"", false},                 // nothing typed
+        {"ABCDEFGHIJKLM", false},    // thirteen
+        {"VN 42", false}, {"VN,42", false}, {"VN\t42", false},
+        {"VN\xE9" "42", false},       // not ASCII
+        {std::string("VN\0" "42", 5), false},
+        {"VN\x7F", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.storable, IsStorableSerial(c.typed)) << c.typed;
 }

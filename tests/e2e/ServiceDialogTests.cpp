@@ -97,10 +97,12 @@ TEST_F(ServiceDialogTest, SwitchWindowSitsInTheCornerAndTogglesTheLineSwitchPin)
     PlugAndDetect("0x651D");
     HWND sw = WaitTitled(kSwitchTitle);
     ASSERT_NE(sw, nullptr) << "detection of a switch product shows the window";
-    RECT r;
+    // The work area's corner, beside the tray, not under the taskbar.
+    RECT r, work;
     GetWindowRect(sw, &r);
-    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
-    EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(r.right, work.right);
+    EXPECT_EQ(r.bottom, work.bottom);
     EXPECT_GT(r.right - r.left, 0);
     EXPECT_FALSE(IsWindowVisible(m_dialog)) << "the main dialog stays hidden";
 
@@ -280,6 +282,43 @@ TEST_F(ServiceDialogTest, QuitUnplugAndAPhoneWithoutEeprom)
     ASSERT_TRUE(Click(sn, IDC_SN_READ));
     EXPECT_NE(Status(sn), ProgramString(IDS_SN_NO_DEVICE)) << "it works on the device now attached";
     EXPECT_TRUE(QuitApp());
+}
+
+TEST_F(ServiceDialogTest, SerialKeysRefusedTextsAndThePhonesOwnProductId)
+{
+    // No VnDevDemo.ini in the working directory, as a start from a shortcut or the Run box.
+    StartApp(BinPath("VnDevDemo.exe"), TempDir("snnoini"), "/serial");
+    PlugAndDetect("0xA51C");
+    HWND sn = WaitTitled(kSnTitle);
+    ASSERT_NE(sn, nullptr);
+    Sim("eeprom erase");
+    const std::vector<unsigned> erased = EepromBlock();
+
+    // Texts a USB serial number cannot carry are refused, and nothing is written.
+    for (const char* text : {"", "VN 42", "VN,42", "VN\xE9"}) {
+        TypeSerial(sn, text);
+        ASSERT_TRUE(Click(sn, IDC_SN_WRITE));
+        EXPECT_EQ(Status(sn), ProgramString(IDS_SN_NOT_STORABLE)) << text;
+        EXPECT_EQ(EepromBlock(), erased) << text;
+        EXPECT_TRUE(AllEnabled(sn)) << text;
+    }
+
+    // Enter in the field writes, as Write does, with the phone's own product ID.
+    TypeSerial(sn, "ENTER00001");
+    HWND field = GetDlgItem(sn, IDC_SN_SERIAL);
+    SendMessageA(sn, WM_NEXTDLGCTL, (WPARAM)field, TRUE);
+    PostMessageA(field, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Status(sn) == ProgramString(IDS_SN_WRITE_COMPLETE); }, 5000)) << Status(sn);
+    std::vector<unsigned> block = EepromBlock();
+    ASSERT_EQ(block.size(), 11u);
+    EXPECT_EQ(block[3], 0xA51Cu) << "a revision-B phone stays one";
+    EXPECT_EQ(block[4], 0x4E45u);  // "EN"
+    EXPECT_TRUE(IsWindowVisible(sn)) << "Enter does not hide the dialog";
+
+    // Escape quits, as Quit does: the window goes, the program stays.
+    PostMessageA(field, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(sn); }, 3000));
+    EXPECT_TRUE(m_app.Running());
 }
 
 TEST_F(ServiceDialogTest, SerialDialogOpensBelowTheMainDialogAndStaysOnScreen)
