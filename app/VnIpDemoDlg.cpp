@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "AppMessages.h"
+#include "MessageFilter.h"
 #include "PhoneDevice.h"
 #include "ProductTable.h"
 #include "SkypeBridge.h"
@@ -234,7 +235,12 @@ BOOL CVnIpDemoDlg::OnInitDialog()
         SkypeSetHost(g_skypeHost.get());
         SkypeUseWinTransport();
     }
-    if (SkypeInitialize()) SkypeDiscover();
+    if (SkypeInitialize()) {
+        // Started elevated, the program must still hear Skype, which runs as the user.
+        const UINT fromSkype[] = {SkypeLink.attachMsg, WM_COPYDATA};
+        AllowMessagesFromUserPrograms(m_hWnd, fromSkype, sizeof fromSkype / sizeof fromSkype[0], SystemMessageFilter());
+        SkypeDiscover();
+    }
     SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
     if (m_bSerialDialogAtStart) PostMessage(WM_OPEN_SERIAL_DIALOG, 0, 0);
     return FALSE;
