@@ -405,7 +405,8 @@ BOOL CVn440PhoneSwitch::SetSwitch(BOOL on) { return Vn440SetLineSwitch(*this, on
 BOOL Vn440SetLineSwitch(CPhoneDevice& device, BOOL on)
 {
     CLockGuard lock(device.m_csLock);
-    DrvSetGpio(GPIO_LINE_SWITCH, on);
+    // The state follows the pin: a phone that did not take the change keeps the side it is on.
+    if (!DrvSetGpio(GPIO_LINE_SWITCH, on)) return FALSE;
     device.m_bSwitch = on;
     return TRUE;
 }

@@ -97,13 +97,13 @@ BOOL DrvSetGpio(BYTE mask, BOOL high)
 {
     if (!LoadEntry())
         return FALSE;  // nothing was driven, so nothing is reported as done
+    // Read, change one pin, write back: without both reads, writing would drive every other
+    // pin to a level nobody chose.
     BYTE levels = 0;
     BYTE enables = 0;
-    DrvGetReg(CHIP_GPIO_DATA, &levels);
-    DrvGetReg(CHIP_GPIO_ENABLE, &enables);
-    DrvSetReg(CHIP_GPIO_DATA, high ? (BYTE)(levels | mask) : (BYTE)(levels & ~mask));
-    DrvSetReg(CHIP_GPIO_ENABLE, (BYTE)(enables | mask));
-    return TRUE;
+    if (!DrvGetReg(CHIP_GPIO_DATA, &levels) || !DrvGetReg(CHIP_GPIO_ENABLE, &enables)) return FALSE;
+    if (!DrvSetReg(CHIP_GPIO_DATA, high ? (BYTE)(levels | mask) : (BYTE)(levels & ~mask))) return FALSE;
+    return DrvSetReg(CHIP_GPIO_ENABLE, (BYTE)(enables | mask)) ? TRUE : FALSE;
 }
 
 BYTE DrvTestGpio(BYTE mask)

@@ -120,6 +120,17 @@ TEST_F(ServiceDialogTest, SwitchWindowSitsInTheCornerAndTogglesTheLineSwitchPin)
         EXPECT_EQ(SwitchPinHigh(), p.high) << p.caption;
     }
     EXPECT_EQ(ItemText(sw, IDOK), "&Exit");
+
+    // A press while the phone no longer answers (pulled out, its removal not yet handled):
+    // the button keeps telling the side the phone is really on.
+    Sim("refuse 2");
+    ASSERT_TRUE(Click(sw, IDC_PHONE_SWITCH));
+    EXPECT_EQ(ItemText(sw, IDC_PHONE_SWITCH), "&Enable IP Phone");
+    Sim("refuse none");
+    EXPECT_FALSE(SwitchPinHigh());
+    ASSERT_TRUE(Click(sw, IDC_PHONE_SWITCH));
+    EXPECT_EQ(ItemText(sw, IDC_PHONE_SWITCH), "&Disable IP Phone") << "and the next press works";
+    EXPECT_TRUE(SwitchPinHigh());
 }
 
 TEST_F(ServiceDialogTest, ExitEnterAndCloseBoxHideTheWindowAndTheNextSwitchProductShowsItFresh)
