@@ -59,11 +59,13 @@ protected:
     bool SwitchPinDriven() { return (std::stoul(Sim("reg chip 0x13"), nullptr, 16) & kGpioLineSwitch) != 0; }
     bool SwitchPinHigh() { return (std::stoul(Sim("reg chip 0x12"), nullptr, 16) & kGpioLineSwitch) != 0; }
 
-    // Types into the serial-number field as a person would: select all, then one key at a time.
+    // Types into the serial-number field as a person would: select all, delete, then one key at
+    // a time.
     void TypeSerial(HWND sn, const std::string& text)
     {
         HWND edit = GetDlgItem(sn, IDC_SN_SERIAL);
         SendMessageA(edit, EM_SETSEL, 0, -1);
+        SendMessageA(edit, WM_CLEAR, 0, 0);
         for (char c : text) SendMessageA(edit, WM_CHAR, (WPARAM)(unsigned char)c, 0);
     }
     std::string Status(HWND sn) { return ItemText(sn, IDC_SN_STATUS); }

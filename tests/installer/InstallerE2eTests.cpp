@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,12 +65,28 @@ std::string DriverInf(const char* hardwareId, const char* value)
            "[Strings]\r\nMfg=\"Varnic\"\r\nDesc=\"Varnic USB Phone driver\"\r\n";
 }
 
+// The drivers are installed by a 64-bit installer on 64-bit Windows (also when the 32-bit one
+// was started), so what they write lands in the 64-bit view of the registry, which a 32-bit test
+// sees only when it asks for it.
+const REGSAM kNativeView = KEY_WOW64_64KEY;
+
 std::string TestValue(const char* name)
 {
     char data[64] = {0};
     DWORD size = sizeof data - 1;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, kTestKey, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS) return "";
-    return data;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kTestKey, 0, KEY_READ | kNativeView, &key) != ERROR_SUCCESS) return "";
+    LONG got = RegGetValueA(key, nullptr, name, RRF_RT_REG_SZ, nullptr, data, &size);
+    RegCloseKey(key);
+    return got == ERROR_SUCCESS ? data : "";
+}
+
+void DeleteTestKey()
+{
+    HKEY software = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS | kNativeView, &software) != ERROR_SUCCESS) return;
+    RegDeleteTreeA(software, kTestKey + strlen("Software\\"));
+    RegCloseKey(software);
 }
 
 struct DeviceState {
@@ -130,7 +147,7 @@ void CleanPrefix()
     VisitDevices("", true);
     for (const char* name : kTestInfs)
         for (const char* ext : {".inf", ".pnf"}) DeleteFileA((InfFolder() + name + ext).c_str());
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kTestKey);
+    DeleteTestKey();
 }
 
 std::string InstallerString(int id) { return StringResource("installer.exe", (UINT)id); }
