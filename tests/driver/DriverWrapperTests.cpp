@@ -248,13 +248,15 @@ TEST_F(DriverWrappers, SetGpioDrivesOnlyTheMaskedPinsAsOutputs)
     }
 }
 
-TEST_F(DriverWrappers, SetGpioReportsSuccessEvenWhenTransfersFail)
+TEST_F(DriverWrappers, SetGpioFailsWithoutWritingWhenThePinsCannotBeRead)
 {
+    // Writing back what a failed read left would drive every other pin low (the phone's power
+    // among them) and report the change as made.
     FakeDriver& f = FakeDriver::Get();
     f.result = 0;
-    EXPECT_EQ(DrvSetGpio(0x08, TRUE), TRUE);
-    // the failed reads count as 0: only the masked bit is driven
-    EXPECT_EQ(ChipWrites(f.Calls(), 0x12), std::vector<BYTE>{0x08});
+    EXPECT_EQ(DrvSetGpio(0x08, TRUE), FALSE);
+    EXPECT_EQ(ChipWrites(f.Calls(), 0x12), std::vector<BYTE>{});
+    EXPECT_EQ(ChipWrites(f.Calls(), 0x13), std::vector<BYTE>{});
 }
 
 TEST_F(DriverWrappers, TestGpioReturnsTheMaskedBitsNotABoolean)
