@@ -79,7 +79,7 @@ TEST_F(DeviceTest, AFailedOpenIsNoDeviceWhateverTheArrivalSaid)
     EXPECT_EQ(Text(IDC_PRODUCT_ID), "N/A");
     EXPECT_TRUE(TrayIs("nohw", IDS_TIP_NO_HARDWARE));
     Send(WM_NULL, 0, 0);
-    EXPECT_EQ(SimState("calls_not_open"), "0") << "no device object talks to the unopened phone";
+    EXPECT_EQ(Sim("trace").find("\"op\":2,"), std::string::npos) << "no device object talks to the phone";
     EXPECT_NE(SimState("keypad").find("\"scans\":0}"), std::string::npos) << "nothing polls it";
 
     // Once the library opens it, the next arrival brings the phone up.
