@@ -42,7 +42,7 @@ public:
     void SetWord(int index, uint16_t value);
     void Erase();
     // Length of the write cycle from now on (milliseconds; above kMaxWriteCycleMs the part is
-    // out of its specification, which is how tests model a failing part).
+    // beyond its data sheet, which is how tests model a failing part).
     void SetWriteCycleMs(unsigned ms) { m_cycleUs = static_cast<uint64_t>(ms) * 1000; }
     unsigned WriteCycleMs() const { return static_cast<unsigned>(m_cycleUs / 1000); }
 
