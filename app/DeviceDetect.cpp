@@ -61,7 +61,11 @@ BOOL CVnIpDemoDlg::DetectDevice()
 {
     if (m_pDevice) return TRUE;
     UINT nameId = IDS_NOT_FOUND;
-    DrvOpen(&m_nProductId);
+    // Only what the library writes counts: the ID of the arrival message is not an opened
+    // device, and a failed open is no device whatever it left behind.
+    DWORD productId = PID_NONE;
+    if (!DrvOpen(&productId)) productId = PID_NONE;
+    m_nProductId = productId;
     const ProductRow* row = FindProduct(m_nProductId);
     if (row) {
         m_pDevice = CreateDevice(*row);
@@ -109,7 +113,7 @@ BOOL CVnIpDemoDlg::DetectDevice()
         }
     }
     RefreshDeviceDisplay(nameId, m_nProductId);
-    if (m_pDevice) UpdateTrayIcon(m_hWnd, IDS_TIP_HARDWARE_READY);
+    if (m_pDevice) UpdateTrayIcon(m_hWnd, IDS_TIP_HARDWARE_READY);  // otherwise it still says none
     ShowSerialDialog();
     return m_pDevice != nullptr;
 }

@@ -34,8 +34,8 @@ struct ProductRow {
 const ProductRow* FindProduct(DWORD productId);
 // Display name string of a product: the row's, or IDS_NOT_FOUND.
 UINT ProductNameId(DWORD productId);
-// A new device object for the row, or null for a row without a class (or a class this build
-// does not have yet).
+// A new device object for the row, or null for a row without a class (or when the allocation
+// fails).
 CPhoneDevice* CreateDevice(const ProductRow& row);
 
 bool IsPcpProduct(DWORD productId);      // line gateway without line circuit

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ChipRegisters.h"
+#include "EepromReady.h"
 #include "Sleep.h"
 #include "VnIpApi.h"
 
@@ -67,7 +68,6 @@ enum : int {
     EEPROM_ADDRESS_BITS = 6,
     EEPROM_DATA_BITS = 16,
     EEPROM_WORDS = 64,
-    EEPROM_READY_READS = 3,
     EEPROM_POST_WRITE_CLOCKS = 4,
 };
 // Write enable / disable as sent: start bit, 0 0, then 1 1 or 0 0 and six more zeros.
@@ -334,12 +334,11 @@ BOOL CPhonePeripherals::EepromWriteWord(BYTE address, WORD value)
         WritePins(m_nPins, EEPROM_PIN_CLOCK, 0);
         WritePins(m_nPins, 0, EEPROM_PIN_CLOCK);
     }
-    BOOL ready = FALSE;
-    for (int i = 0; i < EEPROM_READY_READS && !ready; ++i) {
+    // The part programs for up to its write cycle, whatever the bus does meanwhile.
+    const BOOL ready = WaitEepromReady([] {
         BYTE pins = 0;
-        DrvGetReg(CHIP_EEPROM_PINS, &pins);
-        ready = (pins & EEPROM_PIN_DATA_OUT) != 0;
-    }
+        return DrvGetReg(CHIP_EEPROM_PINS, &pins) && (pins & EEPROM_PIN_DATA_OUT) != 0;
+    });
     WritePins(m_nPins, 0, EEPROM_PIN_SELECT);
     EepromWriteEnable(FALSE);
     // A part that never showed ready may not have taken the word.

@@ -15,7 +15,12 @@ CVn440BPhoneSwitch::CVn440BPhoneSwitch() : CVn440BPhone(0) {}
 
 BOOL CVn440BPhoneSwitch::Open()
 {
+    CLockGuard lock(m_csLock);
+    // The phone's open drives the line-switch pin to the computer side; the switch keeps the
+    // side the person chose (a resume or a repair re-opens the phone), as the gateway keeps its
+    // hook and path.
     CVn440BPhone::Open();
+    Vn440SetLineSwitch(*this, m_bSwitch);
     return TRUE;
 }
 

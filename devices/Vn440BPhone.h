@@ -17,6 +17,7 @@ public:
 
 // The revision-B phone with a line switch. Unlike the first-generation switch model it opens
 // the line circuit; a failed open is not reported (the poll repairs the line circuit later).
+// Every open re-applies the switch position it holds.
 class CVn440BPhoneSwitch : public CVn440BPhone {
 public:
     CVn440BPhoneSwitch();

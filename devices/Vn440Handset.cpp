@@ -1,5 +1,6 @@
 #include "Vn440Handset.h"
 
+#include "EepromReady.h"
 #include "SkypeLink.h"
 #include "Sleep.h"
 #include "VnIpApi.h"
@@ -46,7 +47,8 @@ BOOL CVn440Handset::PollEvent()
     m_nEvent = PHONE_EVENT_NONE;
 
     BYTE scan = 0;
-    DrvGetReg(CHIP_KEY_SCAN, &scan);  // a failed read reads as 0: no table row
+    if (!DrvGetReg(CHIP_KEY_SCAN, &scan))
+        return FALSE;  // nothing read (unplugged, or a driver that stopped answering): no key
     HandsetKeyScan.keyScan = (BYTE)(scan & KEY_SCAN_MASK);
     if (HandsetKeyScan.keyScan == KEY_SCAN_NONE) {
         HandsetKeyScan.keyHeld = 0;
@@ -55,20 +57,27 @@ BOOL CVn440Handset::PollEvent()
     if (HandsetKeyScan.keyHeld == 1)
         return FALSE;  // reported once, however long it is held
 
+    // A code outside the table (two keys held together, a line that misreads) is no key: it
+    // is looked at again on the next poll, and brings nothing forward.
+    const HandsetKey* found = nullptr;
+    for (const HandsetKey& key : HandsetKeys) {
+        if (key.scanCode == HandsetKeyScan.keyScan) {
+            found = &key;
+            break;
+        }
+    }
+    if (!found)
+        return FALSE;
+
     if (dialling == 0) {
         // The first key of a number: bring Skype's window forward so that the digits passed
         // on land in its dial field, and give it the time to come up.
         SkypeSendCommand("FOCUS");
         VnSleep(FOCUS_WAIT_MS);
     }
-    for (const HandsetKey& key : HandsetKeys) {
-        if (key.scanCode == HandsetKeyScan.keyScan) {
-            m_nEvent = key.event;
-            HandsetKeyScan.keyHeld = 1;
-            return TRUE;
-        }
-    }
-    return FALSE;
+    m_nEvent = found->event;
+    HandsetKeyScan.keyHeld = 1;
+    return TRUE;
 }
 
 char CVn440Handset::GetKey()
@@ -103,11 +112,19 @@ BOOL CVn440Handset::NeedsEventThread() { return TRUE; }
 
 // CVn440HandsetSwitch ----------------------------------------------------------------------
 
-BOOL CVn440HandsetSwitch::Open() { return TRUE; }
+BOOL CVn440HandsetSwitch::Open()
+{
+    // Writes nothing until the switch has been set; from then on an open (after a resume, when
+    // the board came up with its pins as inputs) puts the switch back where the person left it.
+    if (m_bSwitchSet)
+        SetSwitch(m_bSwitch);
+    return TRUE;
+}
 
 BOOL CVn440HandsetSwitch::SetSwitch(BOOL on)
 {
     CLockGuard lock(m_csLock);
+    m_bSwitchSet = TRUE;
     BOOL result = DrvSetGpio(GPIO_LINE_SWITCH, on);
     if (result)
         m_bSwitch = on;
@@ -182,6 +199,8 @@ BOOL CVn440HandsetId::WriteEnable(BOOL enable)
 
 BOOL CVn440HandsetId::WriteEepromWord(BYTE address, WORD value)
 {
+    if (address >= EEPROM_WORDS)
+        return FALSE;  // six address bits: a larger address would write another word
     CLockGuard lock(m_csLock);
     BYTE r0 = 0;
     if (!DrvGetReg(CHIP_CONTROL, &r0))
@@ -204,18 +223,18 @@ BOOL CVn440HandsetId::WriteEepromWord(BYTE address, WORD value)
         ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, TRUE);
     }
     ShadowPinWrite(GPIO_ID_EEPROM_CLOCK, FALSE);
-    // Selected, the EEPROM holds its data output low while it programs; a bounded wait.
-    for (int i = 0; i < EEPROM_READY_POLLS; ++i) {
-        if (DrvTestGpio(GPIO_ID_EEPROM_DATA_OUT))
-            break;
-    }
+    // Selected, the EEPROM holds its data output low while it programs: a wait bounded by
+    // its write cycle. A part that never shows ready may not have taken the word.
+    const BOOL ready = WaitEepromReady([] { return DrvTestGpio(GPIO_ID_EEPROM_DATA_OUT) != 0; });
     Deselect(r0);
     WriteEnable(FALSE);
-    return TRUE;
+    return ready;
 }
 
 BOOL CVn440HandsetId::ReadEepromWord(BYTE address, WORD* value)
 {
+    if (address >= EEPROM_WORDS)
+        return FALSE;
     CLockGuard lock(m_csLock);
     BYTE r0 = 0;
     if (!DrvGetReg(CHIP_CONTROL, &r0))

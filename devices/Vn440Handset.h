@@ -62,12 +62,15 @@ public:
     enum { FOCUS_WAIT_MS = 200 };
 };
 
-// The handset with a line switch. Its open leaves the controller alone.
+// The handset with a line switch. Its open leaves the controller alone, except that once the
+// switch has been set it re-applies it.
 class CVn440HandsetSwitch : public CVn440Handset {
 public:
     BOOL Open() override;
     BOOL SetSwitch(BOOL on) override;
     BOOL HasSwitch() override;
+
+    BOOL m_bSwitchSet = FALSE;  // SetSwitch has run: the opens re-apply m_bSwitch
 };
 
 // The handset with a small 93C46-type serial EEPROM for an identification block. Chip select
@@ -82,8 +85,8 @@ public:
     BYTE gpioShadow = 0;     // copy of chip register 0x12 (GPIO data)
     BYTE gpioDirShadow = 0;  // copy of chip register 0x13 (GPIO output enable)
 
-    // Ready polls after a write before giving up on the EEPROM's ready signal.
-    enum { EEPROM_READY_POLLS = 100, EEPROM_ADDRESS_BITS = 6, EEPROM_WORD_BITS = 16 };
+    // A 93C46 of 64 words; the wait for its write cycle is in EepromReady.h.
+    enum { EEPROM_WORDS = 64, EEPROM_ADDRESS_BITS = 6, EEPROM_WORD_BITS = 16 };
 
 private:
     BOOL ShadowPinWrite(BYTE mask, BOOL high);

@@ -398,9 +398,20 @@ void Vn440WriteToneOscillators(double freq1, double freq2, WORD onCount, WORD of
 
 CVn440PhoneSwitch::CVn440PhoneSwitch(int echoCancellerModel) : CVn440Phone(echoCancellerModel) {}
 
-BOOL CVn440PhoneSwitch::Open() { return TRUE; }
+BOOL CVn440PhoneSwitch::Open()
+{
+    // Writes nothing until the switch has been set; from then on an open (after a resume, when
+    // the board came up with its pins as inputs) puts the switch back where the person left it.
+    if (m_bSwitchSet)
+        Vn440SetLineSwitch(*this, m_bSwitch);
+    return TRUE;
+}
 
-BOOL CVn440PhoneSwitch::SetSwitch(BOOL on) { return Vn440SetLineSwitch(*this, on); }
+BOOL CVn440PhoneSwitch::SetSwitch(BOOL on)
+{
+    m_bSwitchSet = TRUE;
+    return Vn440SetLineSwitch(*this, on);
+}
 
 BOOL Vn440SetLineSwitch(CPhoneDevice& device, BOOL on)
 {

@@ -81,7 +81,7 @@ public:
 };
 
 // The same phone with a line switch (enable / disable the IP phone). Its open leaves the
-// hardware alone.
+// hardware alone, except that once the switch has been set it re-applies it.
 class CVn440PhoneSwitch : public CVn440Phone {
 public:
     explicit CVn440PhoneSwitch(int echoCanceller);
@@ -89,4 +89,6 @@ public:
     BOOL Open() override;
     BOOL SetSwitch(BOOL on) override;
     BOOL HasSwitch() override;
+
+    BOOL m_bSwitchSet = FALSE;  // SetSwitch has run: the opens re-apply m_bSwitch
 };

@@ -48,7 +48,9 @@ bool WriteSerial(CPhonePeripherals& eeprom, const std::string& serial, WORD vend
     // The interface takes twelve bytes; a shorter text goes zero-padded.
     char chars[CPhonePeripherals::SERIAL_CHARS + 1] = {0};
     stored.copy(chars, CPhonePeripherals::SERIAL_CHARS);
-    const bool written = eeprom.WriteSerialBlock(chars, vendorId, productId) != FALSE;
+    // The write's own verdict only says whether every word showed ready in time; what the
+    // part holds afterwards decides.
+    eeprom.WriteSerialBlock(chars, vendorId, productId);
 
     WORD block[CPhonePeripherals::SERIAL_BLOCK_WORDS] = {0};
     if (!eeprom.ReadSerialBlock(block)) return false;
@@ -58,5 +60,5 @@ bool WriteSerial(CPhonePeripherals& eeprom, const std::string& serial, WORD vend
         const WORD expected = (WORD)((BYTE)chars[2 * w] | ((BYTE)chars[2 * w + 1] << 8));
         same = same && block[CPhonePeripherals::SERIAL_FIRST_WORD + w] == expected;
     }
-    return written && same;
+    return same;
 }

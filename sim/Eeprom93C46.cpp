@@ -1,5 +1,7 @@
 #include "Eeprom93C46.h"
 
+#include "SimClock.h"
+
 namespace vnsim {
 
 namespace {
@@ -29,7 +31,16 @@ void CSimEeprom93C46::Erase() {
     for (uint16_t& w : m_words) w = kErased;
 }
 
-void CSimEeprom93C46::SetBusyPolls(int polls) { m_busyPolls = polls < 0 ? 0 : polls; }
+bool CSimEeprom93C46::Busy() const { return m_busyUntilUs != 0 && SimClock::NowUs() < m_busyUntilUs; }
+
+void CSimEeprom93C46::PowerCycle() {
+    m_writeEnabled = false;
+    m_cs = m_sk = false;
+    m_do = true;
+    m_phase = kIdle;
+    m_pending = -1;
+    m_busyUntilUs = 0;
+}
 
 void CSimEeprom93C46::SetPins(bool cs, bool sk, bool di) {
     if (cs && !m_cs) {
@@ -50,11 +61,7 @@ void CSimEeprom93C46::SetPins(bool cs, bool sk, bool di) {
 bool CSimEeprom93C46::ReadDataOut() {
     if (!m_cs) return true;  // floating, pulled up
     if (m_phase == kReading) return m_do;
-    if (m_busyLeft > 0) {
-        --m_busyLeft;
-        return false;
-    }
-    return true;
+    return !Busy();
 }
 
 void CSimEeprom93C46::OnRisingEdge(bool di) {
@@ -141,7 +148,7 @@ void CSimEeprom93C46::StartProgramming() {
     case kProgWriteAll: for (uint16_t& w : m_words) w = m_data; break;
     }
     ++m_programs;
-    m_busyLeft = m_busyPolls;
+    m_busyUntilUs = SimClock::NowUs() + m_cycleUs;
 }
 
 void CSimEeprom93C46::Program(int index, uint16_t value) { m_words[index] = value; }

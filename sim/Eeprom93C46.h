@@ -10,10 +10,12 @@
 //   EWEN  00 11xxxx  /  EWDS 00 00xxxx  (write-enable latch; disabled at power-on)
 //   ERAL  00 10xxxx  /  WRAL 00 01xxxx + 16 data bits
 // Writes and erases only happen with the write-enable latch set. After programming starts the
-// part is busy: while selected, DO reads 0 (busy) and then 1 (ready). The busy time here is a
-// number of DO samples taken while selected (the host's ready polls), settable by tests; the
-// part ignores instructions until it is ready again. Deselected, DO floats and reads 1 (the
-// board's pull-up). Erased words read 0xFFFF.
+// part is busy for its write cycle, measured on the clock (SimClock), whatever the bus does
+// meanwhile: while selected, DO reads 0 (busy) and then 1 (ready), and the part ignores
+// instructions until it is ready again. The cycle is 5 ms by default (the 93C46's typical
+// write cycle; the part's data sheet allows up to 10 ms) and settable. Deselected, DO floats
+// and reads 1 (the board's pull-up). Erased words read 0xFFFF. Power-on clears the
+// write-enable latch; the words stay.
 #pragma once
 
 #include <cstdint>
@@ -24,24 +26,27 @@ class CSimEeprom93C46 {
 public:
     static constexpr int kWords = 64;
     static constexpr uint16_t kErased = 0xFFFF;
-    // Ready polls a write keeps the part busy by default: the first status sample after a
-    // write reads busy, the second ready.
-    static constexpr int kDefaultBusyPolls = 1;
+    static constexpr unsigned kDefaultWriteCycleMs = 5;
+    static constexpr unsigned kMaxWriteCycleMs = 10;  // the longest a working part takes
 
     CSimEeprom93C46();
 
     // The levels the board drives onto the part's inputs.
     void SetPins(bool cs, bool sk, bool di);
-    // The DO pin as the host samples it (a sample while selected and busy counts as a poll).
+    // The DO pin as the host samples it.
     bool ReadDataOut();
+    // Power lost and back: write-enable latch off, nothing selected, no cycle running.
+    void PowerCycle();
 
     uint16_t Word(int index) const;
     void SetWord(int index, uint16_t value);
     void Erase();
-    void SetBusyPolls(int polls);
-    int BusyPolls() const { return m_busyPolls; }
+    // Length of the write cycle from now on (milliseconds; above kMaxWriteCycleMs the part is
+    // beyond its data sheet, which is how tests model a failing part).
+    void SetWriteCycleMs(unsigned ms) { m_cycleUs = static_cast<uint64_t>(ms) * 1000; }
+    unsigned WriteCycleMs() const { return static_cast<unsigned>(m_cycleUs / 1000); }
 
-    bool Busy() const { return m_busyLeft > 0; }
+    bool Busy() const;
     bool WriteEnabled() const { return m_writeEnabled; }
     // Words programmed since construction (writes, erases and ERAL/WRAL each count once).
     uint64_t Programs() const { return m_programs; }
@@ -56,8 +61,8 @@ private:
     void Program(int index, uint16_t value);
 
     uint16_t m_words[kWords];
-    int m_busyPolls = kDefaultBusyPolls;
-    int m_busyLeft = 0;
+    uint64_t m_cycleUs = kDefaultWriteCycleMs * 1000;
+    uint64_t m_busyUntilUs = 0;  // clock time at which the running cycle ends
     bool m_writeEnabled = false;
     bool m_cs = false;
     bool m_sk = false;

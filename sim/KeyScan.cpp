@@ -1,5 +1,7 @@
 #include "KeyScan.h"
 
+#include "SimClock.h"
+
 namespace vnsim {
 
 namespace {
@@ -29,43 +31,61 @@ const char* CSimKeyScan::Names() {
     return "0-9 star hash delete answer hangup enter skype up down";
 }
 
-bool CSimKeyScan::Tap(uint8_t code) {
+void CSimKeyScan::Advance(uint64_t now) const {
+    while (!m_steps.empty() && m_steps.front().us >= 0 &&
+           now >= m_frontStart + static_cast<uint64_t>(m_steps.front().us)) {
+        m_frontStart += static_cast<uint64_t>(m_steps.front().us);
+        m_steps.pop_front();
+    }
+    // A finger at rest starts the next step when it is queued, not in the past.
+    if (m_steps.empty()) m_frontStart = now;
+}
+
+void CSimKeyScan::Push(Step s) {
+    Advance(SimClock::NowUs());
+    m_steps.push_back(s);
+}
+
+bool CSimKeyScan::Tap(uint8_t code, unsigned holdMs) {
     if (m_steps.size() + 2 > kMaxQueued) return false;
-    m_steps.push_back({code, kTapScans});
-    m_steps.push_back({kNoKey, kGapScans});
+    const int64_t us = static_cast<int64_t>(holdMs) * 1000;
+    Push({code, us});
+    Push({kNoKey, us});
     return true;
 }
 
 bool CSimKeyScan::Down(uint8_t code) {
     if (m_steps.size() + 1 > kMaxQueued) return false;
-    m_steps.push_back({code, -1});
+    Push({code, -1});
     return true;
 }
 
 void CSimKeyScan::Up() {
+    const uint64_t now = SimClock::NowUs();
+    Advance(now);
     for (size_t i = 0; i < m_steps.size(); ++i) {
-        if (m_steps[i].scans >= 0) continue;
-        // The held key comes up once it has been seen down at least once more, and is seen
-        // up before anything queued behind it goes down.
-        m_steps[i].scans = 1;
+        if (m_steps[i].us >= 0) continue;
+        // The held key comes up now; one still waiting behind taps is down for a tap's time.
+        m_steps[i].us = i == 0 ? static_cast<int64_t>(now - m_frontStart) : static_cast<int64_t>(kDefaultTapMs) * 1000;
         if (i + 1 == m_steps.size() || m_steps[i + 1].code != kNoKey)
-            m_steps.insert(m_steps.begin() + static_cast<long>(i) + 1, Step{kNoKey, kGapScans});
+            m_steps.insert(m_steps.begin() + static_cast<long>(i) + 1, Step{kNoKey, static_cast<int64_t>(kDefaultTapMs) * 1000});
         return;
     }
 }
 
 uint8_t CSimKeyScan::Peek() const {
+    Advance(SimClock::NowUs());
     return static_cast<uint8_t>(kUnusedLines | (m_steps.empty() ? static_cast<uint8_t>(kNoKey) : m_steps.front().code));
+}
+
+size_t CSimKeyScan::Pending() const {
+    Advance(SimClock::NowUs());
+    return m_steps.size();
 }
 
 uint8_t CSimKeyScan::Read() {
     ++m_scans;
-    const uint8_t value = Peek();
-    if (!m_steps.empty()) {
-        Step& s = m_steps.front();
-        if (s.scans > 0 && --s.scans == 0) m_steps.pop_front();
-    }
-    return value;
+    return Peek();
 }
 
 }  // namespace vnsim

@@ -6,6 +6,13 @@ namespace vnsim {
 
 bool CSimLineGateway::HandleOp(int op, VnArg p1, int* result) {
     const bool was = OffHook();
+    // The gateway with a line circuit does nothing on the line until op 24 has started it.
+    const bool stopped = m_hasPath && !m_started;
+    if (stopped && (op == VNOP_LINE_ON_HOOK || op == VNOP_LINE_OFF_HOOK || op == VNOP_SET_PHONE_PATH)) {
+        ++m_refusedStopped;
+        *result = 0;
+        return true;
+    }
     switch (op) {
     case VNOP_LINE_ON_HOOK: m_hookRequested = false; break;
     case VNOP_LINE_OFF_HOOK: m_hookRequested = true; break;
@@ -37,6 +44,10 @@ void CSimLineGateway::Update(bool wasOffHook) {
 
 void CSimLineGateway::Dial(int key) {
     static const char kKeys[] = "0123456789*#";
+    if (m_hasPath && !m_started) {
+        ++m_refusedStopped;
+        return;
+    }
     if (!OffHook() || key < 0 || key > 11 || m_dialled.size() >= kMaxDialled) return;
     m_dialled += kKeys[key];
 }
@@ -55,6 +66,7 @@ void CSimLineGateway::AppendStateJson(std::string& out) const {
         out += ",\"path\":" + std::to_string(m_path);
         out += ",\"gateway_started\":";
         out += m_started ? "true" : "false";
+        out += ",\"gateway_refused\":" + std::to_string(m_refusedStopped);
     }
 }
 

@@ -2,7 +2,9 @@
 // line off hook (driver ops 23 and 22, and on the model without echo canceller also a GPIO pin
 // that powers the relay), the digits dialled on the line while it is off hook (key tones, op
 // 21), the gateway start (op 24) and the path switch of the model with a line circuit (op 25:
-// 1 = the attached telephone talks to the computer, 0 = to the line).
+// 1 = the attached telephone talks to the computer, 0 = to the line). On the model with the
+// path switch, hook, path and dialling act only once op 24 has started the gateway; before
+// that op 22, 23 and 25 fail and key tones do not reach the line.
 #pragma once
 
 #include "VnIpSysAbi.h"
@@ -42,6 +44,7 @@ private:
     bool m_started = false;
     int m_path = 0;
     std::string m_dialled;
+    uint64_t m_refusedStopped = 0;  // hook, path and dial requests made before the start
 };
 
 }  // namespace vnsim

@@ -31,6 +31,12 @@ void CSimRevBPhone::ChipWrite(uint8_t reg, uint8_t value) {
         m_display.OnRegisterWrite(value);
 }
 
+void CSimRevBPhone::PowerCycle() {
+    CSimProSlicPhone::PowerCycle();
+    m_eeprom.PowerCycle();
+    m_display = CSimSegmentDisplay();
+}
+
 void CSimRevBPhone::AppendStateJson(std::string& out) {
     CSimProSlicPhone::AppendStateJson(out);
     out += ",\"display\":" + JsonString(m_display.Text());
@@ -63,8 +69,6 @@ bool CSimPcp::HandleOp(int op, VnArg p1, VnArg, int* result) { return m_line.Han
 void CSimPcp::PowerCycle() {
     CSimDevice::PowerCycle();
     m_line.PowerCycle();
-    m_chip[kChipGpioData] = 0;
-    m_chip[kChipGpioDirection] = 0;
     UpdateRelay();
 }
 

@@ -34,6 +34,7 @@ public:
     uint8_t ChipRead(uint8_t reg) override;
     void ChipWrite(uint8_t reg, uint8_t value) override;
     CSimEeprom93C46* Eeprom() override { return &m_eeprom; }
+    void PowerCycle() override;
     void AppendStateJson(std::string& out) override;
 
     const CSimSegmentDisplay& Display() const { return m_display; }

@@ -30,12 +30,18 @@ const char kHelp[] =
     "  hook off|on | dtmf <0-9|*|#|A|B|C|D> | glitch | suspend | resume | input <code>\n"
     "  reg chip|direct|indirect <n> | set chip|direct <n> <v>\n"
     "  volume speaker|mic <0-65535> | mute speaker|mic on|off | serial <text>\n"
-    "  eeprom | eeprom set <word 0-63> <value 0-0xFFFF> | eeprom erase | eeprom busy <polls>\n"
-    "  handsets: key <k> (press and release) | keydown <k> | keyup, k one of\n"
-    "    0-9 star hash delete answer hangup enter skype up down\n"
+    "  eeprom | eeprom set <word 0-63> <value 0-0xFFFF> | eeprom erase | eeprom busy <ms>\n"
+    "    (busy: the write cycle in milliseconds, default 5; a working part takes up to 10)\n"
+    "  handsets: key <k> [ms] (a tap held ms milliseconds, default 120, then up as long)\n"
+    "    | keydown <k> | keyup, k one of 0-9 star hash delete answer hangup enter skype up down\n"
     "  PCI card (plug 1): hwid <text> | hook off|on | dtmf <key>\n"
     "  refuse <op> [<op>...] | refuse none (those driver ops fail without effect)\n"
-    "  state | trace [--clear] | help";
+    "  state | trace [--clear] | help\n"
+    "as the hardware: device ops need op 0 first (refused before it and after op 1);\n"
+    "  resume and plug bring every part of the board up at its power-up values;\n"
+    "  keys and the EEPROM's write cycle run on the clock; serial and hwid texts may fill\n"
+    "  the caller's buffer with no terminator; the line circuit runs only after the program's\n"
+    "  reset and run (chip 0x00 bit 0); a CallPort with line circuit acts after op 24";
 
 }  // namespace
 
@@ -194,7 +200,8 @@ std::string CSimulator::EepromCommand(const std::vector<std::string>& a, bool* o
         *ok = false;
         return why;
     };
-    const char* usage = "usage: eeprom | eeprom set <word 0-63> <value 0-0xFFFF> | eeprom erase | eeprom busy <polls>";
+    const char* usage =
+        "usage: eeprom | eeprom set <word 0-63> <value 0-0xFFFF> | eeprom erase | eeprom busy <write cycle ms>";
     uint64_t n = 0, v = 0;
     const bool list = a.size() == 1;
     const bool set = a.size() == 4 && a[1] == "set";
@@ -203,7 +210,8 @@ std::string CSimulator::EepromCommand(const std::vector<std::string>& a, bool* o
     if (!list && !set && !erase && !busy) return fail(usage);
     if (set && (!ParseNumber(a[2], CSimEeprom93C46::kWords - 1, &n) || !ParseNumber(a[3], 0xFFFF, &v)))
         return fail(usage);
-    if (busy && !ParseNumber(a[2], 1000000, &n)) return fail(usage);
+    // A working 93C46 takes up to 10 ms; longer cycles model a failing part.
+    if (busy && !ParseNumber(a[2], 600000, &n)) return fail(usage);
     if (!m_device) return fail("no device plugged");
     CSimEeprom93C46* eeprom = m_device->Eeprom();
     if (!eeprom) return fail("this product has no serial EEPROM");
@@ -212,7 +220,7 @@ std::string CSimulator::EepromCommand(const std::vector<std::string>& a, bool* o
     } else if (erase) {
         eeprom->Erase();
     } else if (busy) {
-        eeprom->SetBusyPolls(static_cast<int>(n));
+        eeprom->SetWriteCycleMs(static_cast<unsigned>(n));
     } else {
         // The 64 words, eight to a line.
         std::string out;

@@ -53,12 +53,29 @@ bool CSimDevice::WriteIndirect(uint8_t, uint16_t) { return false; }
 bool CSimDevice::HandleOp(int, VnArg, VnArg, int*) { return false; }
 
 void CSimDevice::PowerCycle() {
+    std::memset(m_chip, 0, sizeof m_chip);
+    m_text.Reset();
     if (CSimProSlic* slic = LineCircuit()) slic->Reset();
 }
 
 SimCommandResult CSimDevice::Command(const std::vector<std::string>&) { return SimCommandResult(); }
 
-void CSimDevice::AppendStateJson(std::string&) {}
+bool CSimDevice::HasLineSwitch() const {
+    return m_productId == PID_VN440_PHONE_SWITCH || m_productId == PID_VN440B_PHONE_SWITCH ||
+           m_productId == PID_VN440_HANDSET_SWITCH;
+}
+
+bool CSimDevice::LineSwitchOn() const {
+    // The switch's coil follows GPIO pin 3 only while the pin is an output driven high.
+    return HasLineSwitch() && (m_chip[kChipGpioDirection] & kGpioLineSwitch) && (m_chip[kChipGpioData] & kGpioLineSwitch);
+}
+
+void CSimDevice::AppendStateJson(std::string& out) {
+    if (HasLineSwitch()) {
+        out += ",\"line_switch\":";
+        out += JsonBool(LineSwitchOn());
+    }
+}
 
 std::vector<std::string> CSimDevice::AudioDeviceNames() const {
     switch (m_productId) {
@@ -88,18 +105,53 @@ ToneInfo CSimDevice::Tone() const {
 
 // CSimProSlicPhone ----------------------------------------------------------------------
 
+void CSimProSlicPhone::ChipWrite(uint8_t reg, uint8_t value) {
+    CSimDevice::ChipWrite(reg, value);
+    if (reg != kChipControl || !m_resetOnChip) return;
+    const bool run = (value & kChipSlicRun) != 0;
+    if (!run && !m_slicHeld) {
+        // Into reset: the chip's registers go back to their reset values.
+        m_slicHeld = true;
+        m_slic.Reset();
+    } else if (run && m_slicHeld) {
+        m_slicHeld = false;
+        ++m_slicResets;
+    }
+}
+
+void CSimProSlicPhone::PowerCycle() {
+    CSimDevice::PowerCycle();
+    m_slicHeld = m_resetOnChip;  // the controller comes up with its reset line low
+}
+
+void CSimProSlicPhone::AppendStateJson(std::string& out) {
+    CSimDevice::AppendStateJson(out);
+    out += ",\"line_circuit\":{\"in_reset\":";
+    out += JsonBool(m_slicHeld);
+    out += ",\"resets\":" + std::to_string(m_slicResets);
+    out += ",\"lost_writes\":" + std::to_string(m_slicLostWrites) + "}";
+}
+
+// A line circuit held in reset does not answer its serial interface: writes are lost and
+// reads see the interface's idle level, 0.
 bool CSimProSlicPhone::ReadDirect(uint8_t reg, uint8_t* value) {
-    *value = m_slic.ReadDirect(reg);
+    *value = m_slicHeld ? 0 : m_slic.ReadDirect(reg);
     return true;
 }
 
 bool CSimProSlicPhone::WriteDirect(uint8_t reg, uint8_t value) {
-    m_slic.WriteDirect(reg, value);
+    if (m_slicHeld)
+        ++m_slicLostWrites;
+    else
+        m_slic.WriteDirect(reg, value);
     return true;
 }
 
 bool CSimProSlicPhone::WriteIndirect(uint8_t reg, uint16_t value) {
-    m_slic.WriteIndirect(reg, value);
+    if (m_slicHeld)
+        ++m_slicLostWrites;
+    else
+        m_slic.WriteIndirect(reg, value);
     return true;
 }
 

@@ -25,12 +25,14 @@ struct SimCommandResult {
 class CSimDevice {
 public:
     enum : uint8_t {
+        kChipControl = 0x00,
         kChipTextData = 0x0A,
         kChipTextStrobe = 0x0F,
         kChipGpioData = 0x12,
         kChipGpioDirection = 0x13,
         kChipBuzzerDivider = 0x18,
         kChipBuzzerControl = 0x1A,
+        kGpioLineSwitch = 0x08,  // the line switch of the switch products (0x651D, 0xA51D, 0x9311)
     };
 
     explicit CSimDevice(uint16_t productId);
@@ -62,7 +64,9 @@ public:
     // A key tone (op 21, key 0..11) the library plays on the device; the line gateways dial it
     // on the telephone line.
     virtual void OnKeyTone(int key) { (void)key; }
-    // Power lost and back (suspend and resume): the parts come back at their reset values.
+    // Power lost and back (suspend and resume): the controller's registers (GPIO direction
+    // and levels included), the text receiver and every part come back at their power-up
+    // values; what the outside drives on the pins, and EEPROM contents, stay.
     virtual void PowerCycle();
 
     // The product's serial EEPROM (null if the board has none).
@@ -75,6 +79,10 @@ public:
 
     // Audio device names the product registers with the system (op 20 matches against them).
     virtual std::vector<std::string> AudioDeviceNames() const;
+
+    // Products with a line switch, and its position (true: the phone is on the computer side).
+    bool HasLineSwitch() const;
+    bool LineSwitchOn() const;
 
     bool OffHook() const;
     bool Ringing() const;
@@ -102,8 +110,17 @@ class CSimProSlicPhone : public CSimDevice {
 public:
     enum : uint8_t { kGpioSlicInterrupt = 0x80 };
 
-    explicit CSimProSlicPhone(uint16_t productId) : CSimDevice(productId) {}
+    // The line circuit's reset input hangs on chip register 0x00 bit 0 (low: held in reset).
+    enum : uint8_t { kChipSlicRun = 0x01 };
 
+    // resetOnChipControl: the USB boards, whose controller holds the line circuit in reset
+    // until the program lets it run; false for a board whose own driver runs it (PCI card).
+    explicit CSimProSlicPhone(uint16_t productId, bool resetOnChipControl = true)
+        : CSimDevice(productId), m_resetOnChip(resetOnChipControl), m_slicHeld(resetOnChipControl) {}
+
+    void ChipWrite(uint8_t reg, uint8_t value) override;
+    void PowerCycle() override;
+    void AppendStateJson(std::string& out) override;
     bool ReadDirect(uint8_t reg, uint8_t* value) override;
     bool WriteDirect(uint8_t reg, uint8_t value) override;
     bool WriteIndirect(uint8_t reg, uint16_t value) override;
@@ -114,6 +131,10 @@ protected:
     uint8_t GpioInputLevels() const override;
 
     CSimProSlic m_slic;
+    bool m_resetOnChip;
+    bool m_slicHeld;                   // the line circuit is held in reset
+    uint64_t m_slicResets = 0;         // reset pulses the program gave it
+    uint64_t m_slicLostWrites = 0;     // register writes made while it was held in reset
 };
 
 // Product table -------------------------------------------------------------------------

@@ -27,12 +27,43 @@ std::string CallerText(const char* p, size_t max) {
 
 }  // namespace
 
+bool CSimulator::NeedsOpenDevice(int op) {
+    switch (op) {
+    case VNOP_VENDOR_REQUEST:
+    case VNOP_READ_DIRECT:
+    case VNOP_WRITE_DIRECT:
+    case VNOP_WRITE_INDIRECT:
+    case VNOP_GET_EVENT:
+    case VNOP_GET_SERIAL:
+    case VNOP_KEY_TONE:
+    case VNOP_LINE_ON_HOOK:
+    case VNOP_LINE_OFF_HOOK:
+    case VNOP_START_GATEWAY:
+    case VNOP_SET_PHONE_PATH:
+    case VNOP_ENABLE_ECHO:
+    case VNOP_RESET_ECHO:
+    case VNOP_ENABLE_GAIN:
+    case VNOP_GET_HARDWARE_ID:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int CSimulator::Call(int op, VnArg p1, VnArg p2) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     std::string data;
     const bool refused = op >= 0 && op < 64 && ((m_refusedOps >> op) & 1);
     if (refused) data = "{\"refused\":true}";
-    const int result = refused ? 0 : DoCall(op, p1, p2, &data);
+    int result = 0;
+    if (refused) {
+    } else if (NeedsOpenDevice(op) && !m_opened) {
+        // A driver library refuses traffic to a device it has not opened (or has closed).
+        ++m_unopenedCalls;
+        data = "{\"not_open\":true}";
+    } else {
+        result = DoCall(op, p1, p2, &data);
+    }
     Record(op, p1, p2, result, std::move(data));
     return result;
 }
@@ -185,9 +216,10 @@ int CSimulator::DoCall(int op, VnArg p1, VnArg p2, std::string* data) {
             out[0] = '\0';
             return 0;
         }
-        const size_t n = m_serial.size() < size - 1 ? m_serial.size() : size - 1;
+        // The text fills the caller's buffer; the terminator only where it fits.
+        const size_t n = m_serial.size() < size ? m_serial.size() : size;
         std::memcpy(out, m_serial.data(), n);
-        out[n] = '\0';
+        if (n < size) out[n] = '\0';
         *data = "{\"serial\":" + JsonString(std::string(out, n)) + "}";
         return 1;
     }

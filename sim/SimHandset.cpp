@@ -1,8 +1,7 @@
 #include "SimHandset.h"
 
-#include "ProductIds.h"
-
 #include "SimJson.h"
+#include "SimText.h"
 
 namespace vnsim {
 
@@ -29,13 +28,21 @@ SimCommandResult CSimHandset::Command(const std::vector<std::string>& args) {
         r.reply = "ok";
         return r;
     }
-    const int code = args.size() == 2 ? CSimKeyScan::CodeOf(args[1]) : -1;
+    // key <k> [ms]: a tap held for ms milliseconds (a person's tap by default); keydown <k>.
+    const bool tap = cmd == "key";
+    const bool sized = args.size() == 2 || (tap && args.size() == 3);
+    int code = sized ? CSimKeyScan::CodeOf(args[1]) : -1;
+    uint64_t holdMs = CSimKeyScan::kDefaultTapMs;
+    if (code >= 0 && args.size() == 3 && (!ParseNumber(args[2], CSimKeyScan::kMaxTapMs, &holdMs) || holdMs == 0))
+        code = -1;
     if (code < 0) {
         r.ok = false;
-        r.reply = "usage: " + cmd + " <" + CSimKeyScan::Names() + ">";
+        r.reply = tap ? std::string("usage: key <") + CSimKeyScan::Names() + "> [hold ms 1-60000, default 120]"
+                      : std::string("usage: keydown <") + CSimKeyScan::Names() + ">";
         return r;
     }
-    const bool queued = cmd == "key" ? m_keys.Tap(static_cast<uint8_t>(code)) : m_keys.Down(static_cast<uint8_t>(code));
+    const bool queued = tap ? m_keys.Tap(static_cast<uint8_t>(code), static_cast<unsigned>(holdMs))
+                            : m_keys.Down(static_cast<uint8_t>(code));
     if (!queued) {
         r.ok = false;
         r.reply = "too many key strokes waiting for the handset to read them";
@@ -46,6 +53,7 @@ SimCommandResult CSimHandset::Command(const std::vector<std::string>& args) {
 }
 
 void CSimHandset::AppendStateJson(std::string& out) {
+    CSimDevice::AppendStateJson(out);
     out += ",\"keypad\":{\"scan\":";
     out += std::to_string(m_keys.Peek() & CSimKeyScan::kNoKey);
     out += ",\"pending\":";
@@ -53,12 +61,6 @@ void CSimHandset::AppendStateJson(std::string& out) {
     out += ",\"scans\":";
     out += std::to_string(m_keys.Scans());
     out += '}';
-    if (m_productId == PID_VN440_HANDSET_SWITCH) {
-        const uint8_t dir = m_chip[kChipGpioDirection];
-        const bool on = (dir & kGpioLineSwitch) && (m_chip[kChipGpioData] & kGpioLineSwitch);
-        out += ",\"line_switch\":";
-        out += on ? "true" : "false";
-    }
 }
 
 std::unique_ptr<CSimDevice> MakeSimHandset(uint16_t productId) {

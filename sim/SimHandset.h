@@ -11,7 +11,7 @@ namespace vnsim {
 
 class CSimHandset : public CSimDevice {
 public:
-    enum : uint8_t { kChipKeyScan = 0xC0, kGpioLineSwitch = 0x08 };
+    enum : uint8_t { kChipKeyScan = 0xC0 };
 
     explicit CSimHandset(uint16_t productId) : CSimDevice(productId) {}
 

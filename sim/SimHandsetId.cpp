@@ -27,6 +27,13 @@ void CSimHandsetId::ChipPoke(uint8_t reg, uint8_t value) {
     if (reg == kChipEepromSelect || reg == kChipGpioData || reg == kChipGpioDirection) DrivePins();
 }
 
+void CSimHandsetId::PowerCycle() {
+    CSimHandset::PowerCycle();
+    m_eeprom.PowerCycle();
+    m_dataOut = true;
+    DrivePins();
+}
+
 uint8_t CSimHandsetId::GpioInputLevels() const {
     return static_cast<uint8_t>(m_dataOut ? (m_gpioExternal | kGpioDataOut) : (m_gpioExternal & ~kGpioDataOut));
 }

@@ -24,6 +24,7 @@ public:
     void ChipWrite(uint8_t reg, uint8_t value) override;
     void ChipPoke(uint8_t reg, uint8_t value) override;
     CSimEeprom93C46* Eeprom() override { return &m_eeprom; }
+    void PowerCycle() override;
 
 protected:
     uint8_t GpioInputLevels() const override;

@@ -13,10 +13,23 @@ const uint8_t kRingOscillatorOn = 0x18;
 const uint8_t kLinefeedForwardActive = 0x11;
 }
 
-CSimPciPhone::CSimPciPhone(uint16_t productId) : CSimProSlicPhone(productId), m_hardwareId(kDefaultHardwareId) {
+CSimPciPhone::CSimPciPhone(uint16_t productId)
+    : CSimProSlicPhone(productId, false), m_hardwareId(kDefaultHardwareId) {
+    BringUpLine();
+}
+
+void CSimPciPhone::BringUpLine() {
     // The card's driver brings the line circuit up: line active, ringing oscillator set up.
     m_slic.PokeDirect(CSimProSlic::kRegRingOscControl, kRingOscillatorOn);
     m_slic.PokeDirect(CSimProSlic::kRegLinefeed, kLinefeedForwardActive);
+}
+
+void CSimPciPhone::PowerCycle() {
+    CSimProSlicPhone::PowerCycle();
+    // The card's driver runs again at resume and brings the line up; the events queued
+    // before the power loss are gone. The driver keeps its echo and gain settings.
+    m_events.clear();
+    BringUpLine();
 }
 
 bool CSimPciPhone::QueueEvent(int code) {
@@ -56,9 +69,10 @@ bool CSimPciPhone::HandleOp(int op, VnArg p1, VnArg p2, int* result) {
         *result = 0;
         if (!out || p1 <= 0) return true;
         const size_t size = static_cast<size_t>(p1);
-        const size_t n = m_hardwareId.size() < size - 1 ? m_hardwareId.size() : size - 1;
+        // As the card's driver: the text fills the buffer; the terminator only where it fits.
+        const size_t n = m_hardwareId.size() < size ? m_hardwareId.size() : size;
         std::memcpy(out, m_hardwareId.data(), n);
-        out[n] = '\0';
+        if (n < size) out[n] = '\0';
         *result = 1;
         return true;
     }
@@ -76,7 +90,7 @@ SimCommandResult CSimPciPhone::Command(const std::vector<std::string>& args) {
         // The ID is one word (hardware IDs carry no spaces).
         if (args.size() != 2 || args[1].size() > kMaxHardwareId) {
             r.ok = false;
-            r.reply = "usage: hwid <text of at most 255 characters, no spaces>";
+            r.reply = "usage: hwid <text of at most 256 characters, no spaces>";
             return r;
         }
         for (char c : args[1]) {

@@ -16,12 +16,13 @@ class CSimPciPhone : public CSimProSlicPhone {
 public:
     enum : int { kEventOnHook = 256, kEventOffHook = 257 };
     static constexpr size_t kMaxEvents = 1000;
-    static constexpr size_t kMaxHardwareId = 255;
+    static constexpr size_t kMaxHardwareId = 256;  // the program's whole buffer, without terminator room
     static const char kDefaultHardwareId[];
 
     explicit CSimPciPhone(uint16_t productId);
 
     bool HandleOp(int op, VnArg p1, VnArg p2, int* result) override;
+    void PowerCycle() override;
     SimCommandResult Command(const std::vector<std::string>& args) override;
     void AppendStateJson(std::string& out) override;
     std::vector<std::string> AudioDeviceNames() const override;
@@ -30,6 +31,8 @@ public:
     bool QueueEvent(int code);
 
 private:
+    void BringUpLine();
+
     std::deque<int> m_events;
     uint64_t m_eventsLost = 0;
     std::string m_hardwareId;

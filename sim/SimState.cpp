@@ -32,7 +32,8 @@ std::string CSimulator::BuildState() {
     o += ",\"off_s\":";
     JsonAppendNumber(o, t.off_s);
     o += '}';
-    std::snprintf(buf, sizeof buf, ",\"rejected_requests\":%llu", static_cast<unsigned long long>(m_rejected));
+    std::snprintf(buf, sizeof buf, ",\"rejected_requests\":%llu,\"calls_not_open\":%llu",
+                  static_cast<unsigned long long>(m_rejected), static_cast<unsigned long long>(m_unopenedCalls));
     o += buf;
     o += ",\"last_rejection\":" + JsonString(m_lastRejection);
     std::snprintf(buf, sizeof buf,
@@ -71,7 +72,8 @@ std::string CSimulator::BuildState() {
     std::snprintf(buf, sizeof buf, ",\"calls\":%llu", static_cast<unsigned long long>(m_calls));
     o += buf;
     if (CSimEeprom93C46* eeprom = m_device ? m_device->Eeprom() : nullptr) {
-        std::snprintf(buf, sizeof buf, ",\"eeprom_busy_polls\":%d", eeprom->BusyPolls());
+        std::snprintf(buf, sizeof buf, ",\"eeprom_write_cycle_ms\":%u,\"eeprom_busy\":%s,\"eeprom_write_enabled\":%s",
+                      eeprom->WriteCycleMs(), JsonBool(eeprom->Busy()), JsonBool(eeprom->WriteEnabled()));
         o += buf;
     }
     if (m_device) m_device->AppendStateJson(o);

@@ -68,6 +68,8 @@ void CSimulator::Reset() {
     m_rejected = 0;
     m_lastRejection.clear();
     m_refusedOps = 0;
+    m_unopenedCalls = 0;
+    m_eepromStore.clear();
     m_calls = 0;
     m_trace.clear();
     m_traceHead = 0;
@@ -85,6 +87,11 @@ void CSimulator::NotifyMixer(uint32_t control) {
 void CSimulator::DoPlug(uint16_t productId) {
     if (m_device) DoUnplug();
     m_device = SimCreateDevice(productId);
+    if (CSimEeprom93C46* eeprom = m_device->Eeprom()) {
+        auto it = m_eepromStore.find(productId);
+        if (it != m_eepromStore.end())
+            for (int i = 0; i < CSimEeprom93C46::kWords; ++i) eeprom->SetWord(i, it->second[i]);
+    }
     m_mixer = CSimMixer();
     m_opened = false;
     Post(VNMSG_DEVICE_ARRIVED, 0, productId);
@@ -93,6 +100,11 @@ void CSimulator::DoPlug(uint16_t productId) {
 void CSimulator::DoUnplug() {
     if (!m_device) return;
     const uint16_t pid = m_device->ProductId();
+    if (CSimEeprom93C46* eeprom = m_device->Eeprom()) {
+        std::vector<uint16_t>& words = m_eepromStore[pid];
+        words.resize(CSimEeprom93C46::kWords);
+        for (int i = 0; i < CSimEeprom93C46::kWords; ++i) words[i] = eeprom->Word(i);
+    }
     m_device.reset();
     m_opened = false;
     m_mixer.open = false;

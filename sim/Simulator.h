@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -99,6 +100,8 @@ private:
         std::string data;  // JSON object text, empty when the call carries nothing to decode
     };
 
+    // Ops that reach the device and so need it opened by op 0 (and not yet closed by op 1).
+    static bool NeedsOpenDevice(int op);
     int DoCall(int op, VnArg p1, VnArg p2, std::string* data);
     int VendorRequest(VnArg p2, std::string* data);
     int Reject(const char* why, std::string* data);
@@ -126,6 +129,10 @@ private:
     std::deque<int> m_keyTones;
     uint64_t m_rejected = 0;
     std::string m_lastRejection;
+    uint64_t m_unopenedCalls = 0;  // device traffic refused because the device was not open
+    // EEPROM contents of the phones unplugged so far, by product: plugging the same product
+    // again brings its words back, as the part keeps them without power.
+    std::map<uint16_t, std::vector<uint16_t>> m_eepromStore;
     uint64_t m_refusedOps = 0;  // bit n set: op n fails (returns 0) without effect, as a library that lacks it
     uint64_t m_calls = 0;
 

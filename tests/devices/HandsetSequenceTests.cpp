@@ -32,15 +32,17 @@ protected:
 TEST_F(HandsetScan, ScanCodesOutsideTheTableAreIgnoredButLookedAtAgain)
 {
     CVn440Handset handset;
-    F().chip[CHIP_KEY_SCAN] = 0x20;
+    dialling = 0;
+    F().chip[CHIP_KEY_SCAN] = 0x20;  // for example two keys held together
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(handset.PollEvent(), FALSE);
         EXPECT_EQ(handset.m_nEvent, -1);
         EXPECT_EQ(HandsetKeyScan.keyHeld, 0);
     }
-    // Not a key, so not held: each poll while no number is entered brings Skype forward again.
+    // No key, so nothing is brought forward and nobody waits under the device lock.
     const std::vector<std::string> sent = m_skype.transport.Commands();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "FOCUS"), 3);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "FOCUS"), 0);
+    EXPECT_TRUE(SleepRecorder::Waits().empty());
 
     // The high bits of the register are not part of the scan code.
     dialling = 1;
@@ -52,6 +54,27 @@ TEST_F(HandsetScan, ScanCodesOutsideTheTableAreIgnoredButLookedAtAgain)
     EXPECT_EQ(HandsetKeyScan.keyHeld, 0);
 }
 
+TEST_F(HandsetScan, OnlyAKeyOfTheTableBringsSkypeForwardOnceBeforeItCounts)
+{
+    CVn440Handset handset;
+    dialling = 0;
+    // Failed reads (an unplugged handset, a driver that stopped answering): every poll, with no
+    // number being entered.
+    F().chip[CHIP_KEY_SCAN] = 0x1E;
+    F().result = 0;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(handset.PollEvent(), FALSE);
+    EXPECT_TRUE(m_skype.transport.Commands().empty());
+    EXPECT_TRUE(SleepRecorder::Waits().empty());
+
+    // The first real key of a number: one FOCUS and its wait, then the key; held, nothing more.
+    F().result = 1;
+    ASSERT_EQ(handset.PollEvent(), TRUE);
+    EXPECT_EQ((BYTE)handset.GetKey(), PhoneDigitKey(1));
+    EXPECT_FALSE(handset.PollEvent());
+    EXPECT_EQ(m_skype.transport.Commands(), std::vector<std::string>{"FOCUS"});
+    EXPECT_EQ(SleepRecorder::Waits(), std::vector<unsigned>{CVn440Handset::FOCUS_WAIT_MS});
+}
+
 TEST_F(HandsetScan, AFailedReadIsNoKeyAndAnUnknownEventNoKeyCode)
 {
     CVn440Handset handset;
@@ -60,6 +83,13 @@ TEST_F(HandsetScan, AFailedReadIsNoKeyAndAnUnknownEventNoKeyCode)
     F().result = 0;
     EXPECT_EQ(handset.PollEvent(), FALSE);
     EXPECT_EQ(HandsetKeyScan.keyHeld, 0);
+    // A failed read does not end a held key: the same press is not reported twice.
+    F().result = 1;
+    ASSERT_EQ(handset.PollEvent(), TRUE);
+    F().result = 0;
+    EXPECT_EQ(handset.PollEvent(), FALSE);
+    F().result = 1;
+    EXPECT_EQ(handset.PollEvent(), FALSE);
     for (int event : {-1, 16, 20, 256})
     {
         handset.m_nEvent = event;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ChipRegisters.h"
+#include "EepromReady.h"
 #include "SimDeviceFixture.h"
 #include "SkypeFakes.h"
 #include "Vn440Handset.h"
@@ -22,15 +23,18 @@ protected:
         SimDeviceTest::SetUp();
         HandsetKeyScan = {0, 0};
     }
-    // Polls as the event thread does and returns the key codes reported.
+    // Polls as the event thread does, one poll every 5 ms, and returns the key codes reported.
     std::vector<int> Poll(CPhoneDevice& device, int polls)
     {
         std::vector<int> keys;
-        for (int i = 0; i < polls; ++i)
+        for (int i = 0; i < polls; ++i) {
             if (device.PollEvent())
                 keys.push_back((BYTE)device.GetKey());
+            Elapse(kPollMs);
+        }
         return keys;
     }
+    static constexpr unsigned kPollMs = 5;
     AttachedSkype m_skype;
 };
 
@@ -54,7 +58,7 @@ TEST_F(HandsetOnSim, EveryKeyOfTheKeypadGivesItsKeyCodeOnce)
         for (auto& k : keys) {
             SCOPED_TRACE(k.name);
             ASSERT_TRUE(SimCommandOk(std::string("key ") + k.name));
-            EXPECT_EQ(Poll(handset, 20), std::vector<int>{k.code});
+            EXPECT_EQ(Poll(handset, 60), std::vector<int>{k.code});
         }
     }
 }
@@ -69,11 +73,11 @@ TEST_F(HandsetOnSim, AHeldKeyIsReportedOnceAndAgainAfterItsRelease)
     EXPECT_EQ(Poll(handset, 500), std::vector<int>{0x37});
     ASSERT_TRUE(SimCommandOk("keyup"));
     ASSERT_TRUE(SimCommandOk("key 7"));
-    EXPECT_EQ(Poll(handset, 20), std::vector<int>{0x37}) << "released and pressed again: a second event";
+    EXPECT_EQ(Poll(handset, 60), std::vector<int>{0x37}) << "released and pressed again: a second event";
     // Two quick taps of one key are two presses; an idle poll is one register read.
     ASSERT_TRUE(SimCommandOk("key 3"));
     ASSERT_TRUE(SimCommandOk("key 3"));
-    EXPECT_EQ(Poll(handset, 20), (std::vector<int>{0x33, 0x33}));
+    EXPECT_EQ(Poll(handset, 100), (std::vector<int>{0x33, 0x33}));
     ClearCalls();
     EXPECT_EQ(handset.PollEvent(), FALSE);
     std::vector<FakeCall> calls = Calls();
@@ -90,7 +94,7 @@ TEST_F(HandsetOnSim, TheFirstKeyOfANumberBringsSkypeForwardAndWaits)
     handset.Open();
     dialling = 0;
     ASSERT_TRUE(SimCommandOk("key 1"));
-    EXPECT_EQ(Poll(handset, 20), std::vector<int>{0x31});
+    EXPECT_EQ(Poll(handset, 60), std::vector<int>{0x31});
     EXPECT_EQ(m_skype.transport.Commands(), std::vector<std::string>{"FOCUS"});
     EXPECT_EQ(SleepRecorder::Waits(), std::vector<unsigned>{CVn440Handset::FOCUS_WAIT_MS});
 
@@ -99,7 +103,7 @@ TEST_F(HandsetOnSim, TheFirstKeyOfANumberBringsSkypeForwardAndWaits)
     m_skype.transport.sent.clear();
     SleepRecorder::Waits().clear();
     ASSERT_TRUE(SimCommandOk("key 2"));
-    EXPECT_EQ(Poll(handset, 20), std::vector<int>{0x32});
+    EXPECT_EQ(Poll(handset, 60), std::vector<int>{0x32});
     EXPECT_TRUE(m_skype.transport.sent.empty());
     EXPECT_TRUE(SleepRecorder::Waits().empty());
 }
@@ -149,6 +153,13 @@ TEST_F(HandsetOnSim, TheSwitchModelLeavesTheControllerAloneAndSwitchesItsLine)
     EXPECT_EQ(handset.SetSwitch(FALSE), TRUE);
     EXPECT_EQ(handset.m_bSwitch, FALSE);
     EXPECT_TRUE(StateHas("\"line_switch\":false"));
+
+    // After a resume the board's pins are inputs again: the open puts the switch back.
+    handset.SetSwitch(TRUE);
+    ASSERT_TRUE(SimCommandOk("resume"));
+    EXPECT_TRUE(StateHas("\"line_switch\":false"));
+    EXPECT_EQ(handset.Open(), TRUE);
+    EXPECT_TRUE(StateHas("\"line_switch\":true"));
 }
 
 TEST_F(HandsetOnSim, TheIdHandsetReadsAndWritesItsEepromThroughThePins)
@@ -178,24 +189,39 @@ TEST_F(HandsetOnSim, TheIdHandsetReadsAndWritesItsEepromThroughThePins)
     EXPECT_EQ(handset.gpioShadow & 0x7Fu, Reg(CHIP_GPIO_DATA) & 0x7Fu) << "the shadow holds what was last written";
 }
 
-TEST_F(HandsetOnSim, AnEepromThatNeverGetsReadyEndsTheWriteAfterItsReadyPolls)
+TEST_F(HandsetOnSim, TheIdEepromWaitsForItsWriteCycleBoundedInTimeAndInAddress)
 {
     Plug("0x9312");
     CVn440HandsetId handset;
     handset.Open();
+    WORD word = 0;
+    // Its longest write cycle is waited out, so the next instruction finds it ready.
+    ASSERT_TRUE(SimCommandOk("eeprom busy 10"));
+    EXPECT_EQ(handset.WriteEepromWord(8, 0x0817), TRUE);
+    ASSERT_EQ(handset.ReadEepromWord(8, &word), TRUE);
+    EXPECT_EQ(word, 0x0817);
+
+    // A part that never gets ready: the wait ends at its bound and the write reports failure.
     ASSERT_TRUE(SimCommandOk("eeprom busy 1000"));
-    ClearCalls();
-    EXPECT_EQ(handset.WriteEepromWord(9, 0x0042), TRUE);
-    int pinReads = 0;
-    for (const FakeCall& c : Calls())
-        pinReads += c.op == VNOP_VENDOR_REQUEST && c.setup.direction == VENDOR_DIR_READ && c.setup.index == CHIP_GPIO_DATA;
-    // The direct clocking reads the pins too (two reads per bit for 22 bits); the ready wait
-    // adds at most its bounded polls.
-    EXPECT_LE(pinReads, 3 * 22 + CVn440HandsetId::EEPROM_READY_POLLS);
-    EXPECT_GE(pinReads, CVn440HandsetId::EEPROM_READY_POLLS);
+    SleepRecorder::Waits().clear();
+    EXPECT_EQ(handset.WriteEepromWord(9, 0x0042), FALSE);
+    unsigned waited = 0;
+    for (unsigned ms : SleepRecorder::Waits()) waited += ms;
+    EXPECT_GE(waited, (unsigned)EEPROM_READY_WAIT_MS);
+    EXPECT_LE(waited, EEPROM_READY_WAIT_MS + 1u);
     // The part took the word when chip select fell; it is only slow to say so.
     std::string words = SimCommand("eeprom");
     EXPECT_EQ(words.substr(9 * 7, 6), "0x0042") << words;
+
+    // Six address bits: a larger address is refused, not folded onto another word.
+    Elapse(1000);
+    ASSERT_TRUE(SimCommandOk("eeprom busy 5"));
+    SimCommand("trace --clear");
+    EXPECT_EQ(handset.WriteEepromWord(64 + 8, 0xBAD0), FALSE);
+    EXPECT_EQ(handset.ReadEepromWord(64, &word), FALSE);
+    EXPECT_EQ(SimCommand("trace"), "") << "nothing reaches the part";
+    ASSERT_EQ(handset.ReadEepromWord(8, &word), TRUE);
+    EXPECT_EQ(word, 0x0817);
 }
 
 TEST_F(HandsetOnSim, TheCompositeHandsetTouchesNoRegister)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ChipRegisters.h"
+#include "EepromReady.h"
 #include "SimDeviceFixture.h"
 #include "SlicRegisters.h"
 #include "Vn440BPcp.h"
@@ -174,17 +175,56 @@ TEST_F(RevBOnSim, ErasedOrDamagedBlocksAreNotValid)
     EXPECT_FALSE(phone.ReadSerialBlock(block));
 }
 
-TEST_F(RevBOnSim, AWriteThatNeverShowsReadyIsReportedAsFailed)
+TEST_F(RevBOnSim, AWriteWaitsOutThePartsWriteCycleAndANeverReadyPartFails)
 {
     Plug("0xA51C");
     CVn440BPhone phone(0);
-    ASSERT_TRUE(SimCommandOk("eeprom busy 2"));  // within the three ready polls
-    EXPECT_TRUE(phone.WriteSerialBlock("ABCDEFGHIJKL", 0x0B5E, 0xD450));
-    ASSERT_TRUE(SimCommandOk("eeprom erase"));
-    ASSERT_TRUE(SimCommandOk("eeprom busy 20"));
-    EXPECT_FALSE(phone.WriteSerialBlock("ABCDEFGHIJKL", 0x0B5E, 0xD450));
     WORD block[10] = {0};
+    // The 93C46's usual write cycle and its longest: every word is taken and reported taken,
+    // however fast the bus answers meanwhile.
+    for (const char* cycle : {"eeprom busy 5", "eeprom busy 10"}) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(SimCommandOk("eeprom erase"));
+        ASSERT_TRUE(SimCommandOk(cycle));
+        EXPECT_TRUE(phone.WriteSerialBlock("ABCDEFGHIJKL", 0x0B5E, 0xD450));
+        EXPECT_TRUE(phone.ReadSerialBlock(block));
+        EXPECT_EQ(0x4C4Bu, block[9]);
+    }
+    // A part that never gets ready: each word's wait ends at its bound, and the write fails.
+    ASSERT_TRUE(SimCommandOk("eeprom erase"));
+    ASSERT_TRUE(SimCommandOk("eeprom busy 1000"));
+    SleepRecorder::Waits().clear();
+    EXPECT_FALSE(phone.WriteSerialBlock("ABCDEFGHIJKL", 0x0B5E, 0xD450));
+    unsigned waited = 0;
+    for (unsigned ms : SleepRecorder::Waits()) waited += ms;
+    EXPECT_LE(waited, 11u * EEPROM_READY_WAIT_MS) << "eleven words, each wait bounded";
+    EXPECT_GE(waited, (unsigned)EEPROM_READY_WAIT_MS);
     EXPECT_FALSE(phone.ReadSerialBlock(block)) << "words were lost while the part was busy";
+}
+
+// The switch model keeps the side the person chose through a power cycle (resume from suspend)
+// and through the repair of a glitched line circuit, both of which open the phone again.
+TEST_F(RevBOnSim, TheSwitchPinFollowsTheSwitchStateAfterAResumeAndARepair)
+{
+    Plug("0xA51D");
+    CVn440BPhoneSwitch phone;
+    ASSERT_TRUE(phone.Open());
+    for (BOOL on : {TRUE, FALSE, TRUE}) {
+        SCOPED_TRACE(on);
+        const std::string expected = on ? "true" : "false";
+        phone.SetSwitch(on);
+        ASSERT_EQ(expected, StateField("line_switch"));
+        ASSERT_TRUE(SimCommandOk("resume"));
+        EXPECT_EQ("false", StateField("line_switch")) << "the pins are inputs after power-up";
+        phone.Open();  // what the program does after a resume
+        EXPECT_EQ(expected, StateField("line_switch"));
+        EXPECT_EQ(on, phone.m_bSwitch);
+
+        ASSERT_TRUE(SimCommandOk("glitch"));
+        EXPECT_FALSE(phone.PollEvent());  // sees the reset values and opens the phone again
+        EXPECT_EQ(SLIC_LINEFEED_FORWARD_ACTIVE, Reg("direct", SLIC_LINEFEED)) << "repaired";
+        EXPECT_EQ(expected, StateField("line_switch"));
+    }
 }
 
 // Revision-B phones --------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DeviceTestSupport.h"
+#include "SimClock.h"
 #include "SimInProcess.h"
 #include "VnIpApi.h"
 
@@ -26,12 +27,24 @@ protected:
         FakeDriver::Get().forward = &SimVnIpSysCall;  // record every call, the simulator answers
         SimReset();
         SleepRecorder::Install();
+        // The simulated parts' time passes only when the code under test waits (or a test
+        // says so), so that timing is exact and no test sleeps.
+        vnsim::SimClock::SetManual(true);
+        VnSetSleepHook(&SleepAndAdvance);
     }
     void TearDown() override
     {
         SleepRecorder::Remove();
+        vnsim::SimClock::SetManual(false);
         DrvUnbind();
     }
+    static void SleepAndAdvance(unsigned ms)
+    {
+        vnsim::SimClock::AdvanceMs(ms);
+        SleepRecorder::Hook(ms);
+    }
+    // Time passing without the program doing anything.
+    static void Elapse(unsigned ms) { vnsim::SimClock::AdvanceMs(ms); }
     void Plug(const char* pid)
     {
         ASSERT_TRUE(SimCommandOk(std::string("plug ") + pid));

@@ -144,12 +144,27 @@ TEST_F(Vn210OnSim, OnlyAnIdNamingSubsystem0003OffersTheEchoControls)
         CVn210Phone card;
         EXPECT_EQ(card.HasEchoControls(), c.expected);
     }
-    // A buffer smaller than the ID gets the ID cut and terminated.
-    ASSERT_TRUE(SimCommandOk("hwid " + std::string(255, 'x')));
-    char small[8];
+    // As the card's driver does, an ID as long as the buffer fills it with no terminator: the
+    // card keeps the first 255 characters and looks only at those.
+    const struct {
+        std::string id;
+        BOOL expected;
+    } full[] = {
+        {std::string(245, 'x') + "SUBSYS_0003", FALSE},        // its last character is cut
+        {std::string(244, 'x') + "SUBSYS_0003" + "y", TRUE},
+    };
+    for (auto& c : full) {
+        ASSERT_EQ(c.id.size(), 256u);
+        ASSERT_TRUE(SimCommandOk("hwid " + c.id));
+        CVn210Phone card;
+        EXPECT_EQ(card.HasEchoControls(), c.expected) << c.id;
+    }
+    // A smaller buffer gets as much of the ID as fits, unterminated.
+    char small[9];
+    std::memset(small, '-', sizeof small);
     CVn210Phone card;
-    ASSERT_EQ(card.GetHardwareId(small, sizeof small), TRUE);
-    EXPECT_EQ(std::string(small), "xxxxxxx");
+    ASSERT_EQ(card.GetHardwareId(small, 8), TRUE);
+    EXPECT_EQ(std::string(small, 9), std::string(244, 'x').substr(0, 8) + "-");
 }
 
 TEST(Vn210Failures, AFailedIdReadLeavesTheEchoControlsOff)

@@ -223,6 +223,13 @@ TEST_F(Vn440PhoneOnSim, TheSwitchModelOpensNothingAndDrivesItsSwitchPin)
     EXPECT_EQ(phone.m_bSwitch, FALSE);
     EXPECT_EQ(Reg("chip", 0x12) & 0x08u, 0x00u);
     EXPECT_EQ(Reg("chip", 0x13) & 0x08u, 0x08u);
+
+    // After a resume the board's pins are inputs again: the open puts the switch back.
+    phone.SetSwitch(TRUE);
+    ASSERT_TRUE(SimCommandOk("resume"));
+    EXPECT_NE(SimCommand("state").find("\"line_switch\":false"), std::string::npos);
+    EXPECT_EQ(phone.Open(), TRUE);
+    EXPECT_NE(SimCommand("state").find("\"line_switch\":true"), std::string::npos);
 }
 
 TEST_F(Vn440PhoneOnSim, UnpluggedDeviceGivesNoEventsAndNoCrash)

@@ -68,6 +68,28 @@ TEST_F(DeviceTest, UnplugDuringTheArrivalDelayLeavesNothingAndDetectionStillRuns
     EXPECT_EQ(now.tip, ProgramString(IDS_TIP_NO_HARDWARE));
 }
 
+TEST_F(DeviceTest, AFailedOpenIsNoDeviceWhateverTheArrivalSaid)
+{
+    StartApp();
+    // The library cannot open the phone that it announced: op 0 fails and writes nothing.
+    Sim("refuse 0");
+    PlugNow("0x9310");
+    ASSERT_TRUE(WaitUntil([&] { return Sim("trace").find("\"op\":0,") != std::string::npos; }, 5000));
+    EXPECT_TRUE(WaitText(IDC_DEVICE_INFO, "Not found"));
+    EXPECT_EQ(Text(IDC_PRODUCT_ID), "N/A");
+    EXPECT_TRUE(TrayIs("nohw", IDS_TIP_NO_HARDWARE));
+    Send(WM_NULL, 0, 0);
+    EXPECT_EQ(Sim("trace").find("\"op\":2,"), std::string::npos) << "no device object talks to the phone";
+    EXPECT_NE(SimState("keypad").find("\"scans\":0}"), std::string::npos) << "nothing polls it";
+
+    // Once the library opens it, the next arrival brings the phone up.
+    Sim("refuse none");
+    Sim("unplug");
+    PlugNow("0x9310");
+    EXPECT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+    EXPECT_EQ(Text(IDC_DEVICE_INFO), "Varnic 440 USB Handset/Keypad");
+}
+
 TEST_F(DeviceTest, ForeignRemovalAndSecondArrivalChangeNothing)
 {
     StartApp();

@@ -13,8 +13,9 @@ class HandsetTest : public SkypeAppTest {
 protected:
     std::string State(const char* key) { return JsonField(Sim("state"), key); }
     bool Ringer() { return State("ringer") == "true"; }
-    // Presses and releases a key on the handset.
-    void Press(const std::string& key) { ASSERT_EQ(Sim("key " + key), "ok"); }
+    // Presses and releases a key on the handset. These tests are not about a person's timing:
+    // the key is held long enough that a busy machine's event thread still sees it.
+    void Press(const std::string& key) { ASSERT_EQ(Sim("key " + key + " 250"), "ok"); }
     // Waits until the handset has read every key stroke pressed so far.
     bool KeysRead(DWORD ms = 5000)
     {

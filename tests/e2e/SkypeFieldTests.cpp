@@ -237,7 +237,7 @@ TEST_F(SkypeFieldTest, AFailedCommandClearsOnlyTheWindowThatFailed)
 {
     StartAttached("0x9310");
     Skype("mode slow 20000");
-    ASSERT_EQ(Sim("key 1"), "ok");  // the first digit of a number: FOCUS, then the digit
+    ASSERT_EQ(Sim("key 1 250"), "ok");  // the first digit of a number: FOCUS, then the digit
     // The phone's thread stops scanning the keypad while it waits on its FOCUS.
     std::string scans;
     ASSERT_TRUE(WaitUntil([&] {

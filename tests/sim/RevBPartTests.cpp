@@ -1,6 +1,7 @@
 // The revision-B parts on their own: the 93C46 EEPROM at its pins, the segment display's frame
 // decoder, and the gateway's line relay.
 #include "Eeprom93C46.h"
+#include "SimClock.h"
 #include "LineGateway.h"
 #include "SegmentDisplay.h"
 
@@ -55,12 +56,25 @@ struct EepromHost {
         return v;
     }
     // Status samples until ready; the number of busy samples seen.
-    int WaitReady(int limit) {
+    // Looks at the ready signal once every millisecond until it shows, for at most limitMs;
+    // the milliseconds it took.
+    int MsUntilReady(int limitMs) {
         Select();
-        int busy = 0;
-        while (busy < limit && !part.ReadDataOut()) ++busy;
+        int ms = 0;
+        while (ms < limitMs && !part.ReadDataOut()) {
+            SimClock::AdvanceMs(1);
+            ++ms;
+        }
         Deselect();
-        return busy;
+        return ms;
+    }
+    // Looks n times without any time passing; how many looks saw it ready.
+    int LooksReady(int n) {
+        Select();
+        int ready = 0;
+        for (int i = 0; i < n; ++i) ready += part.ReadDataOut() ? 1 : 0;
+        Deselect();
+        return ready;
     }
 };
 
@@ -94,7 +108,14 @@ void Command(CSimSegmentDisplay& d, unsigned cmd) {
 
 }  // namespace
 
-TEST(Eeprom93C46, WritesNeedTheEnableLatchAndReadBackAfterTheBusyTime) {
+// The write cycle runs on the clock: time stands still here until a test moves it.
+class Eeprom93C46Time : public ::testing::Test {
+protected:
+    void SetUp() override { SimClock::SetManual(true); }
+    void TearDown() override { SimClock::SetManual(false); }
+};
+
+TEST_F(Eeprom93C46Time, WritesNeedTheEnableLatchAndTakeTheirWriteCycleWhateverTheBusDoes) {
     CSimEeprom93C46 part;
     EepromHost host{part};
     EXPECT_EQ(0xFFFF, host.Read(5)) << "erased";
@@ -104,23 +125,34 @@ TEST(Eeprom93C46, WritesNeedTheEnableLatchAndReadBackAfterTheBusyTime) {
     EXPECT_EQ(1u, part.Refused());
 
     host.WriteEnable(true);
-    part.SetBusyPolls(3);
     host.Write(5, 0x1234);
-    EXPECT_EQ(3, host.WaitReady(10));
+    EXPECT_EQ(0, host.LooksReady(1000)) << "a thousand looks do not make it faster";
+    EXPECT_EQ(5, host.MsUntilReady(20)) << "the 93C46's usual write cycle";
     EXPECT_EQ(0x1234, host.Read(5));
+    part.SetWriteCycleMs(CSimEeprom93C46::kMaxWriteCycleMs);
+    host.Write(6, 0x4321);
+    EXPECT_EQ(10, host.MsUntilReady(20));
 
     host.WriteEnable(false);
-    host.Write(6, 0x5678);
-    EXPECT_EQ(0xFFFF, part.Word(6));
+    host.Write(7, 0x5678);
+    EXPECT_EQ(0xFFFF, part.Word(7));
+
+    // Power lost and back: the latch is off again, the words stay.
+    host.WriteEnable(true);
+    part.PowerCycle();
+    EXPECT_FALSE(part.WriteEnabled());
+    host.Write(7, 0x5678);
+    EXPECT_EQ(0xFFFF, part.Word(7));
+    EXPECT_EQ(0x1234, part.Word(5));
 }
 
-TEST(Eeprom93C46, InstructionsWhileBusyAreIgnored) {
+TEST_F(Eeprom93C46Time, InstructionsWhileBusyAreIgnored) {
     CSimEeprom93C46 part;
     EepromHost host{part};
     host.WriteEnable(true);
-    part.SetBusyPolls(50);
+    part.SetWriteCycleMs(10);
     host.Write(1, 0x1111);
-    EXPECT_EQ(3, host.WaitReady(3)) << "still busy after three polls";
+    EXPECT_EQ(3, host.MsUntilReady(3)) << "still busy after 3 ms";
     host.Write(2, 0x2222);  // started while busy: lost
     EXPECT_EQ(0x1111, part.Word(1));
     EXPECT_EQ(0xFFFF, part.Word(2));

@@ -86,18 +86,23 @@ TEST_F(SimDll, ArrivalIsPostedToTheRegisteredWindow) {
 TEST_F(SimDll, RegisterAccessThroughTheExportAndReadBackThroughTheTool) {
     std::string out;
     ASSERT_EQ(0u, RunVnsim("plug 0x651C", &out)) << out;
-    EXPECT_EQ(1, call(VNOP_WRITE_DIRECT, 64, 0x11));
+    DWORD pid = 0;
+    ASSERT_EQ(1, call(VNOP_OPEN, reinterpret_cast<VnArg>(module), reinterpret_cast<VnArg>(&pid)));
     BYTE value = 0;
     VendorRequestBlock block;
     std::memset(&block, 0, sizeof block);
     block.setup.request = VENDOR_REQ_CHIP_REGS;
-    block.setup.index = 0x1A;
+    block.setup.index = 0x00;  // the line circuit's reset line: let it run
     block.setup.length = 1;
     block.setup.direction = VENDOR_DIR_WRITE;
     block.setup.marker = VENDOR_WRITE_MARKER;
     block.length = 1;
-    value = 9;
+    value = 0x01;
     block.data = &value;
+    EXPECT_EQ(1, call(VNOP_VENDOR_REQUEST, 0, reinterpret_cast<VnArg>(&block)));
+    EXPECT_EQ(1, call(VNOP_WRITE_DIRECT, 64, 0x11));
+    block.setup.index = 0x1A;
+    value = 9;
     EXPECT_EQ(1, call(VNOP_VENDOR_REQUEST, 0, reinterpret_cast<VnArg>(&block)));
     block.setup.marker = 0;  // a write without the marker is refused
     EXPECT_EQ(0, call(VNOP_VENDOR_REQUEST, 0, reinterpret_cast<VnArg>(&block)));
@@ -137,6 +142,8 @@ TEST_F(SimDll, ToolExitCodes) {
 TEST_F(SimDll, TraceFileGetsEveryCallAsItHappens) {
     std::string reply;
     ASSERT_TRUE(SimCommand("plug 0x651C", &reply)) << reply;
+    DWORD pid = 0;
+    ASSERT_EQ(1, call(VNOP_OPEN, reinterpret_cast<VnArg>(module), reinterpret_cast<VnArg>(&pid)));
     EXPECT_EQ(1, call(VNOP_KEY_TONE, 7, 0));
     HANDLE f = CreateFileA(traceFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, 0, nullptr);

@@ -60,6 +60,15 @@ protected:
         return v;
     }
 
+    // Plugs a product and opens it as the program does (op 0), then lets its line circuit run
+    // (the reset line on chip register 0x00 bit 0, low after power-up).
+    void PlugAndOpen(const std::string& pid) {
+        Cmd("plug " + pid);
+        DWORD got = 0;
+        EXPECT_EQ(1, Call(0, 0, &got));
+        SetReg(0x00, 0x01);
+    }
+
     CSimRecordingSink sink;
     CSimulator sim;
 };
@@ -131,7 +140,7 @@ TEST_F(SimulatorTest, ReplugReplacesTheDeviceWithRemovalFirst) {
 // Chip registers, GPIO and the line circuit through the driver ops ------------------------
 
 TEST_F(SimulatorTest, ProSlicInterruptReachesGpioBit7ActiveLow) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     // The first-generation phone's open sequence, in short.
     SetReg(0x12, 0x00);
     SetReg(0x13, 0x40);
@@ -161,7 +170,7 @@ TEST_F(SimulatorTest, ProSlicInterruptReachesGpioBit7ActiveLow) {
 }
 
 TEST_F(SimulatorTest, GlitchShowsResetValuesToThePoll) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     Call(4, 8, 0x00);
     Call(4, 64, 0x11);
     Cmd("glitch");
@@ -171,7 +180,7 @@ TEST_F(SimulatorTest, GlitchShowsResetValuesToThePoll) {
 }
 
 TEST_F(SimulatorTest, PlainProductsHaveNoLineCircuit) {
-    Cmd("plug 0xA490");
+    PlugAndOpen("0xA490");
     uint8_t v = 9;
     EXPECT_EQ(0, Call(3, 8, &v));
     EXPECT_EQ(0, Call(4, 8, 0));
@@ -184,7 +193,7 @@ TEST_F(SimulatorTest, PlainProductsHaveNoLineCircuit) {
 }
 
 TEST_F(SimulatorTest, RangeChecksOnRegisterOps) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     uint8_t v = 0;
     EXPECT_EQ(0, Call(3, 256, &v));
     EXPECT_EQ(0, Call(3, -1, &v));
@@ -196,7 +205,7 @@ TEST_F(SimulatorTest, RangeChecksOnRegisterOps) {
 }
 
 TEST_F(SimulatorTest, MalformedVendorRequestsAreRefusedAndCounted) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     uint8_t byte = 0x5A;
     struct Case {
         const char* what;
@@ -245,7 +254,7 @@ TEST_F(SimulatorTest, MalformedVendorRequestsAreRefusedAndCounted) {
 }
 
 TEST_F(SimulatorTest, TextFramesAndBuzzerShowInState) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     for (const auto& w : TextFrameWrites("Hi \"you\"")) SetReg(w.first, w.second);
     SetReg(0x18, 0x10);
     SetReg(0x1A, 9);
@@ -258,7 +267,7 @@ TEST_F(SimulatorTest, TextFramesAndBuzzerShowInState) {
 }
 
 TEST_F(SimulatorTest, ToneAndRingingShowInState) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     Call(6, 13, 0x7B31);
     Call(6, 14, 0x0236);
     Call(6, 16, 0x7870);  // 440 Hz
@@ -279,16 +288,16 @@ TEST_F(SimulatorTest, ToneAndRingingShowInState) {
 // Other operations ---------------------------------------------------------------------------
 
 TEST_F(SimulatorTest, SerialNumberNeverOverrunsTheBuffer) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     Cmd("serial ABC 123 456789");
+    // As a driver does: the text fills the buffer, with no terminator when it does not fit.
     char buf[8];
     std::memset(buf, 'x', sizeof buf);
     EXPECT_EQ(1, Call(19, 5, buf));
-    EXPECT_STREQ("ABC ", buf);
-    EXPECT_EQ('x', buf[5]);
+    EXPECT_EQ(0, std::memcmp("ABC 1x", buf, 6));
     char one = 'x';
     EXPECT_EQ(1, Call(19, 1, &one));
-    EXPECT_EQ('\0', one);
+    EXPECT_EQ('A', one);
     EXPECT_EQ(0, Call(19, 0, buf));
     EXPECT_EQ(0, Call(19, -5, buf));
     EXPECT_EQ(0, Call(19, 32, static_cast<char*>(nullptr)));
@@ -300,19 +309,19 @@ TEST_F(SimulatorTest, SerialNumberNeverOverrunsTheBuffer) {
 TEST_F(SimulatorTest, AudioDeviceSelectionByName) {
     const char* phone = "USB Internet Phone";
     EXPECT_EQ(0, Call(20, 0, phone)) << "no device";
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     EXPECT_NE(0, Call(20, 0, phone));
     EXPECT_NE(0, Call(20, 0, "usb internet phone by varnic"));
     EXPECT_EQ(0, Call(20, 0, "CallPort"));
     EXPECT_EQ(0, Call(20, 0, ""));
     EXPECT_EQ(0, Call(20, 0, static_cast<const char*>(nullptr)));
-    Cmd("plug 0xA491");
+    PlugAndOpen("0xA491");
     EXPECT_NE(0, Call(20, 0, "Personal CallPort-USB"));
     EXPECT_EQ(0, Call(20, 0, phone));
 }
 
 TEST_F(SimulatorTest, MixerOpsAndChangesFromOutside) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     MixerOpenBlock block;
     std::memset(&block, 0, sizeof block);
     std::strcpy(block.deviceName, "USB Internet Phone By Varnic");
@@ -353,7 +362,7 @@ TEST_F(SimulatorTest, MixerOpsAndChangesFromOutside) {
 }
 
 TEST_F(SimulatorTest, KeyPressesAndKeyTonesAreLogged) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     Call(14, static_cast<VnArg>(static_cast<signed char>(0x8E)), 0);
     Call(14, static_cast<VnArg>(static_cast<signed char>(0x8E)), 1);
     Call(14, '5', 0);
@@ -370,14 +379,15 @@ TEST_F(SimulatorTest, KeyPressesAndKeyTonesAreLogged) {
 }
 
 TEST_F(SimulatorTest, UnusedOpsAnswerZero) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     for (int op : {5, 7, 8, 9, 15, 22, 23, 24, 25, 26, 30, 37, 48, 49, 50, 51, 99, -1}) EXPECT_EQ(0, Call(op)) << op;
 }
 
 // Trace ------------------------------------------------------------------------------------
 
 TEST_F(SimulatorTest, TraceRecordsDecodedCalls) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
+    Cmd("trace --clear");
     SetReg(18, 0x40);
     Call(4, 64, 0x11);
     uint8_t v = 0;
@@ -400,7 +410,7 @@ TEST(SimulatorTrace, ListenerSeesEachLineAsTheRingDoes) {
     sim.SetTraceListener([&lines](const std::string& line) { lines.push_back(line); });
     for (int i = 0; i < 4; ++i) sim.Call(21, i, 0);
     ASSERT_EQ(4u, lines.size());
-    EXPECT_EQ("{\"seq\":4,\"op\":21,\"p1\":3,\"p2\":0,\"data\":{\"key\":3},\"result\":0}\n", lines[3]);
+    EXPECT_EQ("{\"seq\":4,\"op\":21,\"p1\":3,\"p2\":0,\"data\":{\"not_open\":true},\"result\":0}\n", lines[3]);
     EXPECT_EQ(lines[2] + lines[3].substr(0, lines[3].size() - 1), sim.Command("trace"));
 }
 
@@ -448,7 +458,7 @@ TEST_F(SimulatorTest, ControlCommandErrors) {
         EXPECT_EQ(c.error, sim.Command(c.line, &ok)) << c.line;
         EXPECT_FALSE(ok) << c.line;
     }
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     const struct {
         const char* line;
         const char* error;
@@ -469,7 +479,7 @@ TEST_F(SimulatorTest, ControlCommandErrors) {
 }
 
 TEST_F(SimulatorTest, RegAndSetFromTheWorldSide) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     EXPECT_EQ("0xFF", Cmd("reg chip 0x12"));
     Cmd("set chip 0x12 0x7F");  // the outside pulls pin 7 low... but the line circuit drives it
     EXPECT_EQ("0xFF", Cmd("reg chip 0x12"));
@@ -483,7 +493,7 @@ TEST_F(SimulatorTest, RegAndSetFromTheWorldSide) {
 }
 
 TEST_F(SimulatorTest, ResumeResetsTheLineCircuitAndTellsTheWindow) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     Call(16, 0x99);
     Call(4, 64, 0x11);
     sink.Clear();
@@ -498,7 +508,7 @@ TEST_F(SimulatorTest, ResumeResetsTheLineCircuitAndTellsTheWindow) {
 }
 
 TEST_F(SimulatorTest, ResetReturnsToPowerOn) {
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     Call(16, 5);
     Cmd("serial X");
     Cmd("reset");
@@ -513,7 +523,7 @@ TEST_F(SimulatorTest, ResetReturnsToPowerOn) {
 TEST_F(SimulatorTest, CallsFromSeveralThreadsAtOnce) {
     // Three threads at once: the counts, the trace and the models must show every call and
     // command exactly once (a lost update shows up as a count short).
-    Cmd("plug 0x651C");
+    PlugAndOpen("0x651C");
     Cmd("trace --clear");
     const int kPolls = 2000, kSpoilt = 500, kWrites = 500, kCommands = 500;
     std::thread poller([this] {
@@ -566,4 +576,136 @@ TEST(SimInProcess, EntryPointAndCommandsShareOneSimulator) {
     SimReset();
     EXPECT_TRUE(SimRecordedMessages().empty());
     EXPECT_EQ(0, SimVnIpSysCall(0, 0, reinterpret_cast<VnArg>(&pid)));
+}
+
+// As strict as the hardware -------------------------------------------------------------------
+
+namespace {
+
+std::string Field(const std::string& state, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    size_t at = state.find(key);
+    if (at == std::string::npos) return "<missing>";
+    at += key.size();
+    size_t end = at;
+    if (state[at] == '{') {
+        end = state.find('}', at) + 1;
+    } else {
+        while (end < state.size() && state[end] != ',' && state[end] != '}') ++end;
+    }
+    return state.substr(at, end - at);
+}
+
+}  // namespace
+
+TEST_F(SimulatorTest, DeviceTrafficNeedsTheDeviceOpenedAndNotClosed) {
+    Cmd("plug 0x651C");
+    uint8_t v = 0x5A;
+    VendorRequestBlock read = Block(VENDOR_DIR_READ, 0x12, &v, 1);
+    char serial[32];
+    // A path that forgets op 0: nothing reaches the phone.
+    EXPECT_EQ(0, Call(2, 0, &read));
+    EXPECT_EQ(0, Call(3, 8, &v));
+    EXPECT_EQ(0, Call(4, 64, 0x11));
+    EXPECT_EQ(0, Call(6, 13, 1));
+    EXPECT_EQ(0, Call(19, 32, serial));
+    EXPECT_EQ(0, Call(21, 5));
+    EXPECT_EQ("0x00", Cmd("reg direct 64"));
+    EXPECT_EQ("6", Field(Cmd("state"), "calls_not_open"));
+    EXPECT_EQ(1, Call(16, 7)) << "the library itself answers without an open device";
+
+    DWORD pid = 0;
+    ASSERT_EQ(1, Call(0, 0, &pid));
+    EXPECT_EQ(1, Call(2, 0, &read));
+    EXPECT_EQ(1, Call(19, 32, serial));
+    ASSERT_EQ(1, Call(1));
+    EXPECT_EQ(0, Call(2, 0, &read)) << "closed again";
+    EXPECT_EQ("7", Field(Cmd("state"), "calls_not_open"));
+}
+
+TEST_F(SimulatorTest, ResumeAndReplugBringTheBoardUpAtItsPowerUpValues) {
+    PlugAndOpen("0xA51D");
+    for (uint8_t reg : {0x0A, 0x0F, 0x12, 0x13, 0x18, 0x1A, 0x1B, 0x1C}) SetReg(reg, 0xFF);
+    Call(4, 64, 0x11);
+    Cmd("eeprom set 4 0x4241");
+    EXPECT_EQ("true", Field(Cmd("state"), "line_switch"));
+    Cmd("resume");
+    for (int reg : {0x0A, 0x0F, 0x13, 0x18, 0x1A, 0x1B, 0x1C})
+        EXPECT_EQ("0x00", Cmd("reg chip " + std::to_string(reg))) << reg;
+    EXPECT_EQ("0xFF", Cmd("reg chip 0x12")) << "every pin an input, pulled high";
+    const std::string state = Cmd("state");
+    EXPECT_EQ("false", Field(state, "line_switch"));
+    EXPECT_EQ("{\"in_reset\":true,\"resets\":1,\"lost_writes\":0}", Field(state, "line_circuit"));
+    EXPECT_EQ("0x00", Cmd("reg direct 64")) << "the line circuit at its reset values";
+    EXPECT_EQ("false", Field(state, "eeprom_write_enabled"));
+    // The EEPROM keeps its words, also when the phone is unplugged and plugged again.
+    Cmd("unplug");
+    PlugAndOpen("0xA51D");
+    EXPECT_EQ("0x4241", Cmd("eeprom").substr(4 * 7, 6));
+
+    // The gateway stops with the power.
+    PlugAndOpen("0xA59C");
+    ASSERT_EQ(1, Call(24));
+    ASSERT_EQ(1, Call(25, 1));
+    Cmd("resume");
+    const std::string gw = Cmd("state");
+    EXPECT_EQ("false", Field(gw, "gateway_started"));
+    EXPECT_EQ("0", Field(gw, "path"));
+}
+
+TEST_F(SimulatorTest, TheLineCircuitRunsOnlyAfterTheProgramsResetAndRun) {
+    Cmd("plug 0x651C");
+    DWORD pid = 0;
+    ASSERT_EQ(1, Call(0, 0, &pid));
+    // Held in reset since power-up: a write is lost, a read reads 0.
+    EXPECT_EQ(1, Call(4, 64, 0x11));
+    EXPECT_EQ(0, ReadDirect(8));
+    EXPECT_EQ("{\"in_reset\":true,\"resets\":0,\"lost_writes\":1}", Field(Cmd("state"), "line_circuit"));
+    SetReg(0x00, 0x51);  // run
+    EXPECT_EQ(0x02, ReadDirect(8)) << "its reset values: not configured";
+    Call(4, 64, 0x11);
+    Call(4, 8, 0x00);
+    EXPECT_EQ(0x11, ReadDirect(64));
+    // Into reset again: what was configured is gone.
+    SetReg(0x00, 0x50);
+    SetReg(0x00, 0x51);
+    EXPECT_EQ(0x00, ReadDirect(64));
+    EXPECT_EQ(0x02, ReadDirect(8));
+    EXPECT_EQ("{\"in_reset\":false,\"resets\":2,\"lost_writes\":1}", Field(Cmd("state"), "line_circuit"));
+}
+
+TEST_F(SimulatorTest, TheGatewayWithLineCircuitActsOnlyOnceStarted) {
+    PlugAndOpen("0xA59C");
+    EXPECT_EQ(0, Call(23)) << "off hook before op 24";
+    EXPECT_EQ(0, Call(25, 1));
+    Call(21, 5);
+    std::string state = Cmd("state");
+    EXPECT_EQ("{\"offhook\":false,\"dialled\":\"\"}", Field(state, "line"));
+    EXPECT_EQ("3", Field(state, "gateway_refused"));
+    ASSERT_EQ(1, Call(24));
+    EXPECT_EQ(1, Call(23));
+    Call(21, 5);
+    EXPECT_EQ("{\"offhook\":true,\"dialled\":\"5\"}", Field(Cmd("state"), "line"));
+    // The gateway without a line circuit has no op 24: its line acts at once.
+    PlugAndOpen("0xA490");
+    EXPECT_EQ(1, Call(23));
+    EXPECT_EQ("{\"offhook\":true,\"dialled\":\"\"}", Field(Cmd("state"), "line"));
+}
+
+TEST_F(SimulatorTest, SerialAndHardwareIdMayFillTheWholeBuffer) {
+    PlugAndOpen("0x651C");
+    const std::string serial32(32, 'S');
+    Cmd("serial " + serial32);
+    char buf[33];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(1, Call(19, 32, buf));
+    EXPECT_EQ(serial32 + "x", std::string(buf, 33)) << "no terminator: the buffer is full";
+
+    PlugAndOpen("1");
+    const std::string id256 = std::string(245, 'h') + "SUBSYS_0003";
+    Cmd("hwid " + id256);
+    char id[257];
+    std::memset(id, 'x', sizeof id);
+    EXPECT_EQ(1, Call(51, 256, id));
+    EXPECT_EQ(id256 + "x", std::string(id, 257));
 }

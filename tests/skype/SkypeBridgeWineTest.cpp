@@ -71,6 +71,8 @@ protected:
         SimReset();
         DrvBindEntry(nullptr, &SimVnIpSysCall);
         ASSERT_TRUE(SimCommandOk("plug 0x651C"));
+        DWORD product = 0;
+        ASSERT_TRUE(DrvOpen(&product));  // as detection does: the library opens the phone first
         ASSERT_TRUE(sim.Start());
         ASSERT_TRUE(SkypeInitialize());
         SkypeDiscover();

@@ -21,6 +21,8 @@ protected:
         SimReset();
         DrvBindEntry(nullptr, &SimVnIpSysCall);
         ASSERT_TRUE(SimCommandOk("plug 0x651C"));
+        DWORD product = 0;
+        ASSERT_TRUE(DrvOpen(&product));  // as detection does: the library opens the phone first
         ASSERT_TRUE(SkypeInitialize());
         SkypeOnAttach(reinterpret_cast<WPARAM>(kSkype), SKYPE_ATTACH_SUCCESS);
     }
