@@ -420,14 +420,20 @@ std::string CSkypeSimCore::GetUser(const std::vector<std::string>& w)
         return "ERROR 7 GET: invalid WHAT";
     if (w.size() != 4)
         return "ERROR 26 Invalid user handle";
-    const std::string& name = w[2];
+    // Handles are case-insensitive; the real client names the user in its own, lower-case
+    // spelling, the polite stand-in as asked.
+    std::string name = w[2];
     const Friend* f = nullptr;
     for (const Friend& candidate : m_friends)
-        if (candidate.name == name)
+        if (Upper(candidate.name) == Upper(name))
             f = &candidate;
-    const bool self = name == kUserHandle;
+    const bool self = Upper(name) == Upper(kUserHandle);
     if (!ValidHandle(name) || (m_realistic && !f && !self))
         return "ERROR 26 Invalid user handle";
+    if (m_realistic)
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
     std::string property = Upper(w[3]);
     if (property == "ONLINESTATUS")
         return "USER " + name + " ONLINESTATUS " + (f ? f->status : self ? "ONLINE" : "UNKNOWN");

@@ -21,8 +21,8 @@ public:
     // long the send took.
     static SkypeDelivery ClassifyFailedSend(bool windowExists, ULONGLONG elapsedMs);
 
-    static const UINT kBroadcastTimeoutMs = 1000;
-    static const UINT kCommandTimeoutMs = 5000;
+    static constexpr UINT kBroadcastTimeoutMs = 1000;
+    static constexpr UINT kCommandTimeoutMs = 5000;
 };
 
 // Installs the process-wide Win32 transport (once, before SkypeInitialize).

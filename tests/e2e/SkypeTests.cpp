@@ -25,9 +25,9 @@ TEST_F(SkypeTest, AttachesToARunningStandIn)
 TEST_F(SkypeTest, AttachesToAStandInStartedLater)
 {
     StartApp();
-    Sleep(500);
-    StartSkype("--late");
-    // The announcement drops the link, and the next discovery tick attaches.
+    // Started while the program runs, the stand-in announces itself (0x8001) whoever started
+    // it: the announcement drops the link, and the next discovery tick attaches.
+    StartSkype();
     DiscoveryTick();
     ASSERT_TRUE(Attached());
     EXPECT_GE(Discoveries(), 1);
@@ -156,7 +156,7 @@ TEST_F(SkypeTest, NobodyOnlineAndLinkDownTexts)
     EXPECT_TRUE(PhoneShows("SkypeLogout"));
 }
 
-TEST_F(SkypeTest, LoggedOutShowsTheBoxDropsTheLinkAndOnlineRaisesIt)
+TEST_F(SkypeTest, LoggedOutShowsTheBoxDropsTheLinkAndTheLogInAttachesAgain)
 {
     StartSkype();
     StartApp();
@@ -168,11 +168,21 @@ TEST_F(SkypeTest, LoggedOutShowsTheBoxDropsTheLinkAndOnlineRaisesIt)
     EXPECT_EQ(MessageBoxText(box), "logout");
     EXPECT_EQ(WindowText(box), "Message");
     PressOk(box);
+    // Logged out, the client answers discovery "not available": the link stays down.
     DiscoveryTick();
     EXPECT_TRUE(WaitUntil([&] { return Discoveries() > before; }, 6000)) << "discovery resumes";
+    DiscoveryTick();
+    DrainPosted();
+    EXPECT_EQ(SkypeState("attached"), "false") << "attached to a client nobody is logged in to";
 
+    // The log-in announces the interface; the next tick discovers and attaches.
     Skype("login");
-    Sleep(300);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string state = Skype("state");
+        return JsonField(state, "queued") == JsonField(state, "delivered");
+    }, 5000));
+    DiscoveryTick();
+    ASSERT_TRUE(Attached());
     Skype("transcript --clear");
     Key(KEY_SKYPE);
     EXPECT_TRUE(TranscriptHas("SEARCH FRIENDS")) << "logged in again, the Skype key searches";

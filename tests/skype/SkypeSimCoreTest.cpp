@@ -187,6 +187,7 @@ TEST(SkypeSimCore, RealisticChatter)
         {"> GET USER ONLINESTATUS", "ERROR 26 Invalid user handle"},
         {"> GET USER simuser ONLINESTATUS", "USER simuser ONLINESTATUS ONLINE"},
         {"> GET USER bo ONLINESTATUS", "USER bo ONLINESTATUS AWAY"},
+        {"> GET USER Bo ONLINESTATUS", "USER bo ONLINESTATUS AWAY"},  // its own spelling of a handle
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.line);
