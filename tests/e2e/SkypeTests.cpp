@@ -99,7 +99,9 @@ TEST_F(SkypeTest, IncomingCallRingsAnswersAndHangsUp)
     Key(KEY_HANG_UP);
     EXPECT_TRUE(TranscriptHas("SET CALL " + id + " STATUS FINISHED"));
     EXPECT_EQ(Chip(0x1A), "0x01");
-    EXPECT_NE(JsonField(Sim("state"), "keys_sent").find("27"), std::string::npos) << "Escape is passed on";
+    // Escape goes out after the command, which the client may have noted already.
+    EXPECT_TRUE(WaitUntil([&] { return JsonField(Sim("state"), "keys_sent").find("27") != std::string::npos; }, 5000))
+        << "Escape is passed on";
     // The buzzer-off write comes with the key itself, before Skype's answer.
     EXPECT_NE(Sim("trace").find("\"reg\":26,\"len\":1,\"bytes\":[1]"), std::string::npos);
 }
