@@ -22,12 +22,36 @@ void CopyCut(char* dst, size_t size, const char* src, size_t length)
 
 void BuzzerOff() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT); }
 
-void QueryOnlineStatus(int index)
+// Sends the status query for users[index] with the query marked pending first (a client may
+// answer from inside the send); true when it reached Skype (accepted, or taken by a slow
+// client whose reply may still come).
+bool QueryOnlineStatus(int index)
 {
+    SkypeBridgeState& b = SkypeBridge;
     // A name has at most 63 characters, so the command always fits.
     char command[SKYPE_NAME_SIZE + 32];
-    snprintf(command, sizeof(command), "GET USER %s ONLINESTATUS", SkypeBridge.users[index]);
-    SkypeSendCommand(command);
+    snprintf(command, sizeof(command), "GET USER %s ONLINESTATUS", b.users[index]);
+    b.queryPending = 1;
+    b.querySeq = SkypeLink.commandsSent + 1;
+    b.queryInSend = 1;
+    SkypeDelivery delivery = SkypeSend(command);
+    b.queryInSend = 0;
+    return delivery == SkypeDelivery::Accepted || delivery == SkypeDelivery::TimedOut;
+}
+
+// Skype handles are case-insensitive: "Alice" and "alice" are one friend.
+bool SameName(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+    return true;
 }
 
 void ShowOnlineUser(int index) { PhoneShowText(SkypeBridge.onlineUsers[index]); }
@@ -61,6 +85,8 @@ void ParseCallStatus(const char* text)
 void ParseConnectionStatus(const char* text)
 {
     if (strstr(text, " LOGGEDOUT")) {
+        // Logged out, the client has no calls: the buzzer stops now, not once the box is read.
+        SkypeForgetClient();
         if (ISkypeHost* host = SkypeGetHost())
             host->ShowMessageBox(IDS_SKYPE_LOGGED_OUT, IDS_SKYPE_MESSAGE);
         SkypeLink.linkUp = 0;
@@ -77,21 +103,24 @@ void ParseConnectionStatus(const char* text)
 // One step of the friend search: the status query for the next friend that has a name, or,
 // once every friend has answered, the first online friend (or "NoSkypeUser") on the phone.
 // The query's index is taken before the command goes out, since a client may answer from
-// inside the send.
-void SearchStep()
+// inside the send. Returns true when the search should step again at once: the query did not
+// reach Skype (refused, or the client hangs), so no reply will come and that friend counts as
+// not online.
+bool SearchStep()
 {
     SkypeBridgeState& b = SkypeBridge;
     if (!b.searchActive || b.queryPending)
-        return;
+        return false;
     // An empty name (the empty friend list gives one) is nobody to ask about.
     while (b.nextQuery >= 0 && b.nextQuery < b.userCount && b.nextQuery < SKYPE_MAX_USERS &&
            !b.users[b.nextQuery][0])
         b.nextQuery++;
     if (b.nextQuery >= 0 && b.nextQuery < b.userCount && b.nextQuery < SKYPE_MAX_USERS) {
         int index = b.nextQuery++;
-        b.queryPending = 1;
-        QueryOnlineStatus(index);
-        return;
+        if (QueryOnlineStatus(index) || !b.queryPending)
+            return false;  // on its way, or answered inside the send (the loop then steps again)
+        b.queryPending = 0;
+        return true;
     }
     b.nextQuery = b.userCount;
     b.cursor = 0;
@@ -99,6 +128,7 @@ void SearchStep()
         ShowOnlineUser(0);
     else
         PhoneShowText("NoSkypeUser");
+    return false;
 }
 
 // Runs the search on after a reply. A reply that arrives from inside the query's own send
@@ -115,7 +145,8 @@ void ContinueSearch()
     running = true;
     do {
         again = false;
-        SearchStep();
+        if (SearchStep())
+            again = true;
     } while (again);
     running = false;
 }
@@ -142,7 +173,7 @@ void QueryAnswered(bool online)
         b.onlineCount < SKYPE_MAX_ONLINE) {
         bool listed = false;
         for (int i = 0; i < b.onlineCount; ++i)
-            listed = listed || strcmp(b.onlineUsers[i], b.users[asked]) == 0;
+            listed = listed || SameName(b.onlineUsers[i], b.users[asked], SKYPE_NAME_SIZE);
         if (!listed) {
             memcpy(b.onlineUsers[b.onlineCount], b.users[asked], SKYPE_NAME_SIZE);
             b.onlineCount++;
@@ -168,7 +199,7 @@ void ParseUserProperty(const char* text)
     if (!b.queryPending || asked < 0 || asked >= b.userCount || asked >= SKYPE_MAX_USERS)
         return;
     size_t length = static_cast<size_t>(nameEnd - name);
-    if (length != strlen(b.users[asked]) || strncmp(name, b.users[asked], length) != 0)
+    if (length != strlen(b.users[asked]) || !SameName(name, b.users[asked], length))
         return;
     const char* status = nameEnd + 13;
     QueryAnswered(strncmp(status, " ONLINE", 7) == 0 && (status[7] == ' ' || status[7] == '\0'));
@@ -188,8 +219,25 @@ void SkypeParseNotification(const char* text)
         ParseUserList(text);
     else if (FirstWordIs(text, "USER"))
         ParseUserProperty(text);
-    else if (FirstWordIs(text, "ERROR") && SkypeBridge.queryPending)
-        QueryAnswered(false);  // Skype names no user in an error: it answers the pending query
+    else if (FirstWordIs(text, "ERROR") && SkypeBridge.queryPending &&
+             (SkypeBridge.queryInSend || SkypeLink.commandsSent == SkypeBridge.querySeq))
+        // An error names no command: it answers the pending query only when it came back
+        // inside the query's own send, or when nothing was sent after the query. Otherwise it
+        // may be another command's, and the query's own reply is still to come.
+        QueryAnswered(false);
+}
+
+void SkypeForgetClient()
+{
+    SkypeBridgeState& b = SkypeBridge;
+    bool rang = false;
+    for (const SkypeCallEntry& e : b.calls.calls)
+        rang = rang || (e.text[0] && e.ringing);
+    memset(&b.calls, 0, sizeof(b.calls));
+    b.callNotification[0] = '\0';
+    if (rang)
+        BuzzerOff();
+    b.queryPending = 0;
 }
 
 int SkypeSplitUserList(const char* list)

@@ -25,6 +25,9 @@ struct SkypeBridgeState {
     int cursor;         // index into onlineUsers of the friend shown on the phone
     BYTE searchActive;  // 1 from the Skype key until a call is placed, answered or ended
     BYTE queryPending;  // the status query for users[nextQuery - 1] awaits its reply
+    BYTE queryInSend;   // that query's own send is under way (a reply inside it is its reply)
+    unsigned querySeq;  // SkypeLink.commandsSent as the query went out: while it is unchanged,
+                        // no other command is outstanding behind the query
 };
 extern SkypeBridgeState SkypeBridge;
 
@@ -36,6 +39,9 @@ enum : BYTE {
 // Pitch of the buzzer while a call rings (CHIP_BUZZER_DIVIDER).
 enum : BYTE { BUZZER_RING_DIVIDER = 0x10 };
 
+// Forgets what a client that is gone had told: its calls (the buzzer stops when one rang, and
+// the keys have nothing left to act on) and the status query waiting for its reply.
+void SkypeForgetClient();
 // One notification text from Skype; groups tested in order, the first match wins.
 void SkypeParseNotification(const char* text);
 // Splits the text after "USERS " at ", " into SkypeBridge.users; returns the entry count

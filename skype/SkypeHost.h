@@ -20,6 +20,8 @@ enum class SkypeDelivery {
     Refused,   // the window returned 0, or no such window exists (any more)
     TimedOut,  // the window exists but did not answer in time: it may still carry the command
                // out and reply late, so this is no refusal
+    NotDelivered,  // the window exists but its thread hangs: the send gave up at once without
+                   // handing the command over, so nothing will come of it, late or not
 };
 
 class ISkypeTransport {
@@ -35,6 +37,10 @@ public:
     // SendMessage(target, WM_COPYDATA, sender, &cds) with cds = {dwData, cbData, lpData}.
     virtual SkypeDelivery SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData,
                                   const void* lpData) = 0;
+
+    // IsWindow(window): false once the window is destroyed (its program ended or crashed).
+    // A transport that cannot tell says true.
+    virtual bool WindowExists(HWND window) { return window != nullptr; }
 };
 
 class ISkypeHost {

@@ -57,6 +57,19 @@ void SkypeDiscover()
 
 void SkypeDiscoverIfDown()
 {
+    ISkypeTransport* transport = g_transport.load();
+    HWND api = SkypeLink.apiWindow;
+    if (api && transport && !transport->WindowExists(api)) {
+        // Gone without a word: nothing is sent now, so no failed command would tell.
+        if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr)) {
+            LinkDown();
+            SkypeForgetClient();
+        }
+    } else if (!api) {
+        // A refused command (perhaps on the phone's thread) forgot the window: forget here, on
+        // this thread, what that window had told.
+        SkypeForgetClient();
+    }
     if (!SkypeLink.linkUp)
         SkypeDiscover();
 }
@@ -71,6 +84,9 @@ void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
 {
     switch (lParam) {
     case SKYPE_ATTACH_SUCCESS:
+        // Another window: another client, which knows nothing of the calls of the one before.
+        if (SkypeLink.apiWindow.load() != reinterpret_cast<HWND>(wParam))
+            SkypeForgetClient();
         SkypeLink.apiWindow = reinterpret_cast<HWND>(wParam);
         // Goes out only when the link was already up (as after SkypeInitialize).
         SkypeSendCommand("SEARCH FRIENDS");
@@ -79,48 +95,53 @@ void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
     case SKYPE_ATTACH_REFUSED:
         LinkDown();
         SkypeLink.apiWindow = nullptr;
+        SkypeForgetClient();
         break;
     case SKYPE_ATTACH_NOT_AVAILABLE:
-    case SKYPE_ATTACH_API_AVAILABLE:
+    case SKYPE_ATTACH_API_AVAILABLE:  // a client (re)started: the one before it is gone
         LinkDown();
+        SkypeForgetClient();
         break;
     default:  // pending authorisation and unknown statuses: nothing
         break;
     }
 }
 
-bool SkypeSendCommand(const char* text)
+bool SkypeSendCommand(const char* text) { return SkypeSend(text) == SkypeDelivery::Accepted; }
+
+SkypeDelivery SkypeSend(const char* text)
 {
     if (!SkypeLink.linkUp)
-        return false;
+        return SkypeDelivery::Refused;
     HWND api = SkypeLink.apiWindow;
     if (!api) {
         LinkDown();
-        return false;
+        return SkypeDelivery::Refused;
     }
     if (!text)
-        return false;
+        return SkypeDelivery::Refused;
     size_t length = strnlen(text, SKYPE_TEXT_MAX + 1);
     if (length > SKYPE_TEXT_MAX)
-        return false;
+        return SkypeDelivery::Refused;
     char buffer[SKYPE_TEXT_MAX + 1];
     memcpy(buffer, text, length);
     buffer[length] = '\0';
     if (length == 0)
-        return true;
+        return SkypeDelivery::Accepted;
     ISkypeTransport* transport = g_transport.load();
+    SkypeLink.commandsSent++;
     SkypeDelivery delivery = transport ? transport->SendCopyData(api, reinterpret_cast<WPARAM>(MainWindow()), 0,
                                                                  static_cast<DWORD>(length + 1), buffer)
                                        : SkypeDelivery::Refused;
-    if (delivery == SkypeDelivery::Accepted)
-        return true;
-    if (delivery == SkypeDelivery::TimedOut)
-        return false;  // a slow Skype keeps its link: its late reply is still heard
+    // A slow Skype keeps its link (its late reply is still heard), and so does a hung one
+    // (its window is still there; the discovery timer notices when it goes).
+    if (delivery != SkypeDelivery::Refused)
+        return delivery;
     // Refused: forget the window that refused, unless another thread has meanwhile stored a
     // new one (a new attachment), which this failure says nothing about.
     if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr))
         LinkDown();
-    return false;
+    return SkypeDelivery::Refused;
 }
 
 void SkypeOnCopyData(WPARAM sender, DWORD cbData, const void* lpData)
@@ -200,6 +221,7 @@ void SkypeResetState()
     SkypeLink.attachMsg = 0;
     SkypeLink.apiWindow = nullptr;
     SkypeLink.linkUp = 0;
+    SkypeLink.commandsSent = 0;
     dialling = 0;
     memset(&SkypeBridge, 0, sizeof(SkypeBridge));
     memset(g_receiveBuffer, 0, sizeof(g_receiveBuffer));

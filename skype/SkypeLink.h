@@ -33,6 +33,8 @@ struct SkypeLinkState {
     std::atomic<UINT> attachMsg{0};    // "SkypeControlAPIAttach"; 0 = not registered
     std::atomic<HWND> apiWindow{nullptr};  // Skype's API window from attach status 0
     std::atomic<BYTE> linkUp{0};       // 1 = commands may be sent
+    std::atomic<unsigned> commandsSent{0};  // commands handed to Skype's window so far (counted
+                                            // before the send, so a reply inside it sees its own)
 };
 extern SkypeLinkState SkypeLink;
 
@@ -51,17 +53,25 @@ bool SkypeInitialize();
 // Broadcasts the discovery with the main window as sender. Does nothing while the discovery
 // message is not registered (never broadcasts message 0).
 void SkypeDiscover();
-// Timer 100's part: discovery only while the link is down.
+// Timer 100's part: first notices a Skype window that is gone (the client ended or crashed
+// while nothing was being sent) - the link drops and what that client told is forgotten -
+// then discovers while the link is down.
 void SkypeDiscoverIfDown();
 // True when msg is the registered attach message (never while it is unregistered).
 bool SkypeIsAttachMessage(UINT msg);
-// The attach message's parameters; the window procedure returns 1.
+// The attach message's parameters; the window procedure returns 1. Every status that says the
+// client which told of the calls is gone (refused, not available, a (re)started client's 0x8001,
+// success from another window) forgets those calls (SkypeForgetClient).
 void SkypeOnAttach(WPARAM wParam, LPARAM lParam);
 // One command to Skype. True when Skype accepted it, or the text was empty. A text longer than
 // SKYPE_TEXT_MAX characters is refused (false, nothing sent, link unchanged): a cut command
 // could name a different user or call. A command Skype refused drops the link and forgets the
 // window that refused (only if it is still the stored one); one that timed out keeps both.
 bool SkypeSendCommand(const char* text);
+// The same, telling how the command fared: Accepted (also for the empty text), TimedOut (Skype
+// has it and may reply late), NotDelivered (Skype's window hangs: nothing will come) or Refused
+// (also when nothing could be sent: link down, no window, no text, too long).
+SkypeDelivery SkypeSend(const char* text);
 // WM_COPYDATA from sender with the copy data's cbData/lpData; the window procedure returns 1.
 // Only the attached API window is heard. The text ends at its first zero or after cbData bytes,
 // whichever comes first; more than SKYPE_TEXT_MAX characters are cut (see SkypeParseNotification).

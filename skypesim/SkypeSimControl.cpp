@@ -34,6 +34,8 @@ const char* TimingName(Timing timing)
     case Timing::Slow: return "slow";
     case Timing::Drop: return "drop";
     case Timing::Mute: return "mute";
+    case Timing::Hang: return "hang";
+    case Timing::Lag: return "lag";
     }
     return "?";
 }
@@ -60,7 +62,8 @@ std::string TextAfterWords(const std::string& line, size_t n)
 
 const char kCommands[] =
     "commands: friends, status, mood, ring, hangup, answer, busy, refuse, fail, cancel, pickup, hold, resume, "
-    "logout, login, notify, allow, deny, detach, announce, mode, realistic, chaos, transcript, state, stop";
+    "logout, login, notify, allow, deny, detach, announce, mode, realistic, chaos, transcript, state, successor, "
+    "stop";
 
 }  // namespace
 
@@ -73,7 +76,7 @@ std::string CSkypeSimCore::StateJson()
     o << "{\"attached\":" << (attached ? "true" : "false") << ",\"mode\":\"" << ModeName(m_mode) << "\""
       << ",\"timing\":\"" << TimingName(m_timing) << "\",\"slow_ms\":" << m_slowMs
       << ",\"deny\":" << (m_deny ? "true" : "false") << ",\"realistic\":" << (m_realistic ? "true" : "false")
-      << ",\"api_window\":" << m_apiWindow << ",\"pid\":" << m_pid << ",\"connstatus\":\"" << m_connStatus
+      << ",\"api_window\":" << m_apiWindow << ",\"pid\":" << m_pid << ",\"client_pid\":" << m_clientPid << ",\"connstatus\":\"" << m_connStatus
       << "\",\"discoveries\":" << m_discoveries << ",\"clients\":[";
     for (size_t i = 0; i < m_clients.size(); ++i)
         o << (i ? "," : "") << "{\"window\":" << m_clients[i].window
@@ -104,6 +107,21 @@ std::string CSkypeSimCore::Control(const std::string& line)
         return Ok("pong");
     if (verb == "state" && w.size() == 1)
         return Ok(StateJson());
+    if (verb == "successor" && w.size() == 1) {
+        // How to start a client that takes over from this one after it ends: its options (the
+        // same manner, new call ids), then the control line that gives it the same friends.
+        std::string options = "--first-call " + std::to_string(m_nextCallId);
+        if (m_clientPid)
+            options += " --client-pid " + std::to_string(m_clientPid);
+        if (m_realistic)
+            options += " --realistic";
+        if (m_mode != AttachMode::Success)
+            options += std::string(" --") + ModeName(m_mode);
+        std::string friends = "friends";
+        for (const Friend& f : m_friends)
+            friends += " " + f.name + "=" + f.status;
+        return Ok(options + "\n" + friends);
+    }
     if (verb == "stop" && w.size() == 1) {
         m_stop = true;
         return Ok(std::to_string(m_pid));
@@ -152,8 +170,9 @@ std::string CSkypeSimCore::Control(const std::string& line)
         return why.empty() ? Ok() : Err(verb + ": call " + w[1] + " " + why);
     }
     if (verb == "logout" && w.size() == 1) {
-        m_connStatus = "LOGGEDOUT";
-        Notify("CONNSTATUS " + m_connStatus);
+        if (LoggedOut())
+            return Err("logout: nobody is logged in");
+        Logout();
         return Ok();
     }
     if (verb == "login" && w.size() == 1) {
@@ -189,19 +208,23 @@ std::string CSkypeSimCore::Control(const std::string& line)
     if (verb == "mode" && w.size() >= 2) {
         uint64_t ms = 0;
         const std::string& m = w[1];
-        if (m == "slow" && w.size() == 3 && vnsim::ParseNumber(w[2], kMaxSlowMs, &ms)) {
-            m_timing = Timing::Slow;
+        if ((m == "slow" || m == "lag") && w.size() == 3 && vnsim::ParseNumber(w[2], kMaxSlowMs, &ms)) {
+            m_timing = m == "slow" ? Timing::Slow : Timing::Lag;
             m_slowMs = static_cast<unsigned>(ms);
             return Ok();
         }
-        if (w.size() == 2 && (m == "normal" || m == "sync" || m == "drop" || m == "mute")) {
-            m_timing = m == "sync" ? Timing::Sync : m == "drop" ? Timing::Drop : m == "mute" ? Timing::Mute : Timing::Normal;
+        if (w.size() == 2 && (m == "normal" || m == "sync" || m == "drop" || m == "mute" || m == "hang")) {
+            m_timing = m == "sync"   ? Timing::Sync
+                       : m == "drop" ? Timing::Drop
+                       : m == "mute" ? Timing::Mute
+                       : m == "hang" ? Timing::Hang
+                                     : Timing::Normal;
             m_slowMs = 0;
             if (m == "normal")
                 m_deny = false;
             return Ok();
         }
-        return Err("mode: expected sync, slow <ms up to " + std::to_string(kMaxSlowMs) + ">, drop, mute or normal");
+        return Err("mode: expected sync, slow <ms up to " + std::to_string(kMaxSlowMs) + ">, lag <ms>, drop, mute, hang or normal");
     }
     if (verb == "realistic" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
         m_realistic = w[1] == "on";

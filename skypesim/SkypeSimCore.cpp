@@ -62,7 +62,25 @@ bool Waiting(const Call& c)
 
 }  // namespace
 
-CSkypeSimCore::CSkypeSimCore(AttachMode mode) : m_mode(mode) {}
+CSkypeSimCore::CSkypeSimCore(AttachMode mode, int firstCallId) : m_mode(mode), m_nextCallId(firstCallId) {}
+
+void CSkypeSimCore::SetClientPid(uint32_t pid)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clientPid = pid;
+}
+
+bool IsHoldStatus(const std::string& status)
+{
+    return status == "ONHOLD" || status == "LOCALHOLD" || status == "REMOTEHOLD";
+}
+
+std::string CSkypeSimCore::HoldStatus(bool here) const
+{
+    if (!m_realistic)
+        return "ONHOLD";
+    return here ? "LOCALHOLD" : "REMOTEHOLD";
+}
 
 void CSkypeSimCore::SetProcessInfo(uint64_t apiWindow, uint32_t pid)
 {
@@ -163,6 +181,11 @@ void CSkypeSimCore::OnDiscover(uint64_t client)
     ++m_discoveries;
     if (m_timing == Timing::Mute)
         return;
+    if (LoggedOut()) {
+        // Nobody is logged in: the interface is not available until somebody is.
+        SendAttach(client, kAttachNotAvailable);
+        return;
+    }
     Client* c = FindClient(client);
     if (m_deny || m_mode == AttachMode::Success || m_mode == AttachMode::Pending) {
         // The user is asked first; the stand-in's user allows at once unless told to wait or deny.
@@ -195,12 +218,34 @@ bool CSkypeSimCore::OnCommand(uint64_t client, const std::string& received, uint
     m_transcript.push_back(std::to_string(nowMs) + " " + Printable(text));
     ++m_commands;
     Client* c = FindClient(client);
+    if (c && LoggedOut()) {
+        // A client that was attached when the user logged out is still heard, and told no.
+        Send(client, "ERROR 68 Not logged in");
+        return true;
+    }
     if (!c || !c->attached || received.size() > kMaxCommand || m_timing == Timing::Drop)
         return false;
     std::string reply = ReplyTo(text);
-    if (!reply.empty())
-        Send(client, reply);
+    if (reply.empty())
+        return true;
+    std::vector<std::string> w = SplitWords(text);
+    if (m_timing == Timing::Lag && w.size() >= 2 && Upper(w[0]) == "GET" && Upper(w[1]) == "USER") {
+        m_lagging.push_back({nowMs + m_slowMs, {Outgoing::Text, client, 0, reply}});
+        ++m_queued;
+        return true;
+    }
+    Send(client, reply);
     return true;
+}
+
+uint64_t CSkypeSimCore::ReleaseDue(uint64_t nowMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (!m_lagging.empty() && m_lagging.front().dueMs <= nowMs) {
+        m_outbox.push_back(m_lagging.front().message);
+        m_lagging.pop_front();
+    }
+    return m_lagging.empty() ? 0 : m_lagging.front().dueMs - nowMs;
 }
 
 void CSkypeSimCore::Tick()
@@ -275,7 +320,7 @@ void CSkypeSimCore::HoldOthers(int exceptId)
 {
     for (Call& c : m_calls)
         if (c.id != exceptId && c.status == "INPROGRESS")
-            SetStatus(c, "LOCALHOLD");
+            SetStatus(c, HoldStatus(true));
 }
 
 int CSkypeSimCore::PlaceCall(const std::string& partner)
@@ -290,8 +335,28 @@ int CSkypeSimCore::PlaceCall(const std::string& partner)
     return id;
 }
 
+// Logged out, the client ends its calls without a word to the programs, tells them the
+// connection status and takes their attachment back: they have to discover it again.
+void CSkypeSimCore::Logout()
+{
+    for (Call& c : m_calls)
+        if (!IsFinalStatus(c.status))
+            c.status = "FINISHED";
+    m_connStatus = "LOGGEDOUT";
+    Notify("CONNSTATUS " + m_connStatus);
+    for (Client& c : m_clients)
+        c.attached = false;
+}
+
 void CSkypeSimCore::Login()
 {
+    if (LoggedOut()) {
+        // After a log-in the client announces its interface to every window, as at its start.
+        m_connStatus = "ONLINE";
+        m_outbox.push_back({Outgoing::Announce, 0, kAttachApiAvailable, {}});
+        ++m_queued;
+        return;
+    }
     if (m_realistic) {
         m_connStatus = "CONNECTING";
         Notify("CONNSTATUS CONNECTING");
@@ -336,12 +401,12 @@ std::string CSkypeSimCore::CallAct(const std::string& act, Call& call)
     } else if (act == "hold") {  // the far side holds
         if (call.status != "INPROGRESS")
             return "is not in progress";
-        SetStatus(call, "REMOTEHOLD");
+        SetStatus(call, HoldStatus(false));
     } else if (act == "resume") {  // the far side, or the client's own window, takes it back
-        if (call.status == "LOCALHOLD")
-            HoldOthers(call.id);
-        else if (call.status != "REMOTEHOLD")
+        if (!IsHoldStatus(call.status))
             return "is not on hold";
+        if (call.status != "REMOTEHOLD")
+            HoldOthers(call.id);
         SetStatus(call, "INPROGRESS");
     } else {
         return "unknown act";
@@ -355,14 +420,20 @@ std::string CSkypeSimCore::GetUser(const std::vector<std::string>& w)
         return "ERROR 7 GET: invalid WHAT";
     if (w.size() != 4)
         return "ERROR 26 Invalid user handle";
-    const std::string& name = w[2];
+    // Handles are case-insensitive; the real client names the user in its own, lower-case
+    // spelling, the polite stand-in as asked.
+    std::string name = w[2];
     const Friend* f = nullptr;
     for (const Friend& candidate : m_friends)
-        if (candidate.name == name)
+        if (Upper(candidate.name) == Upper(name))
             f = &candidate;
-    const bool self = name == kUserHandle;
+    const bool self = Upper(name) == Upper(kUserHandle);
     if (!ValidHandle(name) || (m_realistic && !f && !self))
         return "ERROR 26 Invalid user handle";
+    if (m_realistic)
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
     std::string property = Upper(w[3]);
     if (property == "ONLINESTATUS")
         return "USER " + name + " ONLINESTATUS " + (f ? f->status : self ? "ONLINE" : "UNKNOWN");
@@ -379,14 +450,15 @@ std::string CSkypeSimCore::SetCallCommand(const std::vector<std::string>& w)
     std::string status = Upper(w[4]);
     if (status == "INPROGRESS") {
         // Answering a ringing incoming call, or taking back one held on this side.
-        if (CallAct(call->status == "LOCALHOLD" ? "resume" : "pickup", *call).empty())
+        bool heldHere = call->status == "LOCALHOLD" || call->status == "ONHOLD";
+        if (CallAct(heldHere ? "resume" : "pickup", *call).empty())
             return std::string();
         return "ERROR 13 SET CALL: cannot answer call " + w[2];
     }
     if (status == "ONHOLD") {
         if (call->status != "INPROGRESS")
             return "ERROR 16 SET CALL: cannot hold call " + w[2];
-        SetStatus(*call, "LOCALHOLD");
+        SetStatus(*call, HoldStatus(true));
         return std::string();
     }
     if (status == "FINISHED") {

@@ -29,6 +29,8 @@ enum class Timing {
     Slow,    // each command handled only after a delay, then carried out and replied
     Drop,    // WM_COPYDATA answered 0 while attached, the command not carried out
     Mute,    // discovery broadcasts ignored
+    Hang,    // the window's message loop stops: the window stays but answers nothing
+    Lag,     // replies to GET USER (a look-up on the network) come a while after the command
 };
 
 // Attach statuses of Skype's interface.
@@ -51,8 +53,9 @@ struct Outgoing {
 struct Call {
     int id;
     std::string partner;
-    std::string status;  // UNPLACED, ROUTING, RINGING, EARLYMEDIA, INPROGRESS, LOCALHOLD, REMOTEHOLD,
-                         // and the final ones: FINISHED, MISSED, REFUSED, BUSY, FAILED, CANCELLED
+    std::string status;  // UNPLACED, ROUTING, RINGING, EARLYMEDIA, INPROGRESS, ONHOLD (protocol 1;
+                         // LOCALHOLD, REMOTEHOLD when realistic), and the final ones: FINISHED,
+                         // MISSED, REFUSED, BUSY, FAILED, CANCELLED
     bool incoming;
     unsigned seconds;    // time in progress, counted by the tick
 };
@@ -63,10 +66,12 @@ struct Friend {
 };
 
 bool IsFinalStatus(const std::string& status);
+bool IsHoldStatus(const std::string& status);
 
 class CSkypeSimCore {
 public:
-    explicit CSkypeSimCore(AttachMode mode = AttachMode::Success);
+    // firstCallId: the id of the first call; a restarted client numbers its calls anew.
+    explicit CSkypeSimCore(AttachMode mode = AttachMode::Success, int firstCallId = 1001);
 
     // The discovery broadcast from client: queues the attach statuses it earns.
     void OnDiscover(uint64_t client);
@@ -78,6 +83,9 @@ public:
     void ClientGone(uint64_t client);
     // Once a second: calls in progress count their time (DURATION when realistic).
     void Tick();
+    // Lagging replies whose time has come (nowMs after start) go to the outbox; the result is
+    // the wait in ms until the next one is due, 0 when none is left.
+    uint64_t ReleaseDue(uint64_t nowMs);
 
     // One control line; the reply is "OK" or "OK\n<payload>" or "ERR <message>".
     // stop is answered here; the shell ends the process after sending the reply.
@@ -94,6 +102,9 @@ public:
     void SetProcessInfo(uint64_t apiWindow, uint32_t pid);
     // Behave like the real client: property chatter, UNPLACED first, errors for unknown users.
     void SetRealistic(bool on);
+    // The process whose windows alone are served (0: every process), shown by state so that a
+    // restart can start the successor alike.
+    void SetClientPid(uint32_t pid);
 
     // Longest command text kept; longer ones are cut in the transcript and refused.
     static constexpr size_t kMaxCommand = 65536;
@@ -131,6 +142,10 @@ private:
     int NewCall(const std::string& partner, bool incoming);
     int PlaceCall(const std::string& partner);
     void Login();
+    void Logout();
+    bool LoggedOut() const { return m_connStatus == "LOGGEDOUT"; }
+    // Protocol 1 knows one hold status; the real client's richer chatter tells who held.
+    std::string HoldStatus(bool here) const;
 
     // The far side's or the client window's acts on a call; "" when done, else why not.
     std::string CallAct(const std::string& act, Call& call);
@@ -144,10 +159,16 @@ private:
     bool m_realistic = false;
     uint64_t m_apiWindow = 0;
     uint32_t m_pid = 0;
+    uint32_t m_clientPid = 0;
+    struct Lagging {
+        uint64_t dueMs;
+        Outgoing message;
+    };
+    std::deque<Lagging> m_lagging;
     std::vector<Client> m_clients;
     std::vector<Friend> m_friends;
     std::vector<Call> m_calls;
-    int m_nextCallId = 1001;
+    int m_nextCallId;
     std::string m_connStatus = "ONLINE";
     uint64_t m_discoveries = 0;  // discovery broadcasts received, from any client
     std::vector<std::string> m_transcript;

@@ -1,7 +1,13 @@
 // SkypeSim.exe: a stand-in for the Skype desktop client on its public Windows messaging API.
 //
-//   SkypeSim.exe [--late] [--refuse|--pending|--unavailable] [--realistic] [--client-pid <pid>]
+//   SkypeSim.exe [--refuse|--pending|--unavailable] [--realistic] [--client-pid <pid>]
+//                [--first-call <id>]
 //
+// Starting logs the user in, and the client announces its interface (attach status 0x8001) to
+// every window as the real one does: a program already running learns of it whoever started
+// the client. (--late, which once asked for this, is still accepted.)
+// --first-call numbers the calls from id on, so that a client started after another one ended
+// gives its calls new ids.
 // --client-pid limits the stand-in to the windows of one process: discoveries from other
 // processes are not answered and announcements go only to that process's windows, so that
 // tests running side by side in one Wine session do not meet each other.
@@ -13,7 +19,8 @@
 // message: they are queued and a posted WM_APP_FLUSH sends them once the client's SendMessage
 // has returned. The other timings (skypesim mode ...) act out what other clients do: send
 // from inside the handler (sync), handle a command late (slow), refuse it (drop), or ignore
-// discovery (mute). The control pipe is served on its own thread, so a client blocked in a
+// discovery (mute), stop its message loop altogether (hang), or answer user look-ups late
+// (lag). The control pipe is served on its own thread, so a client blocked in a
 // message box while we wait on it cannot stall the control channel.
 #include <windows.h>
 
@@ -35,6 +42,7 @@ namespace {
 
 const UINT WM_APP_FLUSH = WM_APP + 1;
 const UINT_PTR kTickTimer = 1;
+const UINT_PTR kLagTimer = 2;
 const UINT kTickMs = 1000;
 const UINT kSendTimeoutMs = 120000;
 const size_t kMaxControlLine = 65535;
@@ -45,6 +53,7 @@ UINT g_discoverMsg = 0;
 UINT g_attachMsg = 0;
 ULONGLONG g_start = 0;
 DWORD g_clientPid = 0;  // 0: every process
+HANDLE g_controlled = nullptr;  // set after each control line: a hung loop looks at its mode again
 
 bool FromOurClient(HWND window)
 {
@@ -94,6 +103,24 @@ void Flush()
     }
 }
 
+// Lagging replies due now go out; the timer is set for the next one.
+void ReleaseLagging(HWND hwnd)
+{
+    uint64_t wait = g_core->ReleaseDue(GetTickCount64() - g_start);
+    if (wait)
+        SetTimer(hwnd, kLagTimer, static_cast<UINT>(wait), nullptr);
+    else
+        KillTimer(hwnd, kLagTimer);
+}
+
+// Hang: the window thread stops taking messages - no GetMessage, so the system counts it hung
+// after a few seconds - until a control line sets another mode.
+void HangWhileTold()
+{
+    while (g_core->CurrentTiming(nullptr) == Timing::Hang && !g_core->StopRequested())
+        WaitForSingleObject(g_controlled, INFINITE);
+}
+
 // Sync timing sends from inside the client's message; the others once it has returned.
 void FlushNowOrLater(HWND hwnd)
 {
@@ -125,16 +152,22 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             text.assign(data, strnlen(data, cds->cbData));
         }
         bool accepted = g_core->OnCommand(wParam, text, GetTickCount64() - g_start);
+        ReleaseLagging(hwnd);
         FlushNowOrLater(hwnd);
         return accepted ? 1 : 0;
     }
     case WM_TIMER:
+        if (wParam == kLagTimer) {
+            ReleaseLagging(hwnd);
+            Flush();
+        }
         if (wParam == kTickTimer) {
             g_core->Tick();
             PostMessageA(hwnd, WM_APP_FLUSH, 0, 0);
         }
         return 0;
     case WM_APP_FLUSH:
+        HangWhileTold();
         Flush();
         // A chaos stream goes out one event per turn, so that commands and control lines
         // are served between its notifications.
@@ -166,12 +199,14 @@ DWORD WINAPI PipeThread(void* param)
         return answer.compare(0, 4, "ERR ") == 0 ? answer.substr(4) : answer;
     };
     auto after = [] {
+        SetEvent(g_controlled);
         PostMessageA(g_window, WM_APP_FLUSH, 0, 0);
         return !g_core->StopRequested();
     };
     // Returns once stopped, with the pipe closed: gone from the namespace before the process
     // ends, so a new stand-in can start.
     PipeChannelServe(static_cast<HANDLE>(param), path, handle, kMaxControlLine, false, after);
+    SetEvent(g_controlled);
     PostMessageA(g_window, WM_APP_FLUSH, 0, 0);
     // The window thread may be waiting on a client that is blocked (a message box): do not let
     // that keep a stopped stand-in alive.
@@ -182,21 +217,25 @@ DWORD WINAPI PipeThread(void* param)
 void Usage()
 {
     fprintf(stderr,
-            "usage: SkypeSim.exe [--late] [--refuse|--pending|--unavailable] [--realistic] [--client-pid <pid>]\n");
+            "usage: SkypeSim.exe [--refuse|--pending|--unavailable] [--realistic] [--client-pid <pid>]\n"
+            "                    [--first-call <id>]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    bool late = false;
     bool realistic = false;
+    int firstCall = 1001;
     AttachMode mode = AttachMode::Success;
     int modes = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--late") {
-            late = true;
+            // announcing is what every start does
+        } else if (a == "--first-call" && i + 1 < argc && strtoul(argv[i + 1], nullptr, 10) > 0 &&
+                   strtoul(argv[i + 1], nullptr, 10) < 1000000000UL) {
+            firstCall = static_cast<int>(strtoul(argv[++i], nullptr, 10));
         } else if (a == "--realistic") {
             realistic = true;
         } else if (a == "--refuse") {
@@ -230,9 +269,11 @@ int main(int argc, char** argv)
         return 3;
     }
 
-    static CSkypeSimCore core(mode);
+    static CSkypeSimCore core(mode, firstCall);
     g_core = &core;
     core.SetRealistic(realistic);
+    core.SetClientPid(g_clientPid);
+    g_controlled = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     g_discoverMsg = RegisterWindowMessageA("SkypeControlAPIDiscover");
     g_attachMsg = RegisterWindowMessageA("SkypeControlAPIAttach");
 
@@ -250,10 +291,10 @@ int main(int argc, char** argv)
     core.SetProcessInfo(reinterpret_cast<UINT_PTR>(g_window), GetCurrentProcessId());
     SetTimer(g_window, kTickTimer, kTickMs, nullptr);
 
-    // Started after the program: tell every window that the interface is now available.
-    if (late && g_clientPid)
+    // Started (and so logged in): tell every window that the interface is now available.
+    if (g_clientPid)
         EnumWindows(AnnounceTo, 0);
-    else if (late)
+    else
         PostMessageA(HWND_BROADCAST, g_attachMsg, reinterpret_cast<WPARAM>(g_window), skypesim::kAttachApiAvailable);
 
     // The control channel opens last: a tool that reaches it finds the stand-in ready.

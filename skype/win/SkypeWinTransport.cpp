@@ -19,12 +19,24 @@ SkypeDelivery CSkypeWinTransport::SendCopyData(HWND target, WPARAM sender, UINT_
     cds.cbData = cbData;
     cds.lpData = const_cast<void*>(lpData);
     DWORD_PTR result = 0;
+    ULONGLONG start = GetTickCount64();
     if (SendMessageTimeoutA(target, WM_COPYDATA, sender, reinterpret_cast<LPARAM>(&cds),
                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kCommandTimeoutMs, &result))
         return result ? SkypeDelivery::Accepted : SkypeDelivery::Refused;
-    // The send failed: a window that is gone refuses, one that is still there was too slow.
-    return IsWindow(target) ? SkypeDelivery::TimedOut : SkypeDelivery::Refused;
+    return ClassifyFailedSend(IsWindow(target) != FALSE, GetTickCount64() - start);
 }
+
+SkypeDelivery CSkypeWinTransport::ClassifyFailedSend(bool windowExists, ULONGLONG elapsedMs)
+{
+    // A window that is gone refuses. One that is still there either hangs - SMTO_ABORTIFHUNG
+    // then gives up before handing the message over, at once - or took the message and was
+    // too slow to answer within the whole time-out (its reply may still come).
+    if (!windowExists)
+        return SkypeDelivery::Refused;
+    return elapsedMs < kCommandTimeoutMs / 2 ? SkypeDelivery::NotDelivered : SkypeDelivery::TimedOut;
+}
+
+bool CSkypeWinTransport::WindowExists(HWND window) { return window && IsWindow(window); }
 
 void SkypeUseWinTransport()
 {

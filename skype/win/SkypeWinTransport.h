@@ -11,12 +11,18 @@ public:
     // some other program is skipped instead of freezing the caller (limit per window).
     void Broadcast(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // SendMessageTimeout as well: a Skype that does not answer in time is reported as timed
-    // out (not as a refusal) while its window still exists.
+    // out (not as a refusal) while its window still exists; one whose thread hangs, so that
+    // the send gave up at once, as not delivered.
     SkypeDelivery SendCopyData(HWND target, WPARAM sender, UINT_PTR dwData, DWORD cbData,
                           const void* lpData) override;
+    bool WindowExists(HWND window) override;
 
-    static const UINT kBroadcastTimeoutMs = 1000;
-    static const UINT kCommandTimeoutMs = 5000;
+    // What a failed SendMessageTimeout means, from whether the window still exists and how
+    // long the send took.
+    static SkypeDelivery ClassifyFailedSend(bool windowExists, ULONGLONG elapsedMs);
+
+    static constexpr UINT kBroadcastTimeoutMs = 1000;
+    static constexpr UINT kCommandTimeoutMs = 5000;
 };
 
 // Installs the process-wide Win32 transport (once, before SkypeInitialize).

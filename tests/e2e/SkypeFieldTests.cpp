@@ -1,7 +1,8 @@
 // The program against a Skype client that behaves as clients do in the field: calls placed
 // from here, calls that end busy or failed, two calls at once, replies from inside the
 // client's own message handler, error replies, presence notices, a client too slow for the
-// command time-out, and a client that goes away while a new one has attached.
+// command time-out, a client that goes away while a new one has attached, and clients that
+// restart, log out or vanish while a call rings.
 #include <string>
 
 #include "SkypeFixture.h"
@@ -263,6 +264,68 @@ TEST_F(SkypeFieldTest, AFailedCommandClearsOnlyTheWindowThatFailed)
     Key(KEY_SKYPE);
     EXPECT_TRUE(TranscriptHas("SEARCH FRIENDS")) << "the new client's link was dropped";
     second.Kill();
+}
+
+// A call rings when the client restarts (its process ended, a new one started) or its user
+// logs out and in: the phone forgets the call. The buzzer stops, the answer key sends nothing
+// about the old call to the new client, and the new client's calls ring, are answered and end
+// as usual. (The hang-up key is left out: after the log-out box its Escape reaches the
+// program's own hidden dialog, which the box left active.)
+TEST_F(SkypeFieldTest, ACallRingingWhenSkypeRestartsOrLogsOutIsForgotten)
+{
+    StartAttached();
+    for (const char* what : {"restart", "log-out"}) {
+        SCOPED_TRACE(what);
+        std::string old = RingIncoming("alice");
+        if (std::string(what) == "restart") {
+            RestartSkype();
+        } else {
+            LogOutAndIn();
+            ASSERT_TRUE(NoticesHandled()) << "the log-in's announcement has gone out";
+        }
+        DiscoveryTick();  // the announcement dropped the link: the next tick attaches
+        ASSERT_TRUE(Attached());
+        EXPECT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000)) << "the old call still rings";
+
+        Skype("transcript --clear");
+        Key(KEY_ANSWER);
+        DrainPosted();
+        EXPECT_EQ(Transcript().find("SET CALL " + old), std::string::npos) << "the answer key acted on the old call";
+
+        std::string id = RingIncoming("bob");
+        EXPECT_NE(id, old) << "the new client gives its calls new ids";
+        Key(KEY_ANSWER);
+        EXPECT_TRUE(TranscriptHas("SET CALL " + id + " STATUS INPROGRESS"));
+        EXPECT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000));
+        Skype("hangup " + id);
+        EXPECT_EQ(CallStatus(id), "FINISHED");
+        ASSERT_TRUE(NoticesHandled());
+        ASSERT_TRUE(m_app.Running());
+    }
+}
+
+// The client's process ends while a call rings and nothing is being sent: the discovery
+// timer notices the window is gone, the buzzer stops and the link is down.
+TEST_F(SkypeFieldTest, AClientThatVanishesIsNoticedOnTheDiscoveryTimer)
+{
+    StartAttached();
+    RingIncoming("alice");
+    m_skype.Kill();
+    DiscoveryTick();
+    EXPECT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000)) << "a call of a client that is gone still rings";
+    Key(KEY_SKYPE);
+    EXPECT_TRUE(PhoneShows("SkypeLogout")) << "the link still counts as up";
+}
+
+// Skype handles are case-insensitive, and the real client names a user in its own spelling:
+// a reply in another letter case is the friend asked.
+TEST_F(SkypeFieldTest, AStatusReplyInAnotherLetterCaseCountsForTheFriend)
+{
+    StartAttached();
+    Skype("realistic on");
+    Skype("friends Alice=OFFLINE Bob=ONLINE");
+    Key(KEY_SKYPE);
+    EXPECT_TRUE(PhoneShows("Bob"));
 }
 
 }  // namespace

@@ -32,6 +32,27 @@ protected:
         ASSERT_TRUE(m_skype.Start("SkypeSim.exe", options));
         ASSERT_TRUE(WaitUntil([] { std::string r; return SkypeSimCall("ping", &r, 200) == SKYPESIM_OK; }, 10000));
     }
+    // Ends the stand-in's process at once, as a crash would (no word to the program), and
+    // starts its successor: the same manner and friends, a new window, new call ids. The new
+    // stand-in announces itself to the program as it starts.
+    void RestartSkype()
+    {
+        std::string successor = Skype("successor");
+        size_t newline = successor.find('\n');
+        ASSERT_NE(newline, std::string::npos) << successor;
+        m_skype.Kill();
+        StartSkype(successor.substr(0, newline));
+        Skype(successor.substr(newline + 1));
+    }
+    // Logs the stand-in's user out and in again: the program's log-out box is pressed away.
+    void LogOutAndIn()
+    {
+        Skype("logout");
+        HWND box = WaitMessageBox(m_app.Pid(), 5000);
+        ASSERT_NE(box, nullptr);
+        PressOk(box);
+        Skype("login");
+    }
     std::string Skype(const std::string& line)
     {
         std::string reply;

@@ -1,7 +1,10 @@
-// The program with a phone attached under a long seeded chaos stream from the Skype stand-in:
-// afterwards it is alive, answers the quit request, and its buzzer and saved call agree with
-// the stand-in's own call states. Prints the notifications handled per second and the peak
-// memory of the program (figures, not assertions: the machines are shared).
+// The program with a phone attached under a long seeded chaos stream from the Skype stand-in,
+// broken into rounds between which the stand-in restarts (its process ended at once, a new one
+// started) or its user logs out and in: afterwards the program is alive, answers the quit
+// request, and its buzzer and saved call agree with the last stand-in's own call states.
+// Prints the notifications handled per second, the restarts and log-outs, the peak memory of
+// the program and the machine's load average (figures, not assertions: the machines are
+// shared).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -17,8 +20,23 @@ namespace {
 
 enum { KEY_ANSWER = 138, KEY_HANG_UP = 164 };
 
-const char kSeed[] = "20121215";
+const unsigned kSeed = 20121215;
 const unsigned kNotifications = 20000;
+const unsigned kRounds = 6;  // restarts and log-outs take turns between the rounds
+
+// The machine's load average as uptime shows it ("" where it cannot be read).
+std::string LoadAverage()
+{
+    char line[128] = {};
+    FILE* f = fopen("Z:\\proc\\loadavg", "r");
+    if (!f) return "";
+    if (!fgets(line, sizeof line, f)) line[0] = 0;
+    fclose(f);
+    std::string s = line;
+    size_t third = 0;
+    for (int i = 0; i < 3 && third != std::string::npos; ++i) third = s.find(' ', third + (i ? 1 : 0));
+    return third == std::string::npos ? s : s.substr(0, third);
+}
 
 struct SimCall {
     std::string id, status;
@@ -64,12 +82,31 @@ TEST_F(SkypeSoakTest, ChaosStreamLeavesTheProgramAliveAndInStepWithSkype)
     Skype("friends alice=ONLINE bob=OFFLINE carol=AWAY dave=ONLINE");
 
     ULONGLONG start = GetTickCount64();
-    ASSERT_EQ(Skype(std::string("chaos ") + kSeed + " " + std::to_string(kNotifications)), "");
     std::string state;
-    ASSERT_TRUE(WaitUntil([&] {
-        state = Skype("state");
-        return JsonField(state, "chaos_left") == "0" && JsonField(state, "queued") == JsonField(state, "delivered");
-    }, 480000, 250)) << "the stream was not delivered: " << JsonField(state, "chaos_left") << " left";
+    unsigned restarts = 0, logouts = 0;
+    for (unsigned round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(Skype("chaos " + std::to_string(kSeed + round) + " " + std::to_string(kNotifications / kRounds)), "");
+        ASSERT_TRUE(WaitUntil([&] {
+            state = Skype("state");
+            return JsonField(state, "chaos_left") == "0" && JsonField(state, "queued") == JsonField(state, "delivered");
+        }, 480000, 250)) << "the stream was not delivered: " << JsonField(state, "chaos_left") << " left";
+        if (round + 1 == kRounds) break;
+        // Calls are live or ringing as the client goes away.
+        if (round % 2 == 0) {
+            RestartSkype();
+            ++restarts;
+        } else {
+            LogOutAndIn();
+            ++logouts;
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            state = Skype("state");
+            return JsonField(state, "queued") == JsonField(state, "delivered");
+        }, 5000)) << "the announcement has gone out";
+        DiscoveryTick();
+        ASSERT_TRUE(Attached()) << "attached again after the " << (round % 2 == 0 ? "restart" : "log-out");
+    }
     double seconds = (GetTickCount64() - start) / 1000.0;
 
     DWORD_PTR ignored = 0;
@@ -79,10 +116,11 @@ TEST_F(SkypeSoakTest, ChaosStreamLeavesTheProgramAliveAndInStepWithSkype)
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(m_app.Handle(), &memory, sizeof memory);
-    printf("[ figures  ] %u notifications in %.1f s: %.0f per second handled; peak working set %.1f MB, "
-           "peak private bytes %.1f MB\n",
-           kNotifications, seconds, kNotifications / seconds, memory.PeakWorkingSetSize / 1048576.0,
-           memory.PeakPagefileUsage / 1048576.0);
+    printf("[ figures  ] %u notifications in %.1f s: %.0f per second handled, with %u restarts and %u log-outs; "
+           "peak working set %.1f MB, peak private bytes %.1f MB; load average %s\n",
+           kNotifications, seconds, kNotifications / seconds, restarts, logouts, memory.PeakWorkingSetSize / 1048576.0,
+           memory.PeakPagefileUsage / 1048576.0, LoadAverage().c_str());
+    state = Skype("state");
 
     // The buzzer sounds exactly when an incoming call rings.
     std::vector<SimCall> calls = Calls(state);

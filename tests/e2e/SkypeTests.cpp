@@ -25,9 +25,9 @@ TEST_F(SkypeTest, AttachesToARunningStandIn)
 TEST_F(SkypeTest, AttachesToAStandInStartedLater)
 {
     StartApp();
-    Sleep(500);
-    StartSkype("--late");
-    // The announcement drops the link, and the next discovery tick attaches.
+    // Started while the program runs, the stand-in announces itself (0x8001) whoever started
+    // it: the announcement drops the link, and the next discovery tick attaches.
+    StartSkype();
     DiscoveryTick();
     ASSERT_TRUE(Attached());
     EXPECT_GE(Discoveries(), 1);
@@ -99,7 +99,9 @@ TEST_F(SkypeTest, IncomingCallRingsAnswersAndHangsUp)
     Key(KEY_HANG_UP);
     EXPECT_TRUE(TranscriptHas("SET CALL " + id + " STATUS FINISHED"));
     EXPECT_EQ(Chip(0x1A), "0x01");
-    EXPECT_NE(JsonField(Sim("state"), "keys_sent").find("27"), std::string::npos) << "Escape is passed on";
+    // Escape goes out after the command, which the client may have noted already.
+    EXPECT_TRUE(WaitUntil([&] { return JsonField(Sim("state"), "keys_sent").find("27") != std::string::npos; }, 5000))
+        << "Escape is passed on";
     // The buzzer-off write comes with the key itself, before Skype's answer.
     EXPECT_NE(Sim("trace").find("\"reg\":26,\"len\":1,\"bytes\":[1]"), std::string::npos);
 }
@@ -156,7 +158,7 @@ TEST_F(SkypeTest, NobodyOnlineAndLinkDownTexts)
     EXPECT_TRUE(PhoneShows("SkypeLogout"));
 }
 
-TEST_F(SkypeTest, LoggedOutShowsTheBoxDropsTheLinkAndOnlineRaisesIt)
+TEST_F(SkypeTest, LoggedOutShowsTheBoxDropsTheLinkAndTheLogInAttachesAgain)
 {
     StartSkype();
     StartApp();
@@ -168,11 +170,21 @@ TEST_F(SkypeTest, LoggedOutShowsTheBoxDropsTheLinkAndOnlineRaisesIt)
     EXPECT_EQ(MessageBoxText(box), "logout");
     EXPECT_EQ(WindowText(box), "Message");
     PressOk(box);
+    // Logged out, the client answers discovery "not available": the link stays down.
     DiscoveryTick();
     EXPECT_TRUE(WaitUntil([&] { return Discoveries() > before; }, 6000)) << "discovery resumes";
+    DiscoveryTick();
+    DrainPosted();
+    EXPECT_EQ(SkypeState("attached"), "false") << "attached to a client nobody is logged in to";
 
+    // The log-in announces the interface; the next tick discovers and attaches.
     Skype("login");
-    Sleep(300);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string state = Skype("state");
+        return JsonField(state, "queued") == JsonField(state, "delivered");
+    }, 5000));
+    DiscoveryTick();
+    ASSERT_TRUE(Attached());
     Skype("transcript --clear");
     Key(KEY_SKYPE);
     EXPECT_TRUE(TranscriptHas("SEARCH FRIENDS")) << "logged in again, the Skype key searches";

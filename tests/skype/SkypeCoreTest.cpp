@@ -305,6 +305,82 @@ TEST_F(SkypeCore, LoggedOutShowsTheBoxThenDropsTheLinkAndTheCounts)
     EXPECT_EQ(1u, host.boxes.size());
 }
 
+// Every way the client that told of a call can go away forgets the call: a ringing one stops
+// the buzzer, and neither key sends anything about it to whichever client comes next.
+TEST_F(SkypeCore, ACallIsForgottenWhenTheClientThatToldOfItIsGone)
+{
+    struct Row {
+        const char* what;
+        std::function<void()> event;
+        bool forgotten;
+    };
+    const Row rows[] = {
+        {"client (re)started: 0x8001", [] { SkypeOnAttach(0, SKYPE_ATTACH_API_AVAILABLE); }, true},
+        {"attachment refused", [] { SkypeOnAttach(0, SKYPE_ATTACH_REFUSED); }, true},
+        {"attachment not available", [] { SkypeOnAttach(0, SKYPE_ATTACH_NOT_AVAILABLE); }, true},
+        {"a new window attaches", [] { SkypeOnAttach(reinterpret_cast<WPARAM>(kOther), SKYPE_ATTACH_SUCCESS); }, true},
+        {"logged out", [this] { Notify("CONNSTATUS LOGGEDOUT"); }, true},
+        {"window gone, noticed by the timer",
+         [this] {
+             transport.goneWindows.push_back(kSkype);
+             SkypeDiscoverIfDown();
+         },
+         true},
+        {"a refused command (another thread) forgot the window; the timer forgets its calls",
+         [this] {
+             transport.sendResult = SkypeDelivery::Refused;
+             SkypeSendCommand("FOCUS");
+             transport.sendResult = SkypeDelivery::Accepted;
+             SkypeDiscoverIfDown();
+         },
+         true},
+        // Not gone: the same window attaching again, a timer tick with the window there.
+        {"the same window attaches again", [] { SkypeOnAttach(reinterpret_cast<WPARAM>(kSkype), SKYPE_ATTACH_SUCCESS); },
+         false},
+        {"timer with the window there", [] { SkypeDiscoverIfDown(); }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SkypeResetState();
+        transport.goneWindows.clear();
+        Attach();
+        Notify("CALL 40 STATUS INPROGRESS");
+        Notify("CALL 41 STATUS RINGING");
+        ASSERT_EQ(RegW(0x1A, 9), DriverLog().back());
+        r.event();
+        host.boxes.clear();
+        bool silent = DriverLog().back() == RegW(0x1A, 1);
+        EXPECT_EQ(r.forgotten, silent) << "the buzzer";
+        // Whoever is attached now (the same client, or a new one): what the keys send.
+        SkypeLink.linkUp = 1;
+        SkypeLink.apiWindow = kOther;
+        transport.sent.clear();
+        SkypeAnswerCall();
+        SkypeEndCall();
+        std::vector<std::string> expected;
+        if (!r.forgotten)
+            expected = {"SET CALL 41 STATUS INPROGRESS", "SET CALL 41 STATUS FINISHED"};
+        EXPECT_EQ(expected, Commands());
+    }
+}
+
+// The discovery timer notices a window that is gone while nothing is sent: the link drops
+// and the same tick discovers again.
+TEST_F(SkypeCore, TheTimerNoticesAGoneWindowAndDiscovers)
+{
+    Attach();
+    SkypeDiscoverIfDown();
+    EXPECT_TRUE(transport.broadcasts.empty());
+    EXPECT_EQ(kSkype, SkypeLink.apiWindow.load());
+    transport.goneWindows.push_back(kSkype);
+    SkypeDiscoverIfDown();
+    EXPECT_EQ(0, SkypeLink.linkUp.load());
+    EXPECT_EQ(nullptr, SkypeLink.apiWindow.load());
+    EXPECT_EQ(1u, transport.broadcasts.size());
+    OnPhoneKey(PHONE_KEY_SKYPE);
+    EXPECT_EQ(std::vector<std::string>{"SkypeLogout"}, Texts());
+}
+
 // ---- Calls from the phone -----------------------------------------------------------------
 
 TEST_F(SkypeCore, AnswerAndHangUpKeysBuildTheirCommandsFromTheSavedCall)
@@ -497,6 +573,96 @@ TEST_F(SkypeCore, FriendSearchEndsOnErrorRepliesAndEmptyLists)
     }
 }
 
+// Protocol-1 errors carry no command number. An ERROR answers the pending status query only
+// when it came back inside the query's own send or nothing else was sent after the query;
+// else it is another command's, and the friend's own reply still counts.
+TEST_F(SkypeCore, AnErrorCountsForTheQueryOnlyWhenItIsItsReply)
+{
+    struct Row {
+        const char* what;
+        std::function<void()> between;  // after alice's query went out, before the replies
+        bool errorCounts;
+    };
+    const Row rows[] = {
+        {"nothing else sent", [] {}, true},
+        {"a FOCUS sent after the query (the handset's thread)", [] { SkypeSendCommand("FOCUS"); }, false},
+        {"a hang-up's SET CALL sent after the query",
+         [] { SkypeSendCommand("SET CALL 9 STATUS FINISHED"); }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SkypeResetState();
+        Attach();
+        OnPhoneKey(PHONE_KEY_SKYPE);
+        Notify("USERS alice, bob");
+        ASSERT_EQ("GET USER alice ONLINESTATUS", Commands().back());
+        r.between();
+        Clear();
+        Notify("ERROR 14 SET CALL: call 9 has ended");
+        Notify("USER alice ONLINESTATUS ONLINE");  // the query's own reply, later
+        Notify("USER bob ONLINESTATUS OFFLINE");
+        std::vector<std::string> expected;
+        if (r.errorCounts)
+            expected = {"NoSkypeUser"};  // alice was taken as offline, bob's reply ended it
+        else
+            expected = {"alice"};
+        EXPECT_EQ(expected, Texts());
+    }
+    // An error that comes back inside the query's own send is its reply, even when the
+    // handset's thread sent a FOCUS meanwhile.
+    SkypeResetState();
+    Attach();
+    OnPhoneKey(PHONE_KEY_SKYPE);
+    bool focused = false;
+    transport.duringSend = [&](const std::string& c) {
+        if (c != "GET USER ghost ONLINESTATUS" || focused)
+            return;
+        focused = true;
+        SkypeSendCommand("FOCUS");
+        Notify("ERROR 26 Invalid user handle");
+    };
+    Notify("USERS ghost, bob");
+    transport.duringSend = nullptr;
+    EXPECT_EQ("GET USER bob ONLINESTATUS", Commands().back()) << "the search moved on past ghost";
+}
+
+// A status query that cannot reach Skype gets no reply: the search moves on at once. A slow
+// client that took it may still reply: that query stays pending. Names compare without
+// regard to case, as Skype handles do.
+TEST_F(SkypeCore, TheSearchMovesOnPastQueriesThatCannotBeDeliveredAndIgnoresCase)
+{
+    struct Row {
+        const char* what;
+        SkypeDelivery bobsQuery;
+        std::vector<std::string> replies;  // after the sends
+        std::vector<std::string> shown;
+    };
+    const Row rows[] = {
+        {"the client hangs", SkypeDelivery::NotDelivered, {"USER carol ONLINESTATUS ONLINE"}, {"carol"}},
+        {"refused", SkypeDelivery::Refused, {}, {"NoSkypeUser"}},  // the link is down: nobody else is asked
+        {"slow: its late reply counts", SkypeDelivery::TimedOut,
+         {"USER bob ONLINESTATUS ONLINE", "USER carol ONLINESTATUS OFFLINE"}, {"bob"}},
+        {"a reply in another letter case", SkypeDelivery::Accepted,
+         {"USER BOB ONLINESTATUS ONLINE", "USER Carol ONLINESTATUS ONLINE"}, {"bob"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SkypeResetState();
+        Attach();
+        transport.resultFor = [&](const std::string& c) {
+            return c == "GET USER bob ONLINESTATUS" ? r.bobsQuery : SkypeDelivery::Accepted;
+        };
+        OnPhoneKey(PHONE_KEY_SKYPE);
+        Notify("USERS alice, bob, carol");
+        Notify("USER alice ONLINESTATUS OFFLINE");
+        for (const std::string& reply : r.replies)
+            Notify(reply);
+        EXPECT_EQ(r.shown, Texts());
+        EXPECT_EQ(0, SkypeBridge.queryPending);
+    }
+    transport.resultFor = nullptr;
+}
+
 TEST_F(SkypeCore, PresenceNoticesCountOnlyForTheFriendTheyName)
 {
     Attach();
@@ -636,9 +802,34 @@ TEST_F(SkypeCore, OnlineReplyBeforeAnyQueryIsCreditedToNobody)
     EXPECT_TRUE(Commands().empty());
     Notify("USER bob ONLINESTATUS ONLINE");
     EXPECT_EQ(0, SkypeBridge.onlineCount);
-    Notify("USER bob FULLNAME Bob");  // not an online status
-    EXPECT_EQ(0, SkypeBridge.onlineCount);
     EXPECT_TRUE(DriverLog().empty());
+}
+
+// With alice's query pending, notices that are not her online status are no reply to it.
+TEST_F(SkypeCore, OnlyTheAskedFriendsOnlineStatusAnswersAPendingQuery)
+{
+    const char* const notices[] = {
+        "USER bob ONLINESTATUS ONLINE",          // another friend's presence
+        "USER alice FULLNAME alice ONLINE",      // not an online status
+        "USER alice MOOD_TEXT ONLINESTATUS ONLINE",  // free text
+        "USER alicia ONLINESTATUS ONLINE",       // a longer name that begins alike
+        "USER ali ONLINESTATUS ONLINE",          // a shorter one
+        "USERSTATUS ONLINE",                     // the user's own status
+    };
+    for (const char* notice : notices) {
+        SCOPED_TRACE(notice);
+        SkypeResetState();
+        Attach();
+        OnPhoneKey(PHONE_KEY_SKYPE);
+        Notify("USERS alice");
+        ASSERT_EQ(1, SkypeBridge.queryPending);
+        Notify(notice);
+        EXPECT_EQ(1, SkypeBridge.queryPending) << "taken for alice's reply";
+        EXPECT_EQ(0, SkypeBridge.onlineCount);
+        EXPECT_TRUE(Texts().empty());
+        Notify("USER alice ONLINESTATUS OFFLINE");
+        EXPECT_EQ(std::vector<std::string>{"NoSkypeUser"}, Texts());
+    }
 }
 
 TEST_F(SkypeCore, CursorLeftBeyondAShrunkenListStaysInside)

@@ -23,6 +23,9 @@ struct FakeTransport : ISkypeTransport {
     std::vector<Broadcast> broadcasts;
     std::vector<Sent> sent;
     SkypeDelivery sendResult = SkypeDelivery::Accepted;
+    // When set, how each command fares (instead of sendResult).
+    std::function<SkypeDelivery(const std::string&)> resultFor;
+    std::vector<HWND> goneWindows;  // windows WindowExists no longer finds
     // Runs inside SendCopyData after the command is recorded: a client that answers from
     // inside its WM_COPYDATA handler, or another thread acting while the send waits.
     std::function<void(const std::string&)> duringSend;
@@ -43,7 +46,11 @@ struct FakeTransport : ISkypeTransport {
         sent.push_back({target, sender, dwData, cbData, s});
         if (duringSend)
             duringSend(s);
-        return sendResult;
+        return resultFor ? resultFor(s) : sendResult;
+    }
+    bool WindowExists(HWND window) override
+    {
+        return window && std::find(goneWindows.begin(), goneWindows.end(), window) == goneWindows.end();
     }
     std::vector<std::string> Commands() const
     {

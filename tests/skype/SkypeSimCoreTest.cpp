@@ -140,19 +140,20 @@ TEST(SkypeSimCore, CallLifeCycles)
          {"pickup 1003", "ERR"},
          {"hangup 1003", "CALL 1003 STATUS FINISHED"}},
         // Two calls: answering the second holds the first here; the far side holds and resumes.
+        // Protocol 1 (the default) has one hold status, ONHOLD, whoever held.
         {{"ring al", "CALL 1001 STATUS RINGING"},
          {"> SET CALL 1001 STATUS INPROGRESS", "CALL 1001 STATUS INPROGRESS"},
          {"ring bo", "CALL 1002 STATUS RINGING"},
-         {"> SET CALL 1002 STATUS INPROGRESS", "CALL 1001 STATUS LOCALHOLD | CALL 1002 STATUS INPROGRESS"},
-         {"hold 1002", "CALL 1002 STATUS REMOTEHOLD"},
+         {"> SET CALL 1002 STATUS INPROGRESS", "CALL 1001 STATUS ONHOLD | CALL 1002 STATUS INPROGRESS"},
+         {"hold 1002", "CALL 1002 STATUS ONHOLD"},
          {"> SET CALL 1002 STATUS ONHOLD", "ERROR 16 SET CALL: cannot hold call 1002"},
          {"resume 1002", "CALL 1002 STATUS INPROGRESS"},
-         {"resume 1001", "CALL 1002 STATUS LOCALHOLD | CALL 1001 STATUS INPROGRESS"},
-         {"> SET CALL 1002 STATUS INPROGRESS", "CALL 1001 STATUS LOCALHOLD | CALL 1002 STATUS INPROGRESS"},
-         {"> SET CALL 1002 STATUS ONHOLD", "CALL 1002 STATUS LOCALHOLD"},
+         {"resume 1001", "CALL 1002 STATUS ONHOLD | CALL 1001 STATUS INPROGRESS"},
+         {"> SET CALL 1002 STATUS INPROGRESS", "CALL 1001 STATUS ONHOLD | CALL 1002 STATUS INPROGRESS"},
+         {"> SET CALL 1002 STATUS ONHOLD", "CALL 1002 STATUS ONHOLD"},
          {"> CALL cy", "CALL 1003 STATUS ROUTING | CALL 1003 STATUS RINGING"},
          {"answer 1003", "CALL 1003 STATUS INPROGRESS"},
-         {"> CALL dee", "CALL 1003 STATUS LOCALHOLD | CALL 1004 STATUS ROUTING | CALL 1004 STATUS RINGING"}},
+         {"> CALL dee", "CALL 1003 STATUS ONHOLD | CALL 1004 STATUS ROUTING | CALL 1004 STATUS RINGING"}},
     };
     for (size_t s = 0; s < scripts.size(); ++s) {
         Scripted run;
@@ -186,6 +187,7 @@ TEST(SkypeSimCore, RealisticChatter)
         {"> GET USER ONLINESTATUS", "ERROR 26 Invalid user handle"},
         {"> GET USER simuser ONLINESTATUS", "USER simuser ONLINESTATUS ONLINE"},
         {"> GET USER bo ONLINESTATUS", "USER bo ONLINESTATUS AWAY"},
+        {"> GET USER Bo ONLINESTATUS", "USER bo ONLINESTATUS AWAY"},  // its own spelling of a handle
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.line);
@@ -203,6 +205,71 @@ TEST(SkypeSimCore, RealisticChatter)
     run.core.Control("realistic off");
     EXPECT_EQ("ERROR 26 Invalid user handle", run.Run("> GET USER b!d ONLINESTATUS"));
     EXPECT_EQ("USER zed ONLINESTATUS UNKNOWN", run.Run("> GET USER zed ONLINESTATUS"));
+}
+
+// Realistic, the client tells who held: LOCALHOLD here, REMOTEHOLD at the far side.
+TEST(SkypeSimCore, RealisticHoldsTellWhoHeld)
+{
+    Scripted run(true);
+    run.core.Control("realistic off");
+    run.Run("ring al");
+    run.Run("> SET CALL 1001 STATUS INPROGRESS");
+    run.core.Control("realistic on");
+    EXPECT_EQ(0u, run.Run("hold 1001").find("CALL 1001 STATUS REMOTEHOLD"));
+    run.Run("resume 1001");
+    EXPECT_EQ(0u, run.Run("> SET CALL 1001 STATUS ONHOLD").find("CALL 1001 STATUS LOCALHOLD"));
+}
+
+// Logged out is logged out: the calls end without a word, attachments are taken back,
+// discovery is answered "not available" and every command an ERROR. Logging in announces the
+// interface, and attachment goes through discovery again.
+TEST(SkypeSimCore, LoggedOutAnswersNothingButNoUntilTheLogInAnnouncesTheInterface)
+{
+    Scripted run;
+    run.Run("ring al");
+    EXPECT_EQ("CONNSTATUS LOGGEDOUT", run.Run("logout"));
+    EXPECT_NE(std::string::npos, run.core.Control("state").find("\"status\":\"FINISHED\""));
+    EXPECT_NE(std::string::npos, run.core.Control("state").find("\"attached\":false"));
+    EXPECT_EQ("ERR", run.Run("logout"));
+    EXPECT_EQ("ERROR 68 Not logged in", run.Run("> SEARCH FRIENDS"));
+    EXPECT_EQ("", run.Run("ring bo")) << "nobody attached hears of calls";
+    run.core.OnDiscover(kClient);
+    EXPECT_EQ(std::vector<std::string>{"attach 3"}, Drain(run.core));
+
+    run.core.Control("login");
+    Outgoing o;
+    ASSERT_TRUE(run.core.PopOutgoing(&o));
+    EXPECT_EQ(Outgoing::Announce, o.kind);
+    EXPECT_EQ(skypesim::kAttachApiAvailable, o.status);
+    EXPECT_FALSE(run.core.OnCommand(kClient, "PING", 9)) << "not attached until discovery";
+    run.core.OnDiscover(kClient);
+    EXPECT_EQ((std::vector<std::string>{"attach 1", "attach 0"}), Drain(run.core));
+    EXPECT_EQ("PONG", run.Run("> PING"));
+}
+
+// A successor (after a restart) starts alike with the same friends and numbers its calls on
+// from where the one before stopped.
+TEST(SkypeSimCore, SuccessorKeepsTheMannerAndFriendsWithNewCallIds)
+{
+    CSkypeSimCore core(skypesim::AttachMode::Pending, 2001);
+    core.SetClientPid(77);
+    core.Control("friends al=ONLINE bo=AWAY");
+    EXPECT_EQ("OK\n2001", core.Control("ring al"));
+    EXPECT_EQ("OK\n--first-call 2002 --client-pid 77 --pending\nfriends al=ONLINE bo=AWAY", core.Control("successor"));
+}
+
+// Lag: the reply to a user look-up comes a while after the command; other replies at once.
+TEST(SkypeSimCore, LagHoldsUserLookUpsBack)
+{
+    Scripted run;
+    run.core.Control("friends al=ONLINE");
+    EXPECT_EQ("OK", run.core.Control("mode lag 300"));
+    EXPECT_EQ("", run.Run("> GET USER al ONLINESTATUS"));
+    EXPECT_EQ("PONG", run.Run("> PING"));
+    EXPECT_EQ(299u, run.core.ReleaseDue(2));
+    EXPECT_TRUE(Drain(run.core).empty());
+    EXPECT_EQ(0u, run.core.ReleaseDue(301));
+    EXPECT_EQ(std::vector<std::string>{"USER al ONLINESTATUS ONLINE"}, Drain(run.core));
 }
 
 TEST(SkypeSimCore, AttachmentAndTimingFaults)
@@ -255,7 +322,10 @@ TEST(SkypeSimCore, AttachmentAndTimingFaults)
     EXPECT_EQ(Outgoing::Announce, o.kind);
     EXPECT_EQ(skypesim::kAttachApiAvailable, o.status);
 
+    EXPECT_EQ("OK", core.Control("mode hang"));
+    EXPECT_EQ(skypesim::Timing::Hang, core.CurrentTiming(nullptr));
     for (const char* bad : {"mode", "mode slow", "mode slow -1", "mode slow 600001", "mode fast", "mode sync 5",
+                            "mode hang 5", "mode lag",
                             "detach now", "chaos", "chaos 1", "chaos x 10", "chaos 1 -5", "realistic maybe"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(0u, core.Control(bad).find("ERR "));

@@ -35,8 +35,8 @@ public:
     bool Start(const std::string& options = std::string())
     {
         static int instance = 0;
-        std::string pipe = "skypesim-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++instance);
-        SetEnvironmentVariableA("SKYPESIM_PIPE", pipe.c_str());
+        m_pipe = "skypesim-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++instance);
+        SetEnvironmentVariableA("SKYPESIM_PIPE", m_pipe.c_str());
         // Only this process's windows: other tests in the same Wine session stay apart.
         if (!m_process.Start("SkypeSim.exe", "--client-pid " + std::to_string(GetCurrentProcessId()) + " " + options,
                              "", DETACHED_PROCESS))
@@ -47,6 +47,9 @@ public:
                 SkypeSimCommand("state", &reply);
                 m_apiWindow = reinterpret_cast<HWND>(
                     static_cast<UINT_PTR>(strtoull(e2e::JsonField(reply, "api_window").c_str(), nullptr, 10)));
+                // The stand-in announced itself (0x8001) to our windows before its control
+                // channel opened: take that in now, before anything this thread sends.
+                PumpUntil([] { return true; });
                 return m_apiWindow != nullptr;
             }
             if (m_process.WaitExit(20))
@@ -59,15 +62,20 @@ public:
         if (!m_process.Running())
             return;
         std::string reply;
+        SetEnvironmentVariableA("SKYPESIM_PIPE", m_pipe.c_str());
         SkypeSimCommand("stop", &reply);
         // Keep our own window answering while the stand-in finishes its sends.
         PumpUntil([&] { return !m_process.Running(); }, 10000);
         m_process.Kill();
     }
     ~CSkypeSimProcess() { Stop(); }
+    // Ends the process at once, as a crash would.
+    void Kill() { m_process.Kill(); }
     HWND ApiWindow() const { return m_apiWindow; }
+    // A control line to this stand-in (several may run side by side).
     std::string Control(const std::string& line)
     {
+        SetEnvironmentVariableA("SKYPESIM_PIPE", m_pipe.c_str());
         std::string reply;
         return SkypeSimCommand(line, &reply) ? reply : "refused: " + reply;
     }
@@ -75,6 +83,7 @@ public:
 private:
     e2e::Process m_process;
     HWND m_apiWindow = nullptr;
+    std::string m_pipe;
 };
 
 // A client of Skype's messaging API: a hidden top-level window (broadcasts reach it).

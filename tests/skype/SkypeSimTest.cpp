@@ -35,8 +35,9 @@ TEST_F(SkypeSimTest, DiscoveryIsAnsweredPendingThenSuccessWithTheApiWindow)
 {
     ASSERT_TRUE(sim.Start());
     client.Discover();
-    ASSERT_TRUE(PumpUntil([&] { return client.StatusesFrom(sim.ApiWindow()).size() >= 2; }));
-    EXPECT_EQ((std::vector<LPARAM>{1, 0}), client.StatusesFrom(sim.ApiWindow()));
+    ASSERT_TRUE(PumpUntil([&] { return client.StatusesFrom(sim.ApiWindow()).size() >= 3; }));
+    // Started after the client's window, the stand-in first announced its interface.
+    EXPECT_EQ((std::vector<LPARAM>{0x8001, 1, 0}), client.StatusesFrom(sim.ApiWindow()));
     EXPECT_NE(std::string::npos, sim.Control("state").find("\"attached\":true"));
 }
 
@@ -46,14 +47,14 @@ TEST_F(SkypeSimTest, AttachModesRefusePendingUnavailable)
         const char* option;
         std::vector<LPARAM> statuses;
     };
-    const Row rows[] = {{"--refuse", {2}}, {"--unavailable", {3}}, {"--pending", {1}}};
+    const Row rows[] = {{"--refuse", {0x8001, 2}}, {"--unavailable", {0x8001, 3}}, {"--pending", {0x8001, 1}}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.option);
         CSkypeTestClient c;
         CSkypeSimProcess s;
         ASSERT_TRUE(s.Start(r.option));
         c.Discover();
-        ASSERT_TRUE(PumpUntil([&] { return !c.StatusesFrom(s.ApiWindow()).empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return c.StatusesFrom(s.ApiWindow()).size() >= 2; }));
         PumpUntil([] { return false; }, 200);  // nothing more follows
         EXPECT_EQ(r.statuses, c.StatusesFrom(s.ApiWindow()));
         EXPECT_NE(std::string::npos, s.Control("state").find("\"attached\":false"));
@@ -62,23 +63,24 @@ TEST_F(SkypeSimTest, AttachModesRefusePendingUnavailable)
         EXPECT_NE(std::string::npos, s.Control("transcript").find(" PING"));
         if (std::string(r.option) == "--pending") {
             EXPECT_EQ("", s.Control("allow"));
-            ASSERT_TRUE(PumpUntil([&] { return c.StatusesFrom(s.ApiWindow()).size() == 2; }));
+            ASSERT_TRUE(PumpUntil([&] { return c.StatusesFrom(s.ApiWindow()).size() == 3; }));
             EXPECT_EQ(0, c.StatusesFrom(s.ApiWindow()).back());
             EXPECT_EQ(1, c.Send(s.ApiWindow(), "PING"));
         }
     }
 }
 
-TEST_F(SkypeSimTest, LateStartAnnouncesTheApiByBroadcast)
+// Every start logs the user in and announces the interface, whoever started the stand-in.
+TEST_F(SkypeSimTest, AStartAnnouncesTheApi)
 {
-    ASSERT_TRUE(sim.Start("--late"));
+    ASSERT_TRUE(sim.Start());
     ASSERT_TRUE(PumpUntil([&] { return !client.StatusesFrom(sim.ApiWindow()).empty(); }));
     EXPECT_EQ(std::vector<LPARAM>{0x8001}, client.StatusesFrom(sim.ApiWindow()));
 }
 
 TEST_F(SkypeSimTest, WindowsOfOtherProcessesAreNotServedWhenLimited)
 {
-    ASSERT_TRUE(sim.Start("--late --client-pid 4"));  // the last --client-pid wins: not us
+    ASSERT_TRUE(sim.Start("--client-pid 4"));  // the last --client-pid wins: not us
     client.Discover();
     PumpUntil([] { return false; }, 500);
     EXPECT_TRUE(client.StatusesFrom(sim.ApiWindow()).empty());
@@ -161,11 +163,22 @@ TEST_F(SkypeSimTest, ConnectionAndUserNotifications)
     StartAttached();
     ASSERT_EQ("", sim.Control("friends alice=OFFLINE"));
     EXPECT_EQ("", sim.Control("logout"));
+    // Logged out: commands are answered ERROR, discovery "not available".
+    ASSERT_TRUE(client.WaitTexts(sim.ApiWindow(), 1));
+    EXPECT_EQ(Strings{"ERROR 68 Not logged in"}, Exchange("PING", 1));
+    size_t statuses = client.StatusesFrom(sim.ApiWindow()).size();
+    client.Discover();
+    ASSERT_TRUE(PumpUntil([&] { return client.StatusesFrom(sim.ApiWindow()).size() > statuses; }));
+    EXPECT_EQ(3, client.StatusesFrom(sim.ApiWindow()).back());
+    // The log-in announces the interface; attachment goes through discovery again.
     EXPECT_EQ("", sim.Control("login"));
+    ASSERT_TRUE(PumpUntil([&] { return client.StatusesFrom(sim.ApiWindow()).back() == 0x8001; }));
+    client.Discover();
+    ASSERT_TRUE(PumpUntil([&] { return client.StatusesFrom(sim.ApiWindow()).back() == 0; }));
     EXPECT_EQ("", sim.Control("status alice ONLINE"));
     EXPECT_EQ("", sim.Control("notify CALL 5 DURATION 12"));
     ASSERT_TRUE(client.WaitTexts(sim.ApiWindow(), 4));
-    EXPECT_EQ((Strings{"CONNSTATUS LOGGEDOUT", "CONNSTATUS ONLINE", "USER alice ONLINESTATUS ONLINE",
+    EXPECT_EQ((Strings{"CONNSTATUS LOGGEDOUT", "ERROR 68 Not logged in", "USER alice ONLINESTATUS ONLINE",
                        "CALL 5 DURATION 12"}),
               client.TextsFrom(sim.ApiWindow()));
     EXPECT_NE(std::string::npos, sim.Control("state").find("\"connstatus\":\"ONLINE\""));
