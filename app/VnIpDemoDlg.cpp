@@ -165,7 +165,7 @@ BEGIN_MESSAGE_MAP(CVnIpDemoDlg, CDialog)
     ON_BN_CLICKED(IDC_CLEAR, OnClear)
     ON_WM_TIMER()
     ON_BN_CLICKED(IDOK, OnExit)
-    ON_COMMAND(IDCANCEL, OnExit)
+    ON_COMMAND(IDCANCEL, OnEscape)
     ON_BN_CLICKED(IDC_KEY_1, OnKey1)
     ON_BN_CLICKED(IDC_KEY_STAR, OnKeyStar)
     ON_BN_CLICKED(IDC_KEY_POUND, OnKeyPound)
@@ -430,6 +430,14 @@ void CVnIpDemoDlg::OnClose()
 }
 
 void CVnIpDemoDlg::OnExit() { Shutdown(); }
+
+void CVnIpDemoDlg::OnEscape()
+{
+    // Escape ends the program only from the dialog a person sees. The hidden dialog keeps the
+    // keyboard focus after a box it owns closes (the log-out box), and the hang-up key passes
+    // an Escape on to whatever has the focus: that must not end the program.
+    if (IsWindowVisible()) OnExit();
+}
 
 void CVnIpDemoDlg::EndEventThread()
 {

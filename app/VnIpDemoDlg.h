@@ -80,6 +80,7 @@ protected:
     void OnClear();
     void OnTimer(UINT_PTR id);
     void OnExit();
+    void OnEscape();
     void OnHScroll(UINT code, UINT pos, HWND scrollBar);
     void OnKey0();
     void OnKey1();

@@ -190,6 +190,34 @@ TEST_F(SkypeTest, LoggedOutShowsTheBoxDropsTheLinkAndTheLogInAttachesAgain)
     EXPECT_TRUE(TranscriptHas("SEARCH FRIENDS")) << "logged in again, the Skype key searches";
 }
 
+TEST_F(SkypeTest, AnEscapeThatReachesTheHiddenDialogDoesNotEndTheProgram)
+{
+    // After the log-out box closes the hidden dialog holds the focus, and the hang-up key
+    // passes an Escape on: the dialog manager turns it into Cancel for the hidden dialog.
+    StartSkype();
+    StartWithPhone();
+    ASSERT_TRUE(Attached());
+    Skype("logout");
+    HWND box = WaitMessageBox(m_app.Pid(), 5000);
+    ASSERT_NE(box, nullptr);
+    PressOk(box);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
+    ASSERT_FALSE(IsWindowVisible(m_dialog));
+    auto cancel = [&] {
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(m_dialog, WM_COMMAND, IDCANCEL, 0, SMTO_ABORTIFHUNG, 10000, &r) != 0;
+    };
+    ASSERT_TRUE(cancel());
+    DrainPosted();  // the program's loop still runs: it shows and hides the dialog on request
+    EXPECT_TRUE(m_app.Running());
+
+    // From the dialog a person sees, Escape still ends the program.
+    PostMessageA(m_dialog, WM_SHOW_MAIN, 1, 0);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(m_dialog) != FALSE; }, 5000));
+    ASSERT_TRUE(cancel());
+    EXPECT_TRUE(m_app.WaitExit(10000));
+}
+
 TEST_F(SkypeTest, ForeignAndOversizedTextsAreHandledSafely)
 {
     StartSkype();
