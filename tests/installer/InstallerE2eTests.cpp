@@ -221,12 +221,13 @@ protected:
                                                "\r\ndev1=PID_a490&MI_01\r\n\r\n" + sections);
     }
 
-    // Runs the installer in the folder; the texts and captions of its message boxes, each
-    // read and dismissed as a person would.
-    std::vector<std::pair<std::string, std::string>> RunInstaller(DWORD expectedExitCode = 0)
+    // Runs the installer (the build's, or the one at a given path) in the folder; the texts and
+    // captions of its message boxes, each read and dismissed as a person would.
+    std::vector<std::pair<std::string, std::string>> RunInstaller(DWORD expectedExitCode = 0,
+                                                                  const std::string& program = "installer.exe")
     {
         std::vector<std::pair<std::string, std::string>> boxes;
-        EXPECT_TRUE(m_installer.Start("installer.exe", "", m_dir));
+        EXPECT_TRUE(m_installer.Start(program, "", m_dir));
         DWORD start = GetTickCount();
         while (!m_installer.WaitExit(20)) {
             if (GetTickCount() - start > 20000) {
@@ -322,19 +323,7 @@ TEST_F(InstallerTest, On64BitWindowsWithoutThe64BitInstallerItSaysSoAndStops)
     ASSERT_TRUE(CreateDirectoryA(alone.c_str(), nullptr));
     ASSERT_TRUE(CopyFileA(BinPath("installer.exe").c_str(), (alone + "\\installer.exe").c_str(), FALSE));
     WriteIni("[INF]\r\ncnt=1\r\n[INF1]\r\ninstall=vntestaud.inf\r\n[APP1]\r\npath=apps\r\nprogram=mark.cmd\r\n");
-    std::vector<std::pair<std::string, std::string>> boxes;
-    ASSERT_TRUE(m_installer.Start(alone + "\\installer.exe", "", m_dir));
-    DWORD start = GetTickCount();
-    while (!m_installer.WaitExit(20) && GetTickCount() - start < 20000) {
-        if (HWND box = FindMessageBox(m_installer.Pid())) {
-            boxes.emplace_back(MessageBoxText(box), WindowText(box));
-            PressOk(box);
-            WaitUntil([&] { return !IsWindow(box); }, 5000);
-        }
-    }
-    DWORD code = 0;
-    ASSERT_TRUE(m_installer.WaitExit(0, &code));
-    EXPECT_EQ(code, 3u);
+    Boxes boxes = RunInstaller(3, alone + "\\installer.exe");  // no 64-bit installer
     char text[512];
     snprintf(text, sizeof text, "This is 64-bit Windows: its drivers are installed by %s\\installer64.exe, which could "
              "not be started (error = 0x2).", alone.c_str());
