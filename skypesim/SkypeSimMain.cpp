@@ -142,6 +142,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     switch (msg) {
     case WM_COPYDATA: {
+        // A command that arrives once the mode is set gets no answer, even when the window
+        // thread takes it while waiting on its own send to the client (a thread waiting in
+        // SendMessage still takes messages sent to it).
+        HangWhileTold();
         unsigned slowMs = 0;
         if (g_core->CurrentTiming(&slowMs) == Timing::Slow)
             Sleep(slowMs);  // busy elsewhere: the client's send may time out, the command is still done

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "SimInProcess.h"
@@ -105,6 +106,18 @@ protected:
     bool SimShows(const std::string& part)
     {
         return PumpUntil([&] { return sim.Control("state").find(part) != std::string::npos; });
+    }
+    // Until everything the stand-in queued has reached the bridge (and been taken in): a mode
+    // set then cannot meet a notification still on its way, or the bridge's answer to one.
+    static bool AllDelivered(CSkypeSimProcess& client)
+    {
+        return PumpUntil([&] {
+            const std::string state = client.Control("state");
+            const size_t queued = state.find("\"queued\":"), delivered = state.find("\"delivered\":");
+            return queued != std::string::npos && delivered != std::string::npos &&
+                   strtoull(state.c_str() + queued + 9, nullptr, 10) ==
+                       strtoull(state.c_str() + delivered + 12, nullptr, 10);
+        });
     }
 };
 
@@ -221,6 +234,7 @@ TEST_F(SkypeBridgeWine, AFailedCommandClearsOnlyTheWindowThatFailed)
     ASSERT_TRUE(SkypeInitialize());
     SkypeDiscover();
     ASSERT_TRUE(PumpUntil([&] { return SkypeLink.apiWindow == sim.ApiWindow() && SkypeLink.linkUp == 1; }));
+    ASSERT_TRUE(AllDelivered(sim));
 
     ASSERT_EQ("", sim.Control("mode hang"));
     std::atomic<bool> sending{false};
