@@ -6,6 +6,7 @@
 
 namespace {
 std::atomic<VnSleepHook> g_sleepHook{nullptr};
+std::atomic<VnTickHook> g_tickHook{nullptr};
 }
 
 void VnSetSleepHook(VnSleepHook hook) { g_sleepHook.store(hook); }
@@ -19,8 +20,11 @@ void VnSleep(unsigned milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+void VnSetTickHook(VnTickHook hook) { g_tickHook.store(hook); }
+
 uint64_t VnTickMs()
 {
+    if (VnTickHook hook = g_tickHook.load()) return hook();
     using namespace std::chrono;
     return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }

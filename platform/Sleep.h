@@ -8,3 +8,7 @@ uint64_t VnTickMs();
 // Tests replace the pause (for example to count or skip the waits of a register sequence).
 typedef void (*VnSleepHook)(unsigned milliseconds);
 void VnSetSleepHook(VnSleepHook hook);
+// ... and the clock with it, so that a wait bounded in time counts the same time as its
+// pauses (a test whose pauses take no time must not have the wall clock run out meanwhile).
+typedef uint64_t (*VnTickHook)();
+void VnSetTickHook(VnTickHook hook);

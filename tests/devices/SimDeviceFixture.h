@@ -31,9 +31,11 @@ protected:
         // says so), so that timing is exact and no test sleeps.
         vnsim::SimClock::SetManual(true);
         VnSetSleepHook(&SleepAndAdvance);
+        VnSetTickHook(&SimNowMs);
     }
     void TearDown() override
     {
+        VnSetTickHook(nullptr);
         SleepRecorder::Remove();
         vnsim::SimClock::SetManual(false);
         DrvUnbind();
@@ -43,6 +45,7 @@ protected:
         vnsim::SimClock::AdvanceMs(ms);
         SleepRecorder::Hook(ms);
     }
+    static uint64_t SimNowMs() { return vnsim::SimClock::NowUs() / 1000; }
     // Time passing without the program doing anything.
     static void Elapse(unsigned ms) { vnsim::SimClock::AdvanceMs(ms); }
     void Plug(const char* pid)
