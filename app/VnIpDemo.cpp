@@ -2,6 +2,7 @@
 
 #include "AppMessages.h"
 #include "CommandLine.h"
+#include "CrashReport.h"
 #include "VnIpDemoDlg.h"
 #include "resource.h"
 
@@ -25,6 +26,7 @@ CVnIpDemoApp theApp;
 
 BOOL CVnIpDemoApp::InitInstance()
 {
+    InstallCrashReport("VnDevDemo");
     HWND companion = ::FindWindowExA(nullptr, nullptr, nullptr, COMPANION_WINDOW_TITLE);
     if (::IsWindow(companion)) {
         AfxMessageBox(IDS_CALLDESK_RUNNING, MB_OK);

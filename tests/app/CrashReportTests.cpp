@@ -1,0 +1,105 @@
+// The crash report as a person's machine would get it: a program that crashes leaves one file
+// in the report folder that names the exception, the faulting module and the stack, and still
+// ends with the exception's code.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CrashReport.h"
+#include "Handle.h"
+#include "ProgramFolder.h"
+
+namespace {
+
+// A fresh LOCALAPPDATA for the probe, so that its report is the only file there.
+class CrashReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        ASSERT_NE(0u, GetTempPathA(sizeof temp, temp));
+        m_appData = std::string(temp) + "vn-crash-" + std::to_string(GetCurrentProcessId()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        CreateDirectoryA(m_appData.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : Reports()) DeleteFileA((Folder() + "\\" + f).c_str());
+        RemoveDirectoryA(Folder().c_str());
+        RemoveDirectoryA(m_appData.c_str());
+    }
+    std::string Folder() const { return m_appData + "\\DeskPhoneBridge"; }
+    std::vector<std::string> Reports() const
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((Folder() + "\\*.txt").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do names.push_back(found.cFileName);
+        while (FindNextFileA(h, &found));
+        FindClose(h);
+        return names;
+    }
+    // Runs the probe with the given word; its exit code.
+    DWORD RunProbe(const char* how)
+    {
+        std::string command = "\"" + ProgramFolderPath("crash_probe.exe") + "\" " + how;
+        std::string env = "LOCALAPPDATA=" + m_appData;
+        // The probe's environment: this one with LOCALAPPDATA replaced.
+        std::string block;
+        for (const char* e = GetEnvironmentStringsA(); *e; e += strlen(e) + 1)
+            if (_strnicmp(e, "LOCALAPPDATA=", 13) != 0) block.append(e, strlen(e) + 1);
+        block.append(env.c_str(), env.size() + 1);
+        block.push_back('\0');
+        STARTUPINFOA si = {sizeof si};
+        PROCESS_INFORMATION pi = {};
+        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, &block[0], nullptr, &si, &pi))
+            return 0xFFFFFFFF;
+        CHandle process(pi.hProcess), thread(pi.hThread);
+        WaitForSingleObject(process.Get(), 60000);
+        DWORD code = 0xFFFFFFFF;
+        GetExitCodeProcess(process.Get(), &code);
+        return code;
+    }
+    std::string ReadReport()
+    {
+        std::vector<std::string> names = Reports();
+        if (names.size() != 1) return "reports: " + std::to_string(names.size());
+        std::ifstream in(Folder() + "\\" + names[0], std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return names[0] + "\n" + text.str();
+    }
+
+    std::string m_appData;
+};
+
+TEST_F(CrashReportTest, AnAccessViolationLeavesAReportWithItsModuleAndStack)
+{
+    EXPECT_EQ(static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), RunProbe("read"));
+    const std::string report = ReadReport();
+    EXPECT_EQ(0u, report.find("CrashProbe-crash-")) << report;
+    EXPECT_NE(std::string::npos, report.find("CrashProbe crashed: access violation (0xc0000005) at crash_probe.exe+0x"))
+        << report;
+    EXPECT_NE(std::string::npos, report.find("reading address 0x0")) << report;
+    // The faulting function, its caller and main are all in the probe: three frames of it.
+    size_t frames = 0;
+    for (size_t at = report.find("stack:"); (at = report.find("crash_probe.exe+0x", at + 1)) != std::string::npos;)
+        ++frames;
+    EXPECT_GE(frames, 3u) << report;
+}
+
+TEST_F(CrashReportTest, AnUncaughtExceptionIsReportedAndAPlainExitLeavesNothing)
+{
+    EXPECT_EQ(0u, RunProbe("exit"));
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(0xE0564E01u, RunProbe("throw"));
+    EXPECT_NE(std::string::npos, ReadReport().find("CrashProbe crashed: uncaught C++ exception")) << ReadReport();
+}
+
+}  // namespace
