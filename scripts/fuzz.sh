@@ -9,7 +9,7 @@ source "$(dirname "$0")/env.sh"
 cd "$VN_ROOT"
 
 seconds=${1:-60}
-all=(skype_bridge user_list sim_calls sim_commands installer_ini)
+all=(skype_bridge user_list sim_calls sim_commands installer_ini baresip_wire)
 targets=("${@:2}")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 for t in "${targets[@]}"; do
@@ -17,7 +17,7 @@ for t in "${targets[@]}"; do
 done
 # Longest input per target: room for a notification past the 1023-character cut, a friend list
 # past 200 names, and a few dozen calls or commands.
-declare -A max_len=([skype_bridge]=2048 [user_list]=2048 [sim_calls]=1024 [sim_commands]=1024 [installer_ini]=2048)
+declare -A max_len=([skype_bridge]=2048 [user_list]=2048 [sim_calls]=1024 [sim_commands]=1024 [installer_ini]=2048 [baresip_wire]=4096)
 
 command -v clang++ >/dev/null || { echo "clang++ not found: run scripts/setup.sh" >&2; exit 1; }
 vn_build native-fuzz vn_fuzzers >/dev/null

@@ -145,7 +145,7 @@ install_packages() {
     step "dpkg --add-architecture i386" dpkg --add-architecture i386
     apt_updated=0
   fi
-  local main=(cmake ninja-build googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  local main=(cmake ninja-build googletest baresip-core g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
               wine wine64 wine32:i386 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 python3 tmux
               clang libclang-rt-14-dev)
   local miss
