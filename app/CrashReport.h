@@ -2,9 +2,9 @@
 // text file tells what happened and where - the exception, the faulting address as module and
 // offset, the registers and the call stack as module+offset pairs (an offset added to the
 // module's image base is looked up in the unstripped build: `addr2line -f -e VnDevDemo.exe
-// <address>`). The file goes to the user's local application-data
-// folder, beside where a person would look for the program's other traces; the process then
-// ends with the exception's code as its exit code, as it would without the report.
+// <address>`). The file goes to the user's local application-data folder, where a person
+// would look for the program's other traces; the process then ends with the exception's code
+// as its exit code, as it would without the report.
 #pragma once
 
 #ifdef _WIN32
