@@ -1,0 +1,67 @@
+// Real baresip instances for tests (Linux): each with its own temporary configuration, SIP,
+// RTP and control ports on the loopback address, so that tests may run side by side; ended by
+// process ID. And a plain control-socket client that speaks to one over TCP with the
+// program's own framing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "BaresipMessage.h"
+#include "BaresipWire.h"
+
+// Ports for one test process: a block of 40 from its process ID.
+struct BaresipPorts {
+    int sip;   // also sip + 1 (baresip's TLS listener)
+    int ctrl;
+    int rtpFirst;
+};
+BaresipPorts BaresipPortsFor(int instance);
+
+class CBaresipPeer {
+public:
+    CBaresipPeer() = default;
+    ~CBaresipPeer() { Stop(); }
+    CBaresipPeer(const CBaresipPeer&) = delete;
+    CBaresipPeer& operator=(const CBaresipPeer&) = delete;
+
+    // `user` is the account's user part (sip:<user>@127.0.0.1:<sip>); `contacts` are lines of
+    // baresip's contacts file. True once the control socket accepts connections.
+    bool Start(const std::string& user, const BaresipPorts& ports, const std::vector<std::string>& contacts = {});
+    // SIGTERM, then SIGKILL when it has not ended within two seconds (baresip takes tens of
+    // seconds to quit with presence peers down).
+    void Stop();
+    bool Running() const { return m_pid > 0; }
+    std::string Uri() const { return "sip:" + m_user + "@127.0.0.1:" + std::to_string(m_ports.sip); }
+    const BaresipPorts& Ports() const { return m_ports; }
+    std::string Log() const;
+
+private:
+    pid_t m_pid = -1;
+    std::string m_user;
+    std::string m_dir;
+    BaresipPorts m_ports{};
+};
+
+// A test's own control connection (baresip takes one client at a time).
+class CBaresipClient {
+public:
+    ~CBaresipClient();
+    bool Connect(int port);
+    // Sends the command and waits (up to timeoutMs) for its response; the events that came
+    // meanwhile are kept for WaitEvent.
+    bool Command(const std::string& command, const std::string& params, BaresipMessage* response,
+                 int timeoutMs = 5000);
+    // The next event of this type (kept ones first); false after timeoutMs.
+    bool WaitEvent(const std::string& type, BaresipMessage* event, int timeoutMs = 5000);
+
+private:
+    bool ReadSome(int timeoutMs);
+    int m_socket = -1;
+    int m_token = 0;
+    CBaresipReader m_reader;
+    std::vector<BaresipMessage> m_events;
+    std::vector<BaresipMessage> m_responses;
+};

@@ -1,0 +1,68 @@
+// The control-socket core against Debian's baresip itself: two instances on the loopback
+// address, one as the desk phone's softphone, one as the far side.
+#include <gtest/gtest.h>
+
+#include "BaresipPeer.h"
+
+namespace {
+
+class BaresipPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0))) << desk.Log();
+        ASSERT_TRUE(far.Start("far", BaresipPortsFor(1))) << far.Log();
+        ASSERT_TRUE(deskControl.Connect(desk.Ports().ctrl));
+        ASSERT_TRUE(farControl.Connect(far.Ports().ctrl));
+    }
+    CBaresipPeer desk, far;
+    CBaresipClient deskControl, farControl;
+};
+
+TEST_F(BaresipPeerTest, ACallRingsIsAnsweredCarriesDigitsAndEnds)
+{
+    BaresipMessage m;
+    ASSERT_TRUE(farControl.Command("dial", desk.Uri(), &m));
+    EXPECT_TRUE(m.ok);
+    BaresipMessage incoming;
+    ASSERT_TRUE(deskControl.WaitEvent("CALL_INCOMING", &incoming)) << desk.Log();
+    EXPECT_EQ("call", incoming.eventClass);
+    EXPECT_EQ("incoming", incoming.direction);
+    EXPECT_EQ(far.Uri(), incoming.peerUri);
+    EXPECT_FALSE(incoming.id.empty());
+
+    // The Call-ID selects the call; accept acts on the selected one.
+    ASSERT_TRUE(deskControl.Command("callfind", incoming.id, &m));
+    EXPECT_TRUE(m.ok) << m.data;
+    ASSERT_TRUE(deskControl.Command("accept", "", &m));
+    ASSERT_TRUE(deskControl.WaitEvent("CALL_ESTABLISHED", &m));
+    EXPECT_EQ(incoming.id, m.id);
+    ASSERT_TRUE(farControl.WaitEvent("CALL_ESTABLISHED", &m));
+    EXPECT_EQ(incoming.id, m.id) << "the Call-ID is the same on both sides";
+
+    ASSERT_TRUE(deskControl.Command("sndcode", "4#", &m));
+    std::string digits;
+    for (int i = 0; i < 2 && farControl.WaitEvent("CALL_DTMF_START", &m); ++i) digits += m.param;
+    EXPECT_EQ("4#", digits);
+
+    ASSERT_TRUE(deskControl.Command("hangup", "", &m));
+    ASSERT_TRUE(farControl.WaitEvent("CALL_CLOSED", &m));
+    EXPECT_EQ(incoming.id, m.id);
+}
+
+// baresip's rough edges as the program meets them: accept with no call still answers ok, the
+// call commands exist only while there is a call, and an unknown command answers not ok; what
+// a command did is told by the events that follow.
+TEST_F(BaresipPeerTest, OkSaysLittleAndUnknownCommandsAreRefused)
+{
+    BaresipMessage m;
+    ASSERT_TRUE(deskControl.Command("accept", "", &m));
+    EXPECT_TRUE(m.ok) << "accept with no call";
+    ASSERT_TRUE(deskControl.Command("callfind", "no-such-call", &m));
+    EXPECT_FALSE(m.ok) << m.data;
+    ASSERT_TRUE(deskControl.Command("nosuchcommand", "", &m));
+    EXPECT_FALSE(m.ok);
+    EXPECT_FALSE(deskControl.WaitEvent("CALL_ESTABLISHED", &m, 300));
+}
+
+}  // namespace
