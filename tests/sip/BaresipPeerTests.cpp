@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BaresipPeer.h"
+#include "SipCalls.h"
 
 namespace {
 
@@ -30,6 +31,14 @@ TEST_F(BaresipPeerTest, ACallRingsIsAnsweredCarriesDigitsAndEnds)
     EXPECT_EQ("incoming", incoming.direction);
     EXPECT_EQ(far.Uri(), incoming.peerUri);
     EXPECT_FALSE(incoming.id.empty());
+    // The caller's side hears its call ring: an outgoing call, not one to ring a phone for.
+    BaresipMessage ringing;
+    ASSERT_TRUE(farControl.WaitEvent("CALL_RINGING", &ringing));
+    CSipCalls farCalls, deskCalls;
+    farCalls.OnEvent(ringing);
+    deskCalls.OnEvent(incoming);
+    EXPECT_FALSE(farCalls.AnyRinging()) << ringing.direction;
+    EXPECT_EQ(incoming.id, deskCalls.ToAnswer());
 
     // The Call-ID selects the call; accept acts on the selected one.
     ASSERT_TRUE(deskControl.Command("callfind", incoming.id, &m));
