@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BaresipContacts.h"
 #include "BaresipMessage.h"
 #include "BaresipWire.h"
 #include "FuzzSupport.h"
@@ -29,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         BaresipMessage m;
         if (!ParseBaresipMessage(frame, &m)) {
             FUZZ_CHECK(m.kind == BaresipKind::Unknown && m.type.empty() && m.id.empty() && m.data.empty());
+        }
+        // A contact list read from a response's text: every contact has a status and a URI, and
+        // no line break or escape sequence is left in what the phone would show.
+        for (const BaresipContact& c : ParseBaresipContacts(m.data)) {
+            FUZZ_CHECK(!c.status.empty() && !c.uri.empty() && !c.name.empty());
+            FUZZ_CHECK(c.name.find('\n') == std::string::npos && c.name.find("\x1b[") == std::string::npos);
         }
         // A command built from what came in is either refused or one whole frame.
         const std::string command = BaresipCommandFrame("dial", m.peerUri, m.token);

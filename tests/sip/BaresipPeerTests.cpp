@@ -2,6 +2,7 @@
 // address, one as the desk phone's softphone, one as the far side.
 #include <gtest/gtest.h>
 
+#include "BaresipContacts.h"
 #include "BaresipPeer.h"
 #include "SipCalls.h"
 
@@ -11,8 +12,9 @@ class BaresipPeerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0))) << desk.Log();
         ASSERT_TRUE(far.Start("far", BaresipPortsFor(1))) << far.Log();
+        ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0), {"\"Far Side\" <" + far.Uri() + ">;presence=p2p"}))
+            << desk.Log();
         ASSERT_TRUE(deskControl.Connect(desk.Ports().ctrl));
         ASSERT_TRUE(farControl.Connect(far.Ports().ctrl));
     }
@@ -72,6 +74,30 @@ TEST_F(BaresipPeerTest, OkSaysLittleAndUnknownCommandsAreRefused)
     ASSERT_TRUE(deskControl.Command("nosuchcommand", "", &m));
     EXPECT_FALSE(m.ok);
     EXPECT_FALSE(deskControl.WaitEvent("CALL_ESTABLISHED", &m, 300));
+}
+
+// No event tells of presence: the list is asked for until the far side shows online.
+TEST_F(BaresipPeerTest, AContactThatComesOnlineShowsInTheList)
+{
+    BaresipMessage m;
+    ASSERT_TRUE(deskControl.Command("contacts", "", &m));
+    std::vector<BaresipContact> contacts = ParseBaresipContacts(m.data);
+    ASSERT_EQ(1u, contacts.size()) << m.data;
+    EXPECT_EQ("Far Side", contacts[0].name);
+    EXPECT_EQ(far.Uri(), contacts[0].uri);
+    EXPECT_FALSE(contacts[0].Online());
+
+    ASSERT_TRUE(farControl.Command("presence_online", "", &m));
+    bool online = false;
+    for (int i = 0; i < 100 && !online; ++i) {
+        // Presence has no event to wait on: each look waits for the far side's next event or
+        // 100 ms, whichever comes first.
+        farControl.WaitEvent("NO_SUCH_EVENT", nullptr, 100);
+        ASSERT_TRUE(deskControl.Command("contacts", "", &m));
+        contacts = ParseBaresipContacts(m.data);
+        online = contacts.size() == 1 && contacts[0].Online();
+    }
+    EXPECT_TRUE(online) << m.data;
 }
 
 }  // namespace
