@@ -206,3 +206,38 @@ bool CBaresipClient::WaitEvent(const std::string& type, BaresipMessage* event, i
         if (Remaining(deadline) == 0 || !ReadSome(Remaining(deadline))) return false;
     }
 }
+
+CSipTestConnection::~CSipTestConnection()
+{
+    if (m_socket >= 0) close(m_socket);
+}
+
+bool CSipTestConnection::Connect(CSipLink& link, int port)
+{
+    m_socket = ConnectTo(port);
+    if (m_socket < 0) return false;
+    link.Connected(this);
+    return true;
+}
+
+bool CSipTestConnection::Send(const std::string& bytes)
+{
+    return m_socket >= 0 && send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+bool CSipTestConnection::PumpOnce(CSipLink& link, int timeoutMs)
+{
+    pollfd p{m_socket, POLLIN, 0};
+    if (m_socket < 0 || poll(&p, 1, timeoutMs) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = recv(m_socket, buffer, sizeof buffer, 0);
+    const uint64_t now = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    if (n <= 0 || !link.Received(buffer, static_cast<size_t>(n), now)) {
+        close(m_socket);
+        m_socket = -1;
+        link.Disconnected();
+        return false;
+    }
+    return true;
+}

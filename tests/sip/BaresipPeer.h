@@ -11,6 +11,7 @@
 
 #include "BaresipMessage.h"
 #include "BaresipWire.h"
+#include "SipLink.h"
 
 // Ports for one test process: a block of 40 from its process ID.
 struct BaresipPorts {
@@ -65,3 +66,28 @@ private:
     std::vector<BaresipMessage> m_events;
     std::vector<BaresipMessage> m_responses;
 };
+
+// The program's link over a plain socket: what the program's window does with the socket's
+// events, done by polling here.
+class CSipTestConnection : public ISipSocket {
+public:
+    ~CSipTestConnection() override;
+    bool Connect(CSipLink& link, int port);
+    bool Send(const std::string& bytes) override;
+    // Hands what arrives within timeoutMs to the link, until until() holds; false on time-out
+    // or when the connection is gone (the link is then told).
+    template <class Until>
+    bool PumpUntil(CSipLink& link, Until until, int timeoutMs = 5000);
+
+private:
+    bool PumpOnce(CSipLink& link, int timeoutMs);
+    int m_socket = -1;
+};
+
+template <class Until>
+bool CSipTestConnection::PumpUntil(CSipLink& link, Until until, int timeoutMs)
+{
+    for (int waited = 0; !until(); waited += 50)
+        if (waited >= timeoutMs || !PumpOnce(link, 50) && m_socket < 0) return false;
+    return true;
+}

@@ -100,4 +100,48 @@ TEST_F(BaresipPeerTest, AContactThatComesOnlineShowsInTheList)
     EXPECT_TRUE(online) << m.data;
 }
 
+// The program's link itself against baresip: two calls ring at once; the answer key answers
+// the one that rang last, and the other's caller hears a refusal (baresip cannot answer one
+// while another rings); ending baresip ends the link and the ringing.
+struct LinkRecorder : ISipLinkEvents {
+    void SipLinkChanged(bool up) override { linkUp = up; }
+    void SipRingingChanged(bool on) override { ringing = on; }
+    void SipContacts(const std::vector<BaresipContact>&) override {}
+    bool linkUp = false, ringing = false;
+};
+
+TEST_F(BaresipPeerTest, TheLinkAnswersTheCallThatRangLastOfTwo)
+{
+    CBaresipPeer second;
+    ASSERT_TRUE(second.Start("second", BaresipPortsFor(2))) << second.Log();
+    CBaresipClient secondControl;
+    ASSERT_TRUE(secondControl.Connect(second.Ports().ctrl));
+    LinkRecorder phone;
+    CSipLink link(&phone);
+    CSipTestConnection connection;
+    ASSERT_TRUE(connection.Connect(link, desk.Ports().ctrl));
+    EXPECT_TRUE(phone.linkUp);
+
+    BaresipMessage m;
+    ASSERT_TRUE(farControl.Command("dial", desk.Uri(), &m));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return link.Calls().Calls().size() == 1; }));
+    ASSERT_TRUE(secondControl.Command("dial", desk.Uri(), &m));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return link.Calls().Calls().size() == 2; }));
+    EXPECT_TRUE(phone.ringing);
+    const std::string last = link.Calls().ToAnswer();
+
+    ASSERT_TRUE(link.Answer(0));
+    ASSERT_TRUE(secondControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+    EXPECT_EQ(last, m.id);
+    ASSERT_TRUE(farControl.WaitEvent("CALL_CLOSED", &m));
+    EXPECT_FALSE(m.param.empty()) << "the first caller is told why";
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return link.Calls().InProgress() == last && !phone.ringing; }));
+    EXPECT_EQ(1u, link.Calls().Calls().size());
+
+    desk.Stop();
+    EXPECT_FALSE(connection.PumpUntil(link, [] { return false; }, 3000));
+    EXPECT_FALSE(phone.linkUp);
+    EXPECT_FALSE(phone.ringing);
+}
+
 }  // namespace
