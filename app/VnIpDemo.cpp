@@ -2,6 +2,8 @@
 
 #include "AppMessages.h"
 #include "CommandLine.h"
+#include "SkypeLink.h"
+#include "Vn440Handset.h"
 #include "VnIpDemoDlg.h"
 #include "resource.h"
 
@@ -51,6 +53,8 @@ BOOL CVnIpDemoApp::InitInstance()
     AfxEnableControlContainer();
     Enable3dControls();
     ParseCommandLine();
+    // The handsets bring the softphone forward before the first key of a number.
+    SetHandsetNumberHook({SkypeNumberUnderWay, SkypeBringForward});
 
     CVnIpDemoDlg* dlg = new CVnIpDemoDlg(nullptr);
     dlg->m_bSerialDialogAtStart = serialDialog;

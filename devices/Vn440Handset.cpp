@@ -1,7 +1,6 @@
 #include "Vn440Handset.h"
 
 #include "EepromReady.h"
-#include "SkypeLink.h"
 #include "Sleep.h"
 #include "VnIpApi.h"
 
@@ -28,6 +27,20 @@ const HandsetKey HandsetKeys[HANDSET_KEY_COUNT] = {
 };
 
 HandsetKeyScanState HandsetKeyScan = {0, 0};
+
+namespace {
+// Written once at start (or by a test between its cases), before any handset polls.
+HandsetNumberHook g_numberHook = {nullptr, nullptr};
+}
+
+void SetHandsetNumberHook(const HandsetNumberHook& hook)
+{
+    // Half a hook is none: the key scan asks both.
+    if (hook.numberUnderWay && hook.beforeFirstKey)
+        g_numberHook = hook;
+    else
+        g_numberHook = {nullptr, nullptr};
+}
 
 // CVn440Handset ----------------------------------------------------------------------------
 
@@ -69,10 +82,10 @@ BOOL CVn440Handset::PollEvent()
     if (!found)
         return FALSE;
 
-    if (dialling == 0) {
-        // The first key of a number: bring Skype's window forward so that the digits passed
-        // on land in its dial field, and give it the time to come up.
-        SkypeSendCommand("FOCUS");
+    if (g_numberHook.beforeFirstKey && !g_numberHook.numberUnderWay()) {
+        // The first key of a number: the client brings its window forward so that the digits
+        // passed on land in its dial field; give it the time to come up.
+        g_numberHook.beforeFirstKey();
         VnSleep(FOCUS_WAIT_MS);
     }
     m_nEvent = found->event;

@@ -9,6 +9,10 @@
 SkypeLinkState SkypeLink;
 std::atomic<LONG> dialling{0};
 
+bool SkypeNumberUnderWay() { return dialling != 0; }
+
+void SkypeBringForward() { SkypeSendCommand("FOCUS"); }
+
 namespace {
 
 std::atomic<ISkypeTransport*> g_transport{nullptr};

@@ -42,6 +42,12 @@ extern SkypeLinkState SkypeLink;
 // Written on the user-interface thread, read by the handsets' key scan on the event thread.
 extern std::atomic<LONG> dialling;
 
+// The handsets' hook before the first key of a number (HandsetNumberHook, installed by the
+// application): a number is under way while dialling is 1; before its first key Skype's window
+// comes forward ("FOCUS"). Called on the phone event thread.
+bool SkypeNumberUnderWay();
+void SkypeBringForward();
+
 // Installs the OS seams (see SkypeHost.h). Not owned; null uninstalls.
 void SkypeSetTransport(ISkypeTransport* transport);
 void SkypeSetHost(ISkypeHost* host);

@@ -26,6 +26,7 @@
 #include "Simulator.h"
 #include "SkypeBridge.h"
 #include "Sleep.h"
+#include "Vn440Handset.h"
 #include "VnIpApi.h"
 
 namespace {
@@ -316,6 +317,7 @@ TEST(DeviceSoak, PlugAndUnplugUnderKeyStormsWithEveryThreadRunning)
     SkypeSetHost(&host);
     SkypeInitialize();
     SkypeOnAttach(0x99, SKYPE_ATTACH_SUCCESS);
+    SetHandsetNumberHook({SkypeNumberUnderWay, SkypeBringForward});
     sim.Call(VNOP_REGISTER_WINDOW, 0x1234, 0);
 
     UiThread ui;
@@ -358,6 +360,7 @@ TEST(DeviceSoak, PlugAndUnplugUnderKeyStormsWithEveryThreadRunning)
     EXPECT_GT(ui.keys.load(), 0) << "the event thread never delivered a key";
     EXPECT_EQ(ui.device, nullptr);
     VnSetSleepHook(nullptr);
+    SetHandsetNumberHook({nullptr, nullptr});
     SkypeSetTransport(nullptr);
     SkypeSetHost(nullptr);
     SkypeResetState();
