@@ -48,7 +48,7 @@ BOOL CVn440Handset::Open()
 {
     CLockGuard lock(m_csLock);
     Ring(FALSE);
-    DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT);
+    SetBuzzer(BuzzerMode::Silent);
     DrvSetReg(CHIP_OUTPUT_1B, HANDSET_OUTPUT_INIT);
     DrvSetReg(CHIP_OUTPUT_1C, HANDSET_OUTPUT_INIT);
     return TRUE;
@@ -107,15 +107,7 @@ BOOL CVn440Handset::IsKeypadHandset() { return TRUE; }
 BOOL CVn440Handset::Ring(BOOL on)
 {
     CLockGuard lock(m_csLock);
-    BYTE ringer = 0;
-    BYTE drive = 0;
-    DrvGetReg(CHIP_BUZZER_CONTROL, &ringer);
-    DrvGetReg(CHIP_TEXT_STROBE, &drive);
-    DrvSetReg(CHIP_BUZZER_CONTROL, on ? (BYTE)(ringer | HANDSET_RINGER_BIT) : (BYTE)(ringer & ~HANDSET_RINGER_BIT));
-    DrvSetReg(CHIP_TEXT_STROBE, on ? (BYTE)(drive | HANDSET_DRIVE_BIT) : (BYTE)(drive & ~HANDSET_DRIVE_BIT));
-    DrvSetReg(CHIP_BUZZER_CONTROL, on ? BUZZER_CONTROL_SOUNDING : BUZZER_CONTROL_SILENT);
-    DrvSetReg(CHIP_TEXT_STROBE, on ? HANDSET_DRIVE_ON : HANDSET_DRIVE_OFF);
-    DrvSetGpio(GPIO_RINGER_OFF, on ? FALSE : TRUE);
+    SetHandsetRinger(on);
     return TRUE;
 }
 

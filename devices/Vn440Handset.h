@@ -7,13 +7,11 @@
 
 #include "ChipRegisters.h"
 #include "PhoneDevice.h"
+#include "PhoneOutputs.h"
 
-// What the handset boards make of the controller's registers (names in ChipRegisters.h).
+// What the handset boards make of the controller's registers (names in ChipRegisters.h; the
+// ringer's in PhoneOutputs.h).
 enum : BYTE {
-    HANDSET_RINGER_BIT = 0x02,      // CHIP_BUZZER_CONTROL: the ringer sounds
-    HANDSET_DRIVE_OFF = 0x40,       // CHIP_TEXT_STROBE with the ringer silent
-    HANDSET_DRIVE_ON = 0xC0,        // CHIP_TEXT_STROBE with the ringer sounding
-    HANDSET_DRIVE_BIT = 0x80,
     HANDSET_OUTPUT_INIT = 0x03,     // CHIP_OUTPUT_1B and CHIP_OUTPUT_1C after the open
 };
 

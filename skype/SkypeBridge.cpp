@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ChipRegisters.h"
+#include "PhoneOutputs.h"
 #include "VnIpApi.h"
 #include "resource.h"
 
@@ -20,7 +20,7 @@ void CopyCut(char* dst, size_t size, const char* src, size_t length)
     dst[length] = '\0';
 }
 
-void BuzzerOff() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT); }
+void BuzzerOff() { SetBuzzer(BuzzerMode::Silent); }
 
 // Sends the status query for users[index] with the query marked pending first (a client may
 // answer from inside the send); true when it reached Skype (accepted, or taken by a slow
@@ -69,8 +69,7 @@ void ParseCallStatus(const char* text)
     SkypeBridgeState& b = SkypeBridge;
     switch (SkypeCallNotice(b.calls, text)) {
     case BuzzerChange::On:
-        DrvSetReg(CHIP_BUZZER_DIVIDER, BUZZER_RING_DIVIDER);
-        DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_RINGING);
+        RingBuzzerForCall();
         break;
     case BuzzerChange::Off:
         BuzzerOff();

@@ -36,9 +36,6 @@ enum : BYTE {
     PASSED_KEY_ESCAPE = 27,  // in place of the hang-up key
 };
 
-// Pitch of the buzzer while a call rings (CHIP_BUZZER_DIVIDER).
-enum : BYTE { BUZZER_RING_DIVIDER = 0x10 };
-
 // Forgets what a client that is gone had told: its calls (the buzzer stops when one rang, and
 // the keys have nothing left to act on) and the status query waiting for its reply.
 void SkypeForgetClient();

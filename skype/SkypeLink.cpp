@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "ChipRegisters.h"
 #include "SkypeBridge.h"
-#include "VnIpApi.h"
 
 SkypeLinkState SkypeLink;
 std::atomic<LONG> dialling{0};
@@ -175,48 +173,6 @@ void SkypeOnCopyData(WPARAM sender, DWORD cbData, const void* lpData)
         }
     }
     SkypeParseNotification(g_receiveBuffer);
-}
-
-// Phone text frame -------------------------------------------------------------------------
-
-void PhoneShowText(const char* text)
-{
-    char frame[1024];
-    size_t length = text ? strnlen(text, sizeof(frame) - 4) : 0;
-    frame[0] = 0x07;
-    frame[1] = 0x04;
-    memcpy(frame + 2, text ? text : "", length);
-    frame[2 + length] = 0x03;
-    frame[3 + length] = '\0';
-    PhoneSendText(frame);
-}
-
-bool PhoneSendText(const char* bytes)
-{
-    for (const char* p = bytes; p && *p; ++p)
-        PhoneSendChar(static_cast<BYTE>(*p));
-    return true;
-}
-
-bool PhoneSendChar(BYTE c)
-{
-    // The receiver samples the odd bits of the two registers; the even bits stay 1. Bit 7 of
-    // the strobe register is 0 while idle and 1 once the character is complete. Seven data
-    // bits: c's bits 0-3 on 0x0A bits 1,3,5,7 and bits 4-6 on 0x0F bits 1,3,5.
-    BYTE low = 0x55;
-    if (c & 0x01) low |= 0x02;
-    if (c & 0x02) low |= 0x08;
-    if (c & 0x04) low |= 0x20;
-    if (c & 0x08) low |= 0x80;
-    BYTE high = 0xD5;
-    if (c & 0x10) high |= 0x02;
-    if (c & 0x20) high |= 0x08;
-    if (c & 0x40) high |= 0x20;
-    DrvSetReg(CHIP_TEXT_DATA, 0x55);
-    DrvSetReg(CHIP_TEXT_STROBE, 0x55);
-    DrvSetReg(CHIP_TEXT_DATA, low);
-    DrvSetReg(CHIP_TEXT_STROBE, high);
-    return true;
 }
 
 void SkypeResetState()

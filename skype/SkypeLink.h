@@ -1,5 +1,4 @@
-// The link to the Skype client through Skype's public Windows messaging interface, and the
-// phone's text frame.
+// The link to the Skype client through Skype's public Windows messaging interface.
 //
 // Skype's interface: the program broadcasts the registered message "SkypeControlAPIDiscover"
 // with its own window handle in wParam; Skype answers with the registered message
@@ -82,13 +81,6 @@ SkypeDelivery SkypeSend(const char* text);
 // Only the attached API window is heard. The text ends at its first zero or after cbData bytes,
 // whichever comes first; more than SKYPE_TEXT_MAX characters are cut (see SkypeParseNotification).
 void SkypeOnCopyData(WPARAM sender, DWORD cbData, const void* lpData);
-
-// The phone's text receiver (chip registers 0x0A and 0x0F): frame 0x07, 0x04, text, 0x03.
-// Texts longer than the frame buffer allows (1020 characters) are cut; the frame always ends
-// with its trailer.
-void PhoneShowText(const char* text);
-bool PhoneSendText(const char* bytes);
-bool PhoneSendChar(BYTE c);
 
 // Back to the state at process start (tests): link and bridge state zero, seams kept.
 void SkypeResetState();

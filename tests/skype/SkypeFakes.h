@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChipRegisters.h"
+#include "PhoneOutputs.h"
 #include "SkypeBridge.h"
 #include "SkypeLink.h"
 #include "TextFrames.h"
