@@ -2,7 +2,7 @@
 
 #include "AppMessages.h"
 #include "CommandLine.h"
-#include "SkypeLink.h"
+#include "SkypeBridge.h"
 #include "Vn440Handset.h"
 #include "VnIpDemoDlg.h"
 #include "resource.h"
@@ -53,7 +53,9 @@ BOOL CVnIpDemoApp::InitInstance()
     AfxEnableControlContainer();
     Enable3dControls();
     ParseCommandLine();
-    // The handsets bring the softphone forward before the first key of a number.
+    // The call bridge hears the Skype link, and the handsets bring the softphone forward
+    // before the first key of a number.
+    SkypeSetEvents(&SkypeBridgeEvents());
     SetHandsetNumberHook({SkypeNumberUnderWay, SkypeBringForward});
 
     CVnIpDemoDlg* dlg = new CVnIpDemoDlg(nullptr);

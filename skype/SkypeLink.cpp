@@ -2,19 +2,13 @@
 
 #include <cstring>
 
-#include "SkypeBridge.h"
-
 SkypeLinkState SkypeLink;
-std::atomic<LONG> dialling{0};
-
-bool SkypeNumberUnderWay() { return dialling != 0; }
-
-void SkypeBringForward() { SkypeSendCommand("FOCUS"); }
 
 namespace {
 
 std::atomic<ISkypeTransport*> g_transport{nullptr};
 std::atomic<ISkypeHost*> g_host{nullptr};
+std::atomic<ISkypeLinkEvents*> g_events{nullptr};
 
 // The one process-wide receive buffer (user-interface thread only).
 char g_receiveBuffer[SKYPE_TEXT_MAX + 1];
@@ -27,11 +21,18 @@ HWND MainWindow()
 
 void LinkDown() { SkypeLink.linkUp = 0; }
 
+void ClientGone()
+{
+    if (ISkypeLinkEvents* events = g_events.load())
+        events->OnClientGone();
+}
+
 }  // namespace
 
 void SkypeSetTransport(ISkypeTransport* transport) { g_transport = transport; }
 void SkypeSetHost(ISkypeHost* host) { g_host = host; }
 ISkypeHost* SkypeGetHost() { return g_host.load(); }
+void SkypeSetEvents(ISkypeLinkEvents* events) { g_events = events; }
 
 bool SkypeInitialize()
 {
@@ -65,12 +66,12 @@ void SkypeDiscoverIfDown()
         // Gone without a word: nothing is sent now, so no failed command would tell.
         if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr)) {
             LinkDown();
-            SkypeForgetClient();
+            ClientGone();
         }
     } else if (!api) {
         // A refused command (perhaps on the phone's thread) forgot the window: forget here, on
         // this thread, what that window had told.
-        SkypeForgetClient();
+        ClientGone();
     }
     if (!SkypeLink.linkUp)
         SkypeDiscover();
@@ -88,7 +89,7 @@ void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
     case SKYPE_ATTACH_SUCCESS:
         // Another window: another client, which knows nothing of the calls of the one before.
         if (SkypeLink.apiWindow.load() != reinterpret_cast<HWND>(wParam))
-            SkypeForgetClient();
+            ClientGone();
         SkypeLink.apiWindow = reinterpret_cast<HWND>(wParam);
         // Goes out only when the link was already up (as after SkypeInitialize).
         SkypeSendCommand("SEARCH FRIENDS");
@@ -97,12 +98,12 @@ void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
     case SKYPE_ATTACH_REFUSED:
         LinkDown();
         SkypeLink.apiWindow = nullptr;
-        SkypeForgetClient();
+        ClientGone();
         break;
     case SKYPE_ATTACH_NOT_AVAILABLE:
     case SKYPE_ATTACH_API_AVAILABLE:  // a client (re)started: the one before it is gone
         LinkDown();
-        SkypeForgetClient();
+        ClientGone();
         break;
     default:  // pending authorisation and unknown statuses: nothing
         break;
@@ -160,29 +161,16 @@ void SkypeOnCopyData(WPARAM sender, DWORD cbData, const void* lpData)
         length = SKYPE_TEXT_MAX;
     memcpy(g_receiveBuffer, data ? data : "", length);
     g_receiveBuffer[length] = '\0';
-    if (cut) {
-        // A cut friend list would end in a partial name, which names somebody else: keep only
-        // the names that arrived whole.
-        char* users = strstr(g_receiveBuffer, "USERS ");
-        if (users) {
-            char* last = nullptr;
-            for (char* p = strstr(users + 6, ", "); p; p = strstr(p + 2, ", "))
-                last = p;
-            if (last)
-                *last = '\0';
-        }
-    }
-    SkypeParseNotification(g_receiveBuffer);
+    if (ISkypeLinkEvents* events = g_events.load())
+        events->OnNotification(g_receiveBuffer, cut);
 }
 
-void SkypeResetState()
+void SkypeResetLink()
 {
     SkypeLink.discoverMsg = 0;
     SkypeLink.attachMsg = 0;
     SkypeLink.apiWindow = nullptr;
     SkypeLink.linkUp = 0;
     SkypeLink.commandsSent = 0;
-    dialling = 0;
-    memset(&SkypeBridge, 0, sizeof(SkypeBridge));
     memset(g_receiveBuffer, 0, sizeof(g_receiveBuffer));
 }

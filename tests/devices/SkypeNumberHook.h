@@ -3,7 +3,7 @@
 // key, as the running program does.
 #pragma once
 
-#include "SkypeLink.h"
+#include "SkypeBridge.h"
 #include "Vn440Handset.h"
 
 struct SkypeNumberHook {

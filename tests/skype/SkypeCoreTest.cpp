@@ -19,6 +19,7 @@ protected:
     {
         SkypeResetState();
         SkypeSetTransport(&transport);
+        SkypeSetEvents(&SkypeBridgeEvents());
         SkypeSetHost(&host);
         DriverLog().clear();
         DrvBindEntry(nullptr, RecordingEntry);
@@ -27,6 +28,7 @@ protected:
     {
         DrvUnbind();
         SkypeSetTransport(nullptr);
+        SkypeSetEvents(nullptr);
         SkypeSetHost(nullptr);
         SkypeResetState();
     }

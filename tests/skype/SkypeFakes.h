@@ -175,12 +175,14 @@ struct AttachedSkype {
     {
         SkypeResetState();
         SkypeSetTransport(&transport);
+        SkypeSetEvents(&SkypeBridgeEvents());
         SkypeLink.apiWindow = reinterpret_cast<HWND>(0x99);
         SkypeLink.linkUp = 1;
     }
     ~AttachedSkype()
     {
         SkypeSetTransport(nullptr);
+        SkypeSetEvents(nullptr);
         SkypeResetState();
     }
     AttachedSkype(const AttachedSkype&) = delete;

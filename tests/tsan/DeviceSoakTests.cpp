@@ -314,6 +314,7 @@ TEST(DeviceSoak, PlugAndUnplugUnderKeyStormsWithEveryThreadRunning)
     QuietHost host;
     SkypeResetState();
     SkypeSetTransport(&transport);
+    SkypeSetEvents(&SkypeBridgeEvents());
     SkypeSetHost(&host);
     SkypeInitialize();
     SkypeOnAttach(0x99, SKYPE_ATTACH_SUCCESS);
@@ -362,6 +363,7 @@ TEST(DeviceSoak, PlugAndUnplugUnderKeyStormsWithEveryThreadRunning)
     VnSetSleepHook(nullptr);
     SetHandsetNumberHook({nullptr, nullptr});
     SkypeSetTransport(nullptr);
+    SkypeSetEvents(nullptr);
     SkypeSetHost(nullptr);
     SkypeResetState();
     DrvUnbind();
