@@ -3,6 +3,7 @@
 
 #include "ChipRegisters.h"
 #include "PhoneDevice.h"
+#include "PhoneOutputs.h"
 #include "ProductTable.h"
 #include "Vn210Phone.h"
 #include "Vn440BPcp.h"
@@ -263,14 +264,14 @@ void CVnIpDemoDlg::OnResetEcc()
 
 // Register buttons (written whether or not a device is there) ---------------------------
 
-void CVnIpDemoDlg::OnRingOn() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_RINGING); }
-void CVnIpDemoDlg::OnRingOff() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT); }
+void CVnIpDemoDlg::OnRingOn() { SetBuzzer(BuzzerMode::Ringing); }
+void CVnIpDemoDlg::OnRingOff() { SetBuzzer(BuzzerMode::Silent); }
 void CVnIpDemoDlg::OnReg1C03() { DrvSetReg(CHIP_OUTPUT_1C, VALUE_03); }
 void CVnIpDemoDlg::OnReg1C01() { DrvSetReg(CHIP_OUTPUT_1C, VALUE_01); }
 void CVnIpDemoDlg::OnReg1B03() { DrvSetReg(CHIP_OUTPUT_1B, VALUE_03); }
 void CVnIpDemoDlg::OnReg1B01() { DrvSetReg(CHIP_OUTPUT_1B, VALUE_01); }
-void CVnIpDemoDlg::OnReg1A03() { DrvSetReg(CHIP_BUZZER_CONTROL, VALUE_03); }
-void CVnIpDemoDlg::OnReg1A01() { DrvSetReg(CHIP_BUZZER_CONTROL, VALUE_01); }
+void CVnIpDemoDlg::OnReg1A03() { SetBuzzer(BuzzerMode::Steady); }
+void CVnIpDemoDlg::OnReg1A01() { SetBuzzer(BuzzerMode::Silent); }
 
 // Skype -------------------------------------------------------------------------------
 

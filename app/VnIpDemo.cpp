@@ -3,6 +3,8 @@
 #include "AppMessages.h"
 #include "CommandLine.h"
 #include "CrashReport.h"
+#include "SkypeBridge.h"
+#include "Vn440Handset.h"
 #include "VnIpDemoDlg.h"
 #include "resource.h"
 
@@ -53,6 +55,10 @@ BOOL CVnIpDemoApp::InitInstance()
     AfxEnableControlContainer();
     Enable3dControls();
     ParseCommandLine();
+    // The call bridge hears the Skype link, and the handsets bring the softphone forward
+    // before the first key of a number.
+    SkypeSetEvents(&SkypeBridgeEvents());
+    SetHandsetNumberHook({SkypeNumberUnderWay, SkypeBringForward});
 
     CVnIpDemoDlg* dlg = new CVnIpDemoDlg(nullptr);
     dlg->m_bSerialDialogAtStart = serialDialog;

@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/devices-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVN_SANITIZE=OFF -DVN_BUILD_TESTS=OFF \
-      -DVN_DIRS="platform;driver;skype;devices;sim;app;bench" >/dev/null
+      >/dev/null
 out=$(ninja -C "$build" -j2 device_bench 2>&1) || { echo "$out" | tail -n 60 >&2; echo "building device_bench failed" >&2; exit 1; }
 bench="$build/bin/device_bench"
 "$bench"

@@ -4,6 +4,7 @@
 
 #include "ChipRegisters.h"
 #include "EepromReady.h"
+#include "PhoneOutputs.h"
 #include "Sleep.h"
 #include "VnIpApi.h"
 
@@ -55,11 +56,8 @@ const UINT kEditBeepHz = 2232;   // clear and send
 const UINT kOtherBeepHz = 2343;
 const unsigned kBeepMs = 50;
 
-// Buzzer.
-const UINT kBuzzerClockHz = 46875;
-const UINT kBuzzerLowestHz = 183;  // and below: the largest divider
+// Buzzer (its register values in PhoneOutputs.h).
 const BYTE kBuzzerProbeLines = 0x55;
-const BYTE kBuzzerSlowest = 0xFF;
 
 // 93C46 instructions after the start bit: opcode and address bits, most significant first.
 enum : int {
@@ -247,17 +245,17 @@ BOOL CPhonePeripherals::InitBuzzer()
     BYTE control = 0;
     DrvGetReg(CHIP_TEXT_DATA, &lines);
     DrvSetReg(CHIP_TEXT_DATA, kBuzzerProbeLines);
-    DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT);
+    SetBuzzer(BuzzerMode::Silent);
     DrvGetReg(CHIP_BUZZER_CONTROL, &control);
     if (!(control & BUZZER_CONTROL_FITTED)) {
-        DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_ABSENT);
+        SetBuzzer(BuzzerMode::Absent);
         DrvSetReg(CHIP_TEXT_DATA, lines);
         m_bBuzzer = FALSE;
         return FALSE;
     }
     m_bBuzzer = TRUE;
-    DrvSetReg(CHIP_BUZZER_DIVIDER, kBuzzerSlowest);
-    DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT);
+    SetBuzzerDivider(BUZZER_SLOWEST_DIVIDER);
+    SetBuzzer(BuzzerMode::Silent);
     DrvSetReg(CHIP_TEXT_DATA, lines);
     return TRUE;
 }
@@ -265,21 +263,13 @@ BOOL CPhonePeripherals::InitBuzzer()
 BOOL CPhonePeripherals::Buzzer(BOOL on)
 {
     if (!m_bBuzzer) return FALSE;
-    return DrvSetReg(CHIP_BUZZER_CONTROL, on ? BUZZER_CONTROL_SOUNDING : BUZZER_CONTROL_SILENT) != 0;
+    return SetBuzzer(on ? BuzzerMode::Steady : BuzzerMode::Silent);
 }
 
 BOOL CPhonePeripherals::SetBuzzerFrequency(UINT hertz)
 {
     if (!m_bBuzzer) return FALSE;
-    BYTE divider;
-    if (hertz >= kBuzzerClockHz) {
-        divider = 0;
-    } else if (hertz <= kBuzzerLowestHz) {
-        divider = 0xFF;
-    } else {
-        divider = (BYTE)(kBuzzerClockHz / hertz - 1);
-    }
-    return DrvSetReg(CHIP_BUZZER_DIVIDER, divider) != 0;
+    return SetBuzzerDivider(BuzzerDividerFor(hertz));
 }
 
 // Identity EEPROM ----------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "Vn440Handset.h"
 
 #include "EepromReady.h"
-#include "SkypeLink.h"
 #include "Sleep.h"
 #include "VnIpApi.h"
 
@@ -29,13 +28,27 @@ const HandsetKey HandsetKeys[HANDSET_KEY_COUNT] = {
 
 HandsetKeyScanState HandsetKeyScan = {0, 0};
 
+namespace {
+// Written once at start (or by a test between its cases), before any handset polls.
+HandsetNumberHook g_numberHook = {nullptr, nullptr};
+}
+
+void SetHandsetNumberHook(const HandsetNumberHook& hook)
+{
+    // Half a hook is none: the key scan asks both.
+    if (hook.numberUnderWay && hook.beforeFirstKey)
+        g_numberHook = hook;
+    else
+        g_numberHook = {nullptr, nullptr};
+}
+
 // CVn440Handset ----------------------------------------------------------------------------
 
 BOOL CVn440Handset::Open()
 {
     CLockGuard lock(m_csLock);
     Ring(FALSE);
-    DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT);
+    SetBuzzer(BuzzerMode::Silent);
     DrvSetReg(CHIP_OUTPUT_1B, HANDSET_OUTPUT_INIT);
     DrvSetReg(CHIP_OUTPUT_1C, HANDSET_OUTPUT_INIT);
     return TRUE;
@@ -69,10 +82,10 @@ BOOL CVn440Handset::PollEvent()
     if (!found)
         return FALSE;
 
-    if (dialling == 0) {
-        // The first key of a number: bring Skype's window forward so that the digits passed
-        // on land in its dial field, and give it the time to come up.
-        SkypeSendCommand("FOCUS");
+    if (g_numberHook.beforeFirstKey && !g_numberHook.numberUnderWay()) {
+        // The first key of a number: the client brings its window forward so that the digits
+        // passed on land in its dial field; give it the time to come up.
+        g_numberHook.beforeFirstKey();
         VnSleep(FOCUS_WAIT_MS);
     }
     m_nEvent = found->event;
@@ -94,15 +107,7 @@ BOOL CVn440Handset::IsKeypadHandset() { return TRUE; }
 BOOL CVn440Handset::Ring(BOOL on)
 {
     CLockGuard lock(m_csLock);
-    BYTE ringer = 0;
-    BYTE drive = 0;
-    DrvGetReg(CHIP_BUZZER_CONTROL, &ringer);
-    DrvGetReg(CHIP_TEXT_STROBE, &drive);
-    DrvSetReg(CHIP_BUZZER_CONTROL, on ? (BYTE)(ringer | HANDSET_RINGER_BIT) : (BYTE)(ringer & ~HANDSET_RINGER_BIT));
-    DrvSetReg(CHIP_TEXT_STROBE, on ? (BYTE)(drive | HANDSET_DRIVE_BIT) : (BYTE)(drive & ~HANDSET_DRIVE_BIT));
-    DrvSetReg(CHIP_BUZZER_CONTROL, on ? BUZZER_CONTROL_SOUNDING : BUZZER_CONTROL_SILENT);
-    DrvSetReg(CHIP_TEXT_STROBE, on ? HANDSET_DRIVE_ON : HANDSET_DRIVE_OFF);
-    DrvSetGpio(GPIO_RINGER_OFF, on ? FALSE : TRUE);
+    SetHandsetRinger(on);
     return TRUE;
 }
 

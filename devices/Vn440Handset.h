@@ -7,13 +7,11 @@
 
 #include "ChipRegisters.h"
 #include "PhoneDevice.h"
+#include "PhoneOutputs.h"
 
-// What the handset boards make of the controller's registers (names in ChipRegisters.h).
+// What the handset boards make of the controller's registers (names in ChipRegisters.h; the
+// ringer's in PhoneOutputs.h).
 enum : BYTE {
-    HANDSET_RINGER_BIT = 0x02,      // CHIP_BUZZER_CONTROL: the ringer sounds
-    HANDSET_DRIVE_OFF = 0x40,       // CHIP_TEXT_STROBE with the ringer silent
-    HANDSET_DRIVE_ON = 0xC0,        // CHIP_TEXT_STROBE with the ringer sounding
-    HANDSET_DRIVE_BIT = 0x80,
     HANDSET_OUTPUT_INIT = 0x03,     // CHIP_OUTPUT_1B and CHIP_OUTPUT_1C after the open
 };
 
@@ -47,6 +45,18 @@ struct HandsetKeyScanState {
 };
 extern HandsetKeyScanState HandsetKeyScan;
 
+// What the softphone does before the first key of a number reaches it. The device layer knows
+// no client: the application installs the hook once at start, before any device is opened, and
+// every handset's key scan calls it under its device lock. numberUnderWay tells whether a
+// number is being entered (then the key is no first key); beforeFirstKey brings the client's
+// window forward, after which the handset waits FOCUS_WAIT_MS before the key counts. Without a
+// hook (or with half of one) a key is passed on at once.
+struct HandsetNumberHook {
+    bool (*numberUnderWay)();
+    void (*beforeFirstKey)();
+};
+void SetHandsetNumberHook(const HandsetNumberHook& hook);
+
 class CVn440Handset : public CPhoneDevice {
 public:
     BOOL Open() override;
@@ -58,7 +68,7 @@ public:
     UINT StartTimer(CWnd* wnd, UINT id, UINT elapseMs) override;
     BOOL NeedsEventThread() override;
 
-    // Pause after bringing Skype's window forward, before the first key of a number counts.
+    // Pause after bringing the client's window forward, before the first key of a number counts.
     enum { FOCUS_WAIT_MS = 200 };
 };
 

@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ChipRegisters.h"
+#include "PhoneOutputs.h"
 #include "VnIpApi.h"
 #include "resource.h"
 
 SkypeBridgeState SkypeBridge;
+std::atomic<LONG> dialling{0};
+
+bool SkypeNumberUnderWay() { return dialling != 0; }
+
+void SkypeBringForward() { SkypeSendCommand("FOCUS"); }
 
 namespace {
 
@@ -20,7 +25,7 @@ void CopyCut(char* dst, size_t size, const char* src, size_t length)
     dst[length] = '\0';
 }
 
-void BuzzerOff() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT); }
+void BuzzerOff() { SetBuzzer(BuzzerMode::Silent); }
 
 // Sends the status query for users[index] with the query marked pending first (a client may
 // answer from inside the send); true when it reached Skype (accepted, or taken by a slow
@@ -69,8 +74,7 @@ void ParseCallStatus(const char* text)
     SkypeBridgeState& b = SkypeBridge;
     switch (SkypeCallNotice(b.calls, text)) {
     case BuzzerChange::On:
-        DrvSetReg(CHIP_BUZZER_DIVIDER, BUZZER_RING_DIVIDER);
-        DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_RINGING);
+        RingBuzzerForCall();
         break;
     case BuzzerChange::Off:
         BuzzerOff();
@@ -225,6 +229,48 @@ void SkypeParseNotification(const char* text)
         // inside the query's own send, or when nothing was sent after the query. Otherwise it
         // may be another command's, and the query's own reply is still to come.
         QueryAnswered(false);
+}
+
+namespace {
+
+class CBridgeEvents : public ISkypeLinkEvents {
+public:
+    void OnNotification(const char* text, bool cut) override
+    {
+        if (!cut) {
+            SkypeParseNotification(text);
+            return;
+        }
+        // A cut friend list would end in a partial name, which names somebody else: keep only
+        // the names that arrived whole.
+        char buffer[SKYPE_TEXT_MAX + 1];
+        CopyCut(buffer, sizeof(buffer), text, strnlen(text, SKYPE_TEXT_MAX));
+        char* users = strstr(buffer, "USERS ");
+        if (users) {
+            char* last = nullptr;
+            for (char* p = strstr(users + 6, ", "); p; p = strstr(p + 2, ", "))
+                last = p;
+            if (last)
+                *last = '\0';
+        }
+        SkypeParseNotification(buffer);
+    }
+    void OnClientGone() override { SkypeForgetClient(); }
+};
+
+}  // namespace
+
+ISkypeLinkEvents& SkypeBridgeEvents()
+{
+    static CBridgeEvents events;
+    return events;
+}
+
+void SkypeResetState()
+{
+    SkypeResetLink();
+    dialling = 0;
+    memset(&SkypeBridge, 0, sizeof(SkypeBridge));
 }
 
 void SkypeForgetClient()

@@ -1,7 +1,9 @@
 // The call and status bridge: Skype notifications to the phone (buzzer, link flag, the online
 // friends), and phone key codes to Skype commands, phone texts, the key-input field and key
 // presses passed on to the application that has the keyboard focus.
-// Everything here runs on the user-interface thread.
+// The bridge hears the link through ISkypeLinkEvents (SkypeBridgeEvents, installed with
+// SkypeSetEvents). Everything here runs on the user-interface thread, except the handsets' hook
+// below.
 #pragma once
 
 #include "KeyCodes.h"
@@ -31,13 +33,25 @@ struct SkypeBridgeState {
 };
 extern SkypeBridgeState SkypeBridge;
 
+// The flag of the phone-key handler: 1 while a number is being entered. Written on the
+// user-interface thread, read by the handsets' key scan on the event thread.
+extern std::atomic<LONG> dialling;
+
+// The handsets' hook before the first key of a number (HandsetNumberHook, installed by the
+// application): a number is under way while dialling is 1; before its first key Skype's window
+// comes forward ("FOCUS"). Called on the phone event thread.
+bool SkypeNumberUnderWay();
+void SkypeBringForward();
+
+// The bridge as the receiver of the link's events: notifications are parsed
+// (SkypeParseNotification; a friend list that was cut loses its partial last name first), a
+// client that is gone is forgotten (SkypeForgetClient).
+ISkypeLinkEvents& SkypeBridgeEvents();
+
 // Keys the bridge passes on to the focused application besides the phone's own codes.
 enum : BYTE {
     PASSED_KEY_ESCAPE = 27,  // in place of the hang-up key
 };
-
-// Pitch of the buzzer while a call rings (CHIP_BUZZER_DIVIDER).
-enum : BYTE { BUZZER_RING_DIVIDER = 0x10 };
 
 // Forgets what a client that is gone had told: its calls (the buzzer stops when one rang, and
 // the keys have nothing left to act on) and the status query waiting for its reply.
@@ -50,6 +64,8 @@ int SkypeSplitUserList(const char* list);
 // Answer / end the saved call; true when a command was built (and handed to SkypeSendCommand).
 bool SkypeAnswerCall();
 bool SkypeEndCall();
+// Back to the state at process start (tests): link and bridge state zero, seams kept.
+void SkypeResetState();
 // One key code from the phone.
 void OnPhoneKey(BYTE code);
 void OnPhoneOffHook();

@@ -2,17 +2,13 @@
 
 #include <cstring>
 
-#include "ChipRegisters.h"
-#include "SkypeBridge.h"
-#include "VnIpApi.h"
-
 SkypeLinkState SkypeLink;
-std::atomic<LONG> dialling{0};
 
 namespace {
 
 std::atomic<ISkypeTransport*> g_transport{nullptr};
 std::atomic<ISkypeHost*> g_host{nullptr};
+std::atomic<ISkypeLinkEvents*> g_events{nullptr};
 
 // The one process-wide receive buffer (user-interface thread only).
 char g_receiveBuffer[SKYPE_TEXT_MAX + 1];
@@ -25,11 +21,18 @@ HWND MainWindow()
 
 void LinkDown() { SkypeLink.linkUp = 0; }
 
+void ClientGone()
+{
+    if (ISkypeLinkEvents* events = g_events.load())
+        events->OnClientGone();
+}
+
 }  // namespace
 
 void SkypeSetTransport(ISkypeTransport* transport) { g_transport = transport; }
 void SkypeSetHost(ISkypeHost* host) { g_host = host; }
 ISkypeHost* SkypeGetHost() { return g_host.load(); }
+void SkypeSetEvents(ISkypeLinkEvents* events) { g_events = events; }
 
 bool SkypeInitialize()
 {
@@ -63,12 +66,12 @@ void SkypeDiscoverIfDown()
         // Gone without a word: nothing is sent now, so no failed command would tell.
         if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr)) {
             LinkDown();
-            SkypeForgetClient();
+            ClientGone();
         }
     } else if (!api) {
         // A refused command (perhaps on the phone's thread) forgot the window: forget here, on
         // this thread, what that window had told.
-        SkypeForgetClient();
+        ClientGone();
     }
     if (!SkypeLink.linkUp)
         SkypeDiscover();
@@ -86,7 +89,7 @@ void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
     case SKYPE_ATTACH_SUCCESS:
         // Another window: another client, which knows nothing of the calls of the one before.
         if (SkypeLink.apiWindow.load() != reinterpret_cast<HWND>(wParam))
-            SkypeForgetClient();
+            ClientGone();
         SkypeLink.apiWindow = reinterpret_cast<HWND>(wParam);
         // Goes out only when the link was already up (as after SkypeInitialize).
         SkypeSendCommand("SEARCH FRIENDS");
@@ -95,12 +98,12 @@ void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
     case SKYPE_ATTACH_REFUSED:
         LinkDown();
         SkypeLink.apiWindow = nullptr;
-        SkypeForgetClient();
+        ClientGone();
         break;
     case SKYPE_ATTACH_NOT_AVAILABLE:
     case SKYPE_ATTACH_API_AVAILABLE:  // a client (re)started: the one before it is gone
         LinkDown();
-        SkypeForgetClient();
+        ClientGone();
         break;
     default:  // pending authorisation and unknown statuses: nothing
         break;
@@ -158,71 +161,16 @@ void SkypeOnCopyData(WPARAM sender, DWORD cbData, const void* lpData)
         length = SKYPE_TEXT_MAX;
     memcpy(g_receiveBuffer, data ? data : "", length);
     g_receiveBuffer[length] = '\0';
-    if (cut) {
-        // A cut friend list would end in a partial name, which names somebody else: keep only
-        // the names that arrived whole.
-        char* users = strstr(g_receiveBuffer, "USERS ");
-        if (users) {
-            char* last = nullptr;
-            for (char* p = strstr(users + 6, ", "); p; p = strstr(p + 2, ", "))
-                last = p;
-            if (last)
-                *last = '\0';
-        }
-    }
-    SkypeParseNotification(g_receiveBuffer);
+    if (ISkypeLinkEvents* events = g_events.load())
+        events->OnNotification(g_receiveBuffer, cut);
 }
 
-// Phone text frame -------------------------------------------------------------------------
-
-void PhoneShowText(const char* text)
-{
-    char frame[1024];
-    size_t length = text ? strnlen(text, sizeof(frame) - 4) : 0;
-    frame[0] = 0x07;
-    frame[1] = 0x04;
-    memcpy(frame + 2, text ? text : "", length);
-    frame[2 + length] = 0x03;
-    frame[3 + length] = '\0';
-    PhoneSendText(frame);
-}
-
-bool PhoneSendText(const char* bytes)
-{
-    for (const char* p = bytes; p && *p; ++p)
-        PhoneSendChar(static_cast<BYTE>(*p));
-    return true;
-}
-
-bool PhoneSendChar(BYTE c)
-{
-    // The receiver samples the odd bits of the two registers; the even bits stay 1. Bit 7 of
-    // the strobe register is 0 while idle and 1 once the character is complete. Seven data
-    // bits: c's bits 0-3 on 0x0A bits 1,3,5,7 and bits 4-6 on 0x0F bits 1,3,5.
-    BYTE low = 0x55;
-    if (c & 0x01) low |= 0x02;
-    if (c & 0x02) low |= 0x08;
-    if (c & 0x04) low |= 0x20;
-    if (c & 0x08) low |= 0x80;
-    BYTE high = 0xD5;
-    if (c & 0x10) high |= 0x02;
-    if (c & 0x20) high |= 0x08;
-    if (c & 0x40) high |= 0x20;
-    DrvSetReg(CHIP_TEXT_DATA, 0x55);
-    DrvSetReg(CHIP_TEXT_STROBE, 0x55);
-    DrvSetReg(CHIP_TEXT_DATA, low);
-    DrvSetReg(CHIP_TEXT_STROBE, high);
-    return true;
-}
-
-void SkypeResetState()
+void SkypeResetLink()
 {
     SkypeLink.discoverMsg = 0;
     SkypeLink.attachMsg = 0;
     SkypeLink.apiWindow = nullptr;
     SkypeLink.linkUp = 0;
     SkypeLink.commandsSent = 0;
-    dialling = 0;
-    memset(&SkypeBridge, 0, sizeof(SkypeBridge));
     memset(g_receiveBuffer, 0, sizeof(g_receiveBuffer));
 }

@@ -1,11 +1,14 @@
-// The link to the Skype client through Skype's public Windows messaging interface, and the
-// phone's text frame.
+// The link to the Skype client through Skype's public Windows messaging interface.
 //
 // Skype's interface: the program broadcasts the registered message "SkypeControlAPIDiscover"
 // with its own window handle in wParam; Skype answers with the registered message
 // "SkypeControlAPIAttach" (lParam = attach status, wParam = Skype's API window on success).
 // From then on commands travel to Skype and notifications come back as zero-terminated texts
 // in WM_COPYDATA, each side giving its own window handle in wParam.
+//
+// The link knows the protocol only: what the client tells reaches the phone side through
+// ISkypeLinkEvents, which the call bridge (SkypeBridge.h) implements, so the link runs and is
+// tested without it.
 //
 // All state is process-wide. The link fields are single words read and written without a lock
 // from the user-interface thread and (through the handsets' "FOCUS" command) the phone event
@@ -38,14 +41,26 @@ struct SkypeLinkState {
 };
 extern SkypeLinkState SkypeLink;
 
-// The flag of the phone-key handler (SkypeBridge.h): 1 while a number is being entered.
-// Written on the user-interface thread, read by the handsets' key scan on the event thread.
-extern std::atomic<LONG> dialling;
+// What the link tells the phone side, on the user-interface thread.
+class ISkypeLinkEvents {
+public:
+    virtual ~ISkypeLinkEvents() = default;
+    // One notification from the attached client: its text up to the first zero or the end of
+    // the block, at most SKYPE_TEXT_MAX characters. `cut` when the client sent more than that
+    // (the rest is lost, so a list at the end of the text may end in a partial entry).
+    virtual void OnNotification(const char* text, bool cut) = 0;
+    // The client that told of the calls is gone or replaced (refused, not available, a
+    // (re)started client's 0x8001, success from another window, its window destroyed): what it
+    // told no longer holds.
+    virtual void OnClientGone() = 0;
+};
 
-// Installs the OS seams (see SkypeHost.h). Not owned; null uninstalls.
+// Installs the OS seams (see SkypeHost.h) and the receiver of the link's events. Not owned;
+// null uninstalls (events then go nowhere).
 void SkypeSetTransport(ISkypeTransport* transport);
 void SkypeSetHost(ISkypeHost* host);
 ISkypeHost* SkypeGetHost();
+void SkypeSetEvents(ISkypeLinkEvents* events);
 
 // Registers both messages; true (and linkUp := 1) when both are registered, otherwise false
 // with linkUp unchanged.
@@ -61,7 +76,7 @@ void SkypeDiscoverIfDown();
 bool SkypeIsAttachMessage(UINT msg);
 // The attach message's parameters; the window procedure returns 1. Every status that says the
 // client which told of the calls is gone (refused, not available, a (re)started client's 0x8001,
-// success from another window) forgets those calls (SkypeForgetClient).
+// success from another window) tells the events that the client is gone.
 void SkypeOnAttach(WPARAM wParam, LPARAM lParam);
 // One command to Skype. True when Skype accepted it, or the text was empty. A text longer than
 // SKYPE_TEXT_MAX characters is refused (false, nothing sent, link unchanged): a cut command
@@ -74,15 +89,9 @@ bool SkypeSendCommand(const char* text);
 SkypeDelivery SkypeSend(const char* text);
 // WM_COPYDATA from sender with the copy data's cbData/lpData; the window procedure returns 1.
 // Only the attached API window is heard. The text ends at its first zero or after cbData bytes,
-// whichever comes first; more than SKYPE_TEXT_MAX characters are cut (see SkypeParseNotification).
+// whichever comes first; more than SKYPE_TEXT_MAX characters are cut (and told so).
 void SkypeOnCopyData(WPARAM sender, DWORD cbData, const void* lpData);
 
-// The phone's text receiver (chip registers 0x0A and 0x0F): frame 0x07, 0x04, text, 0x03.
-// Texts longer than the frame buffer allows (1020 characters) are cut; the frame always ends
-// with its trailer.
-void PhoneShowText(const char* text);
-bool PhoneSendText(const char* bytes);
-bool PhoneSendChar(BYTE c);
-
-// Back to the state at process start (tests): link and bridge state zero, seams kept.
-void SkypeResetState();
+// The link back to its state at process start (tests; SkypeResetState in SkypeBridge.h also
+// clears the bridge): seams and events kept.
+void SkypeResetLink();

@@ -156,6 +156,7 @@ int main(int argc, char** argv)
         CSkypeSimProcess sim;
         CBenchDialog dialog;
         SkypeUseWinTransport();
+        SkypeSetEvents(&SkypeBridgeEvents());
         SkypeSetHost(&dialog);
         SimReset();
         DrvBindEntry(nullptr, &SimVnIpSysCall);
@@ -198,6 +199,7 @@ int main(int argc, char** argv)
         DrvUnbind();
         SkypeSetHost(nullptr);
         SkypeSetTransport(nullptr);
+        SkypeSetEvents(nullptr);
     }
     return 0;
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "DeviceTestSupport.h"
 #include "SkypeFakes.h"
+#include "SkypeNumberHook.h"
 #include "Vn440Handset.h"
 #include "VnIpApi.h"
 
@@ -27,6 +30,7 @@ protected:
     }
     FakeDriver& F() { return FakeDriver::Get(); }
     AttachedSkype m_skype;
+    SkypeNumberHook m_numberHook;
 };
 
 TEST_F(HandsetScan, ScanCodesOutsideTheTableAreIgnoredButLookedAtAgain)
@@ -95,6 +99,65 @@ TEST_F(HandsetScan, AFailedReadIsNoKeyAndAnUnknownEventNoKeyCode)
         handset.m_nEvent = event;
         EXPECT_EQ(handset.GetKey(), 0) << event;
     }
+}
+
+// The hook is the application's: the handset asks it on every key and waits only after the
+// hook brought the client forward; without a hook the first key counts at once.
+struct RecordedHook {
+    static bool underWay;
+    static std::vector<std::string>& Log()
+    {
+        static std::vector<std::string> log;
+        return log;
+    }
+    static bool NumberUnderWay()
+    {
+        Log().push_back("asked");
+        return underWay;
+    }
+    static void BeforeFirstKey()
+    {
+        // The wait comes after the hook, never before it.
+        Log().push_back(SleepRecorder::Waits().empty() ? "forward" : "forward after a wait");
+    }
+};
+bool RecordedHook::underWay = false;
+
+TEST_F(HandsetScan, TheNumberHookRunsBeforeTheWaitAndOnlyForTheFirstKey)
+{
+    CVn440Handset handset;
+    RecordedHook::Log().clear();
+    SetHandsetNumberHook({&RecordedHook::NumberUnderWay, &RecordedHook::BeforeFirstKey});
+    RecordedHook::underWay = false;
+    F().chip[CHIP_KEY_SCAN] = 0x1E;
+    ASSERT_EQ(handset.PollEvent(), TRUE);
+    EXPECT_EQ(RecordedHook::Log(), (std::vector<std::string>{"asked", "forward"}));
+    EXPECT_EQ(SleepRecorder::Waits(), std::vector<unsigned>{CVn440Handset::FOCUS_WAIT_MS});
+
+    RecordedHook::Log().clear();
+    SleepRecorder::Waits().clear();
+    RecordedHook::underWay = true;
+    F().chip[CHIP_KEY_SCAN] = KEY_SCAN_NONE;
+    EXPECT_EQ(handset.PollEvent(), FALSE);
+    F().chip[CHIP_KEY_SCAN] = 0x1D;
+    ASSERT_EQ(handset.PollEvent(), TRUE);
+    EXPECT_EQ(RecordedHook::Log(), std::vector<std::string>{"asked"});
+    EXPECT_TRUE(SleepRecorder::Waits().empty());
+
+    // No hook, or half of one: the key counts at once and nothing is sent.
+    for (HandsetNumberHook hook : {HandsetNumberHook{nullptr, nullptr},
+                                   HandsetNumberHook{nullptr, &RecordedHook::BeforeFirstKey}}) {
+        SetHandsetNumberHook(hook);
+        RecordedHook::Log().clear();
+        F().chip[CHIP_KEY_SCAN] = KEY_SCAN_NONE;
+        handset.PollEvent();
+        F().chip[CHIP_KEY_SCAN] = 0x1C;
+        ASSERT_EQ(handset.PollEvent(), TRUE);
+        EXPECT_EQ((BYTE)handset.GetKey(), PhoneDigitKey(3));
+        EXPECT_TRUE(RecordedHook::Log().empty());
+        EXPECT_TRUE(SleepRecorder::Waits().empty());
+    }
+    EXPECT_TRUE(m_skype.transport.Commands().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "EepromReady.h"
 #include "SimDeviceFixture.h"
 #include "SkypeFakes.h"
+#include "SkypeNumberHook.h"
 #include "Vn440Handset.h"
 
 namespace {
@@ -36,6 +37,7 @@ protected:
     }
     static constexpr unsigned kPollMs = 5;
     AttachedSkype m_skype;
+    SkypeNumberHook m_numberHook;
 };
 
 TEST_F(HandsetOnSim, EveryKeyOfTheKeypadGivesItsKeyCodeOnce)

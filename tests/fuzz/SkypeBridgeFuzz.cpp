@@ -78,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DriverLog().clear();
     SkypeResetState();
     SkypeSetTransport(&transport);
+    SkypeSetEvents(&SkypeBridgeEvents());
     SkypeSetHost(&host);
     DrvBindEntry(nullptr, &RecordingEntry);
     SkypeInitialize();
@@ -128,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckTexts();
     SkypeSetTransport(nullptr);
+    SkypeSetEvents(nullptr);
     SkypeSetHost(nullptr);
     DrvUnbind();
     return 0;

@@ -71,6 +71,7 @@ protected:
     {
         SkypeResetState();
         SkypeUseWinTransport();
+        SkypeSetEvents(&SkypeBridgeEvents());
         SkypeSetHost(&dialog);
         SimReset();
         DrvBindEntry(nullptr, &SimVnIpSysCall);
@@ -91,6 +92,7 @@ protected:
         DrvUnbind();
         SkypeSetHost(nullptr);
         SkypeSetTransport(nullptr);
+        SkypeSetEvents(nullptr);
         SkypeResetState();
     }
     std::string Transcript() { return sim.Control("transcript"); }

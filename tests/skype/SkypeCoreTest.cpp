@@ -19,6 +19,7 @@ protected:
     {
         SkypeResetState();
         SkypeSetTransport(&transport);
+        SkypeSetEvents(&SkypeBridgeEvents());
         SkypeSetHost(&host);
         DriverLog().clear();
         DrvBindEntry(nullptr, RecordingEntry);
@@ -27,6 +28,7 @@ protected:
     {
         DrvUnbind();
         SkypeSetTransport(nullptr);
+        SkypeSetEvents(nullptr);
         SkypeSetHost(nullptr);
         SkypeResetState();
     }
@@ -940,38 +942,6 @@ TEST_F(SkypeCore, EnterWithoutASearchPassesEnterOnAndEndsDialling)
     EXPECT_EQ(std::vector<DriverEvent>{KeyP(13)}, DriverLog());
     EXPECT_EQ(0, dialling.load());
     EXPECT_TRUE(Commands().empty());
-}
-
-// ---- Phone text frame ---------------------------------------------------------------------
-
-TEST_F(SkypeCore, PhoneSendCharWritesFourRegistersPerCharacter)
-{
-    struct Row { BYTE c; BYTE data; BYTE strobe; };
-    const Row rows[] = {{0x07, 0x7F, 0xD5}, {0x04, 0x75, 0xD5}, {0x03, 0x5F, 0xD5},
-                        {'A', 0x57, 0xF5}, {'L', 0xF5, 0xF5}, {0x7F, 0xFF, 0xFF},
-                        {0xC1, 0x57, 0xF5}};  // bit 7 is not transmitted
-    for (const Row& r : rows) {
-        SCOPED_TRACE(int(r.c));
-        DriverLog().clear();
-        EXPECT_TRUE(PhoneSendChar(r.c));
-        EXPECT_EQ((std::vector<DriverEvent>{RegW(0x0A, 0x55), RegW(0x0F, 0x55), RegW(0x0A, r.data),
-                                            RegW(0x0F, r.strobe)}),
-                  DriverLog());
-    }
-}
-
-TEST_F(SkypeCore, ShowTextSendsOneFrame)
-{
-    PhoneShowText("Lumetrix");
-    EXPECT_EQ(44u, DriverLog().size());
-    EXPECT_EQ(std::vector<std::string>{"Lumetrix"}, Texts());
-
-    // Far too long: cut to what the frame buffer holds, still closed by its trailer.
-    DriverLog().clear();
-    PhoneShowText(std::string(5000, 'q').c_str());
-    std::vector<std::string> texts = Texts();
-    ASSERT_EQ(1u, texts.size());
-    EXPECT_EQ(std::string(1020, 'q'), texts[0]);
 }
 
 }  // namespace

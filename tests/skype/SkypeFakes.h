@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChipRegisters.h"
+#include "PhoneOutputs.h"
 #include "SkypeBridge.h"
 #include "SkypeLink.h"
 #include "TextFrames.h"
@@ -174,12 +175,14 @@ struct AttachedSkype {
     {
         SkypeResetState();
         SkypeSetTransport(&transport);
+        SkypeSetEvents(&SkypeBridgeEvents());
         SkypeLink.apiWindow = reinterpret_cast<HWND>(0x99);
         SkypeLink.linkUp = 1;
     }
     ~AttachedSkype()
     {
         SkypeSetTransport(nullptr);
+        SkypeSetEvents(nullptr);
         SkypeResetState();
     }
     AttachedSkype(const AttachedSkype&) = delete;

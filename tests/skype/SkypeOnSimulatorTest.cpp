@@ -17,6 +17,7 @@ protected:
     {
         SkypeResetState();
         SkypeSetTransport(&transport);
+        SkypeSetEvents(&SkypeBridgeEvents());
         SkypeSetHost(&host);
         SimReset();
         DrvBindEntry(nullptr, &SimVnIpSysCall);
@@ -30,6 +31,7 @@ protected:
     {
         DrvUnbind();
         SkypeSetTransport(nullptr);
+        SkypeSetEvents(nullptr);
         SkypeSetHost(nullptr);
         SkypeResetState();
     }

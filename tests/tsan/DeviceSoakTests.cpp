@@ -26,6 +26,7 @@
 #include "Simulator.h"
 #include "SkypeBridge.h"
 #include "Sleep.h"
+#include "Vn440Handset.h"
 #include "VnIpApi.h"
 
 namespace {
@@ -313,9 +314,11 @@ TEST(DeviceSoak, PlugAndUnplugUnderKeyStormsWithEveryThreadRunning)
     QuietHost host;
     SkypeResetState();
     SkypeSetTransport(&transport);
+    SkypeSetEvents(&SkypeBridgeEvents());
     SkypeSetHost(&host);
     SkypeInitialize();
     SkypeOnAttach(0x99, SKYPE_ATTACH_SUCCESS);
+    SetHandsetNumberHook({SkypeNumberUnderWay, SkypeBringForward});
     sim.Call(VNOP_REGISTER_WINDOW, 0x1234, 0);
 
     UiThread ui;
@@ -358,7 +361,9 @@ TEST(DeviceSoak, PlugAndUnplugUnderKeyStormsWithEveryThreadRunning)
     EXPECT_GT(ui.keys.load(), 0) << "the event thread never delivered a key";
     EXPECT_EQ(ui.device, nullptr);
     VnSetSleepHook(nullptr);
+    SetHandsetNumberHook({nullptr, nullptr});
     SkypeSetTransport(nullptr);
+    SkypeSetEvents(nullptr);
     SkypeSetHost(nullptr);
     SkypeResetState();
     DrvUnbind();

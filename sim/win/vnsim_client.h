@@ -1,5 +1,5 @@
-// Client of the simulator's control pipe (\\.\pipe\<VNSIM_PIPE or "vnsim">), for tests and
-// the vnsim tool.
+// Client of the simulator's control pipe (\\.\pipe\<VNSIM_PIPE or "vnsim">), for the tools
+// and tests; the simulator library serves the pipe under the name given here.
 #pragma once
 
 #include <string>
