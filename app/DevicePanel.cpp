@@ -51,7 +51,7 @@ void CVnIpDemoDlg::EnableControl(int id, BOOL enable)
 void CVnIpDemoDlg::RefreshDeviceDisplay(UINT nameId, DWORD pid)
 {
     // Only the PCI card tells whether its board has the echo-canceller reset and gain control.
-    CVn210Phone* card = pid == PID_PCI_PHONE ? dynamic_cast<CVn210Phone*>(m_pDevice) : nullptr;
+    CVn210Phone* card = pid == PID_PCI_PHONE ? dynamic_cast<CVn210Phone*>(Device()) : nullptr;
     const bool hasEchoControls = card && card->HasEchoControls();
     PanelRules rules = ComputePanelRules(nameId, pid, hasEchoControls);
 
@@ -97,7 +97,7 @@ void CVnIpDemoDlg::RefreshDeviceDisplay(UINT nameId, DWORD pid)
         EnableControl(id, rules.gatewayEnabled);
     }
 
-    if (m_bMixerOpen) {
+    if (m_phone.MixerOpen()) {
         DWORD volume = kDefaultVolume;
         DrvGetSpeakerVolume(&volume);
         DrvGetSpeakerMute(&m_bSpeakerMute);
@@ -116,12 +116,13 @@ void CVnIpDemoDlg::RefreshDeviceDisplay(UINT nameId, DWORD pid)
         m_sliderMic.SetPos((int)(volume / 2));
         m_sliderMic.RedrawNow();
     }
-    m_lblSpeaker.EnableWindow(m_bMixerOpen);
-    m_sliderSpeaker.EnableWindow(m_bMixerOpen);
-    m_chkSpeakerMute.EnableWindow(m_bMixerOpen);
-    m_chkMicMute.EnableWindow(m_bMixerOpen);
-    m_sliderMic.EnableWindow(m_bMixerOpen);
-    m_lblMic.EnableWindow(m_bMixerOpen);
+    const BOOL mixerOpen = m_phone.MixerOpen() ? TRUE : FALSE;
+    m_lblSpeaker.EnableWindow(mixerOpen);
+    m_sliderSpeaker.EnableWindow(mixerOpen);
+    m_chkSpeakerMute.EnableWindow(mixerOpen);
+    m_chkMicMute.EnableWindow(mixerOpen);
+    m_sliderMic.EnableWindow(mixerOpen);
+    m_lblMic.EnableWindow(mixerOpen);
 
     m_btnEcc.EnableWindow(rules.eccShown);
     m_btnEcc.ShowWindow(rules.eccShown ? SW_SHOW : SW_HIDE);
@@ -166,20 +167,24 @@ void CVnIpDemoDlg::OnKey9() { OnKeypad(9); }
 void CVnIpDemoDlg::OnKeyStar() { OnKeypad(10); }
 void CVnIpDemoDlg::OnKeyPound() { OnKeypad(11); }
 
+BOOL CVnIpDemoDlg::IsPcp(DWORD productId) { return IsPcpProduct(productId); }
+BOOL CVnIpDemoDlg::IsPcpSlic(DWORD productId) { return IsPcpSlicProduct(productId); }
+
 // The gateway products are told by product ID; the object is checked to be of the class the ID
 // names, so a product that changed while its old object waits for teardown finds nothing.
 CPhoneLine* CVnIpDemoDlg::GatewayLine()
 {
-    if (!m_pDevice) return nullptr;
-    if (IsPcp(m_nProductId)) return dynamic_cast<CVn440BPcp*>(m_pDevice);
-    if (IsPcpSlic(m_nProductId)) return dynamic_cast<CVn440BPcpSlic*>(m_pDevice);
+    CPhoneDevice* device = Device();
+    if (!device) return nullptr;
+    if (IsPcp(ProductId())) return dynamic_cast<CVn440BPcp*>(device);
+    if (IsPcpSlic(ProductId())) return dynamic_cast<CVn440BPcpSlic*>(device);
     return nullptr;
 }
 
 CVn440BPcpSlic* CVnIpDemoDlg::GatewayWithPath()
 {
-    if (!m_pDevice || !IsPcpSlic(m_nProductId)) return nullptr;
-    return dynamic_cast<CVn440BPcpSlic*>(m_pDevice);
+    if (!Device() || !IsPcpSlic(ProductId())) return nullptr;
+    return dynamic_cast<CVn440BPcpSlic*>(Device());
 }
 
 void CVnIpDemoDlg::DialGatewayKey(int code)
@@ -238,9 +243,10 @@ void CVnIpDemoDlg::OnHScroll(UINT code, UINT pos, HWND scrollBar)
 
 void CVnIpDemoDlg::OnEcc()
 {
-    if (!m_pDevice) return;
+    CPhoneDevice* device = Device();
+    if (!device) return;
     m_bEcc = !m_bEcc;
-    m_pDevice->EnableEchoCanceller(m_bEcc);
+    device->EnableEchoCanceller(m_bEcc);
     CString caption;
     caption.LoadString(m_bEcc ? IDS_TURN_ECC_OFF : IDS_TURN_ECC_ON);
     m_btnEcc.SetWindowText(caption);
@@ -248,9 +254,10 @@ void CVnIpDemoDlg::OnEcc()
 
 void CVnIpDemoDlg::OnGc()
 {
-    if (!m_pDevice) return;
+    CPhoneDevice* device = Device();
+    if (!device) return;
     m_bGc = !m_bGc;
-    m_pDevice->EnableGainControl(m_bGc);
+    device->EnableGainControl(m_bGc);
     CString caption;
     caption.LoadString(m_bGc ? IDS_TURN_GC_OFF : IDS_TURN_GC_ON);
     m_btnGc.SetWindowText(caption);
@@ -258,7 +265,7 @@ void CVnIpDemoDlg::OnGc()
 
 void CVnIpDemoDlg::OnResetEcc()
 {
-    if (m_pDevice) m_pDevice->ResetEchoCanceller();
+    if (CPhoneDevice* device = Device()) device->ResetEchoCanceller();
 }
 
 // Register buttons (written whether or not a device is there) ---------------------------

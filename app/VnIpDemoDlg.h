@@ -1,9 +1,11 @@
-// The main dialog: owner of the driver binding, the device object, the event thread, the tray
-// icon, the hidden quit-request window and the Skype discovery timer. Normally hidden.
+// The main dialog: owner of the windows (the device panel, the tray icon, the hidden
+// quit-request window, the Phone Switch and serial-number dialogs) and of the Skype discovery
+// timer; the attached phone (driver binding, device object, event thread) is its m_phone.
+// Normally hidden.
 #pragma once
 
 #include "AfxWnd.h"
-#include "Handle.h"
+#include "AttachedPhone.h"
 #include "ProductIds.h"
 
 class CPhoneDevice;
@@ -26,7 +28,7 @@ public:
     explicit CAboutDlg(CWnd* parent);
 };
 
-class CVnIpDemoDlg : public CDialog {
+class CVnIpDemoDlg : public CDialog, private IAttachedPhoneHost {
 public:
     explicit CVnIpDemoDlg(CWnd* parent);
     ~CVnIpDemoDlg() override;
@@ -36,7 +38,7 @@ public:
     static void RemoveTrayIcon(HWND dialog);
     void Shutdown();
 
-    // Device detection and product predicates.
+    // Device detection (the windows around the attached phone's) and product predicates.
     BOOL DetectDevice();
     static BOOL IsPcp(DWORD productId);
     static BOOL IsPcpSlic(DWORD productId);
@@ -54,20 +56,14 @@ public:
     // The gateway with a path switch in use, or null.
     CVn440BPcpSlic* GatewayWithPath();
 
-    // Event thread and teardown.
-    void StartEventThread();
-    static unsigned __stdcall EventThreadProc(void* dialog);
-    void EventLoop();
-    void TeardownDevice();
-
     // Phone keys (from the event thread's messages and WM_DEVICE_INPUT).
     void OnPhoneKey(BYTE code);
 
     // Key-input field helpers shared by the keypad, the phone keys and Clear.
     void ClearKeyInput();
 
-    CPhoneDevice* Device() const { return m_pDevice; }
-    DWORD ProductId() const { return m_nProductId; }
+    CPhoneDevice* Device() const { return m_phone.Device(); }
+    DWORD ProductId() const { return m_phone.ProductId(); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -116,19 +112,28 @@ protected:
 
     void OnKeypad(int code);
     void OnTrayNotify(WPARAM iconId, LPARAM mouseMsg);
-    void DeviceLostCheck();
     void HandlePhoneEvent(WPARAM kind, LPARAM code);
-    void HandleDeviceArrived(DWORD pid);
-    void HandleDeviceRemoved(DWORD pid);
     void ShowControl(CWnd& control, BOOL show);
     void ShowControl(int id, BOOL show);
     void EnableControl(int id, BOOL enable);
-    void EndEventThread();
 
     DECLARE_MESSAGE_MAP()
 
+private:
+    // The windows, as the attached phone sees them.
+    HWND Window() override { return m_hWnd; }
+    void StartTimer(UINT_PTR id, UINT ms) override { SetTimer(id, ms, nullptr); }
+    void StopTimer(UINT_PTR id) override { KillTimer(id); }
+    void ShowDevice(UINT nameId, DWORD pid) override { RefreshDeviceDisplay(nameId, pid); }
+    void ShowHardwareTip(bool ready) override;
+    void OpenDeviceWindows() override;
+    void CloseSwitchWindow() override;
+    void CloseSerialWindow() override;
+    void ShowSerialWindow() override { ShowSerialDialog(); }
+    void ReportMixerFailure() override;
+
 public:
-    CPhoneDevice* m_pDevice = nullptr;
+    CAttachedPhone m_phone;
 
     // Controls bound by data exchange.
     CButton m_btnResetEcc;     // 1055
@@ -167,20 +172,12 @@ public:
     BOOL m_bMicMute = FALSE;
 
     HINSTANCE m_hInstance = nullptr;
-    BOOL m_bMixerOpen = FALSE;
     CInitAppWnd m_wndInit;
     HICON m_hIcon = nullptr;
     WORD m_wVendorId = VENDOR_ID_VARNIC;
-    DWORD m_nProductId = 0;
-    CHandle m_hDeviceLost;  // auto-reset; see the timer-1 check for who consumes it
     CDialog* m_pSwitchDlg = nullptr;
     BOOL m_bEcc = FALSE;
     BOOL m_bGc = FALSE;
-    CHandle m_hEventThread;
-    volatile BOOL m_bStopThread = FALSE;
     CDialog* m_pSnDlg = nullptr;  // the serial-number dialog, when the program holds one
     BOOL m_bSerialDialogAtStart = FALSE;  // started with the serial-number switch
-
-private:
-    bool m_bShutDown = false;  // Shutdown has run: later messages touch nothing it released
 };
