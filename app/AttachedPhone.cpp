@@ -26,7 +26,7 @@ class CAttachedPhone::LoopHost : public IEventLoopHost {
 public:
     explicit LoopHost(CAttachedPhone& phone) : m_phone(phone) {}
     CPhoneDevice* Device() override { return m_phone.m_device; }
-    bool StopRequested() override { return m_phone.m_bStopThread != FALSE; }
+    bool StopRequested() override { return m_phone.m_stop.Raised(); }
     bool PostPhoneEvent(WPARAM kind, LPARAM code) override
     {
         return ::PostMessageA(m_phone.m_window, WM_PHONE_EVENT, kind, code) != FALSE;
@@ -76,7 +76,7 @@ bool CAttachedPhone::Detect()
     if (m_device) {
         m_device->Open();
         if (DrvSelectWaveDevice(WaveDeviceText(m_productId)) == 0) DrvSelectWaveDevice(WAVE_DEVICE_FALLBACK);
-        m_bStopThread = FALSE;
+        m_stop.Clear();
         // A device-lost signal still pending belongs to the device before this one (a removal
         // handled after its event thread had already ended); it must not end the new device.
         ::ResetEvent(m_hDeviceLost.Get());
@@ -212,7 +212,7 @@ void CAttachedPhone::MixerChange(WPARAM mixer, LPARAM control) { DrvMixerChange(
 void CAttachedPhone::Close()
 {
     m_closed = true;
-    if (m_hEventThread) m_bStopThread = TRUE;
+    if (m_hEventThread) m_stop.Raise();
     EndEventThread();
     DrvUnregisterWindow();
     m_host.CloseSerialWindow();

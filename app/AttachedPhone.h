@@ -86,6 +86,6 @@ private:
     bool m_closed = false;
     CHandle m_hDeviceLost;  // auto-reset; see the device-lost check for who consumes it
     CHandle m_hEventThread;
-    volatile BOOL m_bStopThread = FALSE;
+    EventThreadStop m_stop;
     int m_burst = 0;  // polls still to make back to back; carried from pass to pass
 };
