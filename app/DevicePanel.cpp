@@ -23,9 +23,27 @@ enum : BYTE { VALUE_03 = BUZZER_CONTROL_SOUNDING, VALUE_01 = BUZZER_CONTROL_SILE
 
 const char kTestString[] = "Lumetrix";
 
+// The keypad: a key's code is its place here, its character the same place in kKeypadChars.
 const int kKeypadIds[] = {IDC_KEY_0, IDC_KEY_1, IDC_KEY_2, IDC_KEY_3, IDC_KEY_4, IDC_KEY_5,
                           IDC_KEY_6, IDC_KEY_7, IDC_KEY_8, IDC_KEY_9, IDC_KEY_STAR, IDC_KEY_POUND};
 const char kKeypadChars[] = "0123456789*#";
+const int kKeypadKeys = sizeof kKeypadIds / sizeof kKeypadIds[0];
+
+// The register buttons: one row each, what a press writes.
+struct RegisterButton {
+    int id;
+    void (*press)();
+};
+const RegisterButton kRegisterButtons[] = {
+    {IDC_RING_ON, [] { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_RINGING); }},
+    {IDC_RING_OFF, [] { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT); }},
+    {IDC_REG_1C_03, [] { DrvSetReg(CHIP_OUTPUT_1C, VALUE_03); }},
+    {IDC_REG_1C_01, [] { DrvSetReg(CHIP_OUTPUT_1C, VALUE_01); }},
+    {IDC_REG_1B_03, [] { DrvSetReg(CHIP_OUTPUT_1B, VALUE_03); }},
+    {IDC_REG_1B_01, [] { DrvSetReg(CHIP_OUTPUT_1B, VALUE_01); }},
+    {IDC_REG_1A_03, [] { DrvSetReg(CHIP_BUZZER_CONTROL, VALUE_03); }},
+    {IDC_REG_1A_01, [] { DrvSetReg(CHIP_BUZZER_CONTROL, VALUE_01); }},
+};
 }  // namespace
 
 void CVnIpDemoDlg::ShowControl(int id, BOOL show)
@@ -154,18 +172,12 @@ void CVnIpDemoDlg::OnKeypad(int code)
     DialGatewayKey(code);
 }
 
-void CVnIpDemoDlg::OnKey0() { OnKeypad(0); }
-void CVnIpDemoDlg::OnKey1() { OnKeypad(1); }
-void CVnIpDemoDlg::OnKey2() { OnKeypad(2); }
-void CVnIpDemoDlg::OnKey3() { OnKeypad(3); }
-void CVnIpDemoDlg::OnKey4() { OnKeypad(4); }
-void CVnIpDemoDlg::OnKey5() { OnKeypad(5); }
-void CVnIpDemoDlg::OnKey6() { OnKeypad(6); }
-void CVnIpDemoDlg::OnKey7() { OnKeypad(7); }
-void CVnIpDemoDlg::OnKey8() { OnKeypad(8); }
-void CVnIpDemoDlg::OnKey9() { OnKeypad(9); }
-void CVnIpDemoDlg::OnKeyStar() { OnKeypad(10); }
-void CVnIpDemoDlg::OnKeyPound() { OnKeypad(11); }
+void CVnIpDemoDlg::OnKey(UINT id)
+{
+    for (int code = 0; code < kKeypadKeys; ++code) {
+        if (kKeypadIds[code] == (int)id) OnKeypad(code);
+    }
+}
 
 BOOL CVnIpDemoDlg::IsPcp(DWORD productId) { return IsPcpProduct(productId); }
 BOOL CVnIpDemoDlg::IsPcpSlic(DWORD productId) { return IsPcpSlicProduct(productId); }
@@ -270,14 +282,12 @@ void CVnIpDemoDlg::OnResetEcc()
 
 // Register buttons (written whether or not a device is there) ---------------------------
 
-void CVnIpDemoDlg::OnRingOn() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_RINGING); }
-void CVnIpDemoDlg::OnRingOff() { DrvSetReg(CHIP_BUZZER_CONTROL, BUZZER_CONTROL_SILENT); }
-void CVnIpDemoDlg::OnReg1C03() { DrvSetReg(CHIP_OUTPUT_1C, VALUE_03); }
-void CVnIpDemoDlg::OnReg1C01() { DrvSetReg(CHIP_OUTPUT_1C, VALUE_01); }
-void CVnIpDemoDlg::OnReg1B03() { DrvSetReg(CHIP_OUTPUT_1B, VALUE_03); }
-void CVnIpDemoDlg::OnReg1B01() { DrvSetReg(CHIP_OUTPUT_1B, VALUE_01); }
-void CVnIpDemoDlg::OnReg1A03() { DrvSetReg(CHIP_BUZZER_CONTROL, VALUE_03); }
-void CVnIpDemoDlg::OnReg1A01() { DrvSetReg(CHIP_BUZZER_CONTROL, VALUE_01); }
+void CVnIpDemoDlg::OnRegisterButton(UINT id)
+{
+    for (const RegisterButton& button : kRegisterButtons) {
+        if (button.id == (int)id) button.press();
+    }
+}
 
 // Skype -------------------------------------------------------------------------------
 

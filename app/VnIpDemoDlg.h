@@ -78,18 +78,7 @@ protected:
     void OnExit();
     void OnEscape();
     void OnHScroll(UINT code, UINT pos, HWND scrollBar);
-    void OnKey0();
-    void OnKey1();
-    void OnKey2();
-    void OnKey3();
-    void OnKey4();
-    void OnKey5();
-    void OnKey6();
-    void OnKey7();
-    void OnKey8();
-    void OnKey9();
-    void OnKeyStar();
-    void OnKeyPound();
+    void OnKey(UINT id);
     void OnOffHook();
     void OnOnHook();
     void OnSwitchToPhone();
@@ -99,14 +88,7 @@ protected:
     void OnEcc();
     void OnResetEcc();
     void OnGc();
-    void OnRingOn();
-    void OnRingOff();
-    void OnReg1C03();
-    void OnReg1C01();
-    void OnReg1B03();
-    void OnReg1B01();
-    void OnReg1A03();
-    void OnReg1A01();
+    void OnRegisterButton(UINT id);
     void OnSkypeTest();
     void OnSendTestString();
 
