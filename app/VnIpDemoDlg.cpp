@@ -75,6 +75,28 @@ std::unique_ptr<CDialogSkypeHost> g_skypeHost;  // the bridge's view of this dia
 
 }  // namespace
 
+// The windows, as the attached phone sees them.
+class CVnIpDemoDlg::PhoneHost : public IAttachedPhoneHost {
+public:
+    explicit PhoneHost(CVnIpDemoDlg& dlg) : m_dlg(dlg) {}
+    HWND Window() override { return m_dlg.m_hWnd; }
+    void StartTimer(UINT_PTR id, UINT ms) override { m_dlg.SetTimer(id, ms, nullptr); }
+    void StopTimer(UINT_PTR id) override { m_dlg.KillTimer(id); }
+    void ShowDevice(UINT nameId, DWORD pid) override { m_dlg.RefreshDeviceDisplay(nameId, pid); }
+    void ShowHardwareTip(bool ready) override
+    {
+        UpdateTrayIcon(m_dlg.m_hWnd, ready ? IDS_TIP_HARDWARE_READY : IDS_TIP_NO_HARDWARE);
+    }
+    void OpenDeviceWindows() override { m_dlg.SetUpDeviceWindows(); }
+    void CloseSwitchWindow() override { m_dlg.ClosePhoneSwitch(); }
+    void CloseSerialWindow() override { m_dlg.DeleteSerialDialog(); }
+    void ShowSerialWindow() override { m_dlg.ShowSerialDialog(); }
+    void ReportMixerFailure() override { AfxMessageBox(IDS_CANNOT_OPEN_MIXER, MB_OK); }
+
+private:
+    CVnIpDemoDlg& m_dlg;
+};
+
 // CInitAppWnd ----------------------------------------------------------------------------
 
 LRESULT CInitAppWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -96,7 +118,7 @@ CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD_ABOUTBOX, parent) {}
 // CVnIpDemoDlg ---------------------------------------------------------------------------
 
 CVnIpDemoDlg::CVnIpDemoDlg(CWnd* parent)
-    : CDialog(IDD_VNIPDEMO_DIALOG, parent), m_phone(*this), m_wndInit(this)
+    : CDialog(IDD_VNIPDEMO_DIALOG, parent), m_phoneHost(new PhoneHost(*this)), m_phone(*m_phoneHost), m_wndInit(this)
 {
     m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
     m_hInstance = AfxGetInstanceHandle();
@@ -420,7 +442,7 @@ void CVnIpDemoDlg::HandlePhoneEvent(WPARAM kind, LPARAM code)
     }
 }
 
-void CVnIpDemoDlg::OpenDeviceWindows()
+void CVnIpDemoDlg::SetUpDeviceWindows()
 {
     CPhoneDevice* device = Device();
     if (device->HasSwitch()) {
@@ -443,7 +465,7 @@ void CVnIpDemoDlg::OpenDeviceWindows()
     }
 }
 
-void CVnIpDemoDlg::CloseSwitchWindow()
+void CVnIpDemoDlg::ClosePhoneSwitch()
 {
     if (!m_pSwitchDlg) return;
     m_pSwitchDlg->DestroyWindow();
@@ -451,18 +473,11 @@ void CVnIpDemoDlg::CloseSwitchWindow()
     m_pSwitchDlg = nullptr;
 }
 
-void CVnIpDemoDlg::CloseSerialWindow()
+void CVnIpDemoDlg::DeleteSerialDialog()
 {
     delete m_pSnDlg;
     m_pSnDlg = nullptr;
 }
-
-void CVnIpDemoDlg::ShowHardwareTip(bool ready)
-{
-    UpdateTrayIcon(m_hWnd, ready ? IDS_TIP_HARDWARE_READY : IDS_TIP_NO_HARDWARE);
-}
-
-void CVnIpDemoDlg::ReportMixerFailure() { AfxMessageBox(IDS_CANNOT_OPEN_MIXER, MB_OK); }
 
 void CVnIpDemoDlg::OpenSerialDialog()
 {

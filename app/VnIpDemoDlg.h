@@ -4,6 +4,8 @@
 // Normally hidden.
 #pragma once
 
+#include <memory>
+
 #include "AfxWnd.h"
 #include "AttachedPhone.h"
 #include "ProductIds.h"
@@ -28,7 +30,7 @@ public:
     explicit CAboutDlg(CWnd* parent);
 };
 
-class CVnIpDemoDlg : public CDialog, private IAttachedPhoneHost {
+class CVnIpDemoDlg : public CDialog {
 public:
     explicit CVnIpDemoDlg(CWnd* parent);
     ~CVnIpDemoDlg() override;
@@ -102,17 +104,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The windows, as the attached phone sees them.
-    HWND Window() override { return m_hWnd; }
-    void StartTimer(UINT_PTR id, UINT ms) override { SetTimer(id, ms, nullptr); }
-    void StopTimer(UINT_PTR id) override { KillTimer(id); }
-    void ShowDevice(UINT nameId, DWORD pid) override { RefreshDeviceDisplay(nameId, pid); }
-    void ShowHardwareTip(bool ready) override;
-    void OpenDeviceWindows() override;
-    void CloseSwitchWindow() override;
-    void CloseSerialWindow() override;
-    void ShowSerialWindow() override { ShowSerialDialog(); }
-    void ReportMixerFailure() override;
+    // The windows around the attached phone: what a device brings and takes with it.
+    void SetUpDeviceWindows();
+    void ClosePhoneSwitch();
+    void DeleteSerialDialog();
+
+    class PhoneHost;  // the windows, as the attached phone sees them
+    std::unique_ptr<PhoneHost> m_phoneHost;
 
 public:
     CAttachedPhone m_phone;
