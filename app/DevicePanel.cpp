@@ -24,9 +24,27 @@ enum : BYTE { VALUE_03 = BUZZER_CONTROL_SOUNDING, VALUE_01 = BUZZER_CONTROL_SILE
 
 const char kTestString[] = "Lumetrix";
 
+// The keypad: a key's code is its place here, its character the same place in kKeypadChars.
 const int kKeypadIds[] = {IDC_KEY_0, IDC_KEY_1, IDC_KEY_2, IDC_KEY_3, IDC_KEY_4, IDC_KEY_5,
                           IDC_KEY_6, IDC_KEY_7, IDC_KEY_8, IDC_KEY_9, IDC_KEY_STAR, IDC_KEY_POUND};
 const char kKeypadChars[] = "0123456789*#";
+const int kKeypadKeys = sizeof kKeypadIds / sizeof kKeypadIds[0];
+
+// The register buttons: one row each, what a press writes.
+struct RegisterButton {
+    int id;
+    void (*press)();
+};
+const RegisterButton kRegisterButtons[] = {
+    {IDC_RING_ON, [] { SetBuzzer(BuzzerMode::Ringing); }},
+    {IDC_RING_OFF, [] { SetBuzzer(BuzzerMode::Silent); }},
+    {IDC_REG_1C_03, [] { DrvSetReg(CHIP_OUTPUT_1C, VALUE_03); }},
+    {IDC_REG_1C_01, [] { DrvSetReg(CHIP_OUTPUT_1C, VALUE_01); }},
+    {IDC_REG_1B_03, [] { DrvSetReg(CHIP_OUTPUT_1B, VALUE_03); }},
+    {IDC_REG_1B_01, [] { DrvSetReg(CHIP_OUTPUT_1B, VALUE_01); }},
+    {IDC_REG_1A_03, [] { SetBuzzer(BuzzerMode::Steady); }},
+    {IDC_REG_1A_01, [] { SetBuzzer(BuzzerMode::Silent); }},
+};
 }  // namespace
 
 void CVnIpDemoDlg::ShowControl(int id, BOOL show)
@@ -52,7 +70,7 @@ void CVnIpDemoDlg::EnableControl(int id, BOOL enable)
 void CVnIpDemoDlg::RefreshDeviceDisplay(UINT nameId, DWORD pid)
 {
     // Only the PCI card tells whether its board has the echo-canceller reset and gain control.
-    CVn210Phone* card = pid == PID_PCI_PHONE ? dynamic_cast<CVn210Phone*>(m_pDevice) : nullptr;
+    CVn210Phone* card = pid == PID_PCI_PHONE ? dynamic_cast<CVn210Phone*>(Device()) : nullptr;
     const bool hasEchoControls = card && card->HasEchoControls();
     PanelRules rules = ComputePanelRules(nameId, pid, hasEchoControls);
 
@@ -98,7 +116,7 @@ void CVnIpDemoDlg::RefreshDeviceDisplay(UINT nameId, DWORD pid)
         EnableControl(id, rules.gatewayEnabled);
     }
 
-    if (m_bMixerOpen) {
+    if (m_phone.MixerOpen()) {
         DWORD volume = kDefaultVolume;
         DrvGetSpeakerVolume(&volume);
         DrvGetSpeakerMute(&m_bSpeakerMute);
@@ -117,12 +135,13 @@ void CVnIpDemoDlg::RefreshDeviceDisplay(UINT nameId, DWORD pid)
         m_sliderMic.SetPos((int)(volume / 2));
         m_sliderMic.RedrawNow();
     }
-    m_lblSpeaker.EnableWindow(m_bMixerOpen);
-    m_sliderSpeaker.EnableWindow(m_bMixerOpen);
-    m_chkSpeakerMute.EnableWindow(m_bMixerOpen);
-    m_chkMicMute.EnableWindow(m_bMixerOpen);
-    m_sliderMic.EnableWindow(m_bMixerOpen);
-    m_lblMic.EnableWindow(m_bMixerOpen);
+    const BOOL mixerOpen = m_phone.MixerOpen() ? TRUE : FALSE;
+    m_lblSpeaker.EnableWindow(mixerOpen);
+    m_sliderSpeaker.EnableWindow(mixerOpen);
+    m_chkSpeakerMute.EnableWindow(mixerOpen);
+    m_chkMicMute.EnableWindow(mixerOpen);
+    m_sliderMic.EnableWindow(mixerOpen);
+    m_lblMic.EnableWindow(mixerOpen);
 
     m_btnEcc.EnableWindow(rules.eccShown);
     m_btnEcc.ShowWindow(rules.eccShown ? SW_SHOW : SW_HIDE);
@@ -154,33 +173,31 @@ void CVnIpDemoDlg::OnKeypad(int code)
     DialGatewayKey(code);
 }
 
-void CVnIpDemoDlg::OnKey0() { OnKeypad(0); }
-void CVnIpDemoDlg::OnKey1() { OnKeypad(1); }
-void CVnIpDemoDlg::OnKey2() { OnKeypad(2); }
-void CVnIpDemoDlg::OnKey3() { OnKeypad(3); }
-void CVnIpDemoDlg::OnKey4() { OnKeypad(4); }
-void CVnIpDemoDlg::OnKey5() { OnKeypad(5); }
-void CVnIpDemoDlg::OnKey6() { OnKeypad(6); }
-void CVnIpDemoDlg::OnKey7() { OnKeypad(7); }
-void CVnIpDemoDlg::OnKey8() { OnKeypad(8); }
-void CVnIpDemoDlg::OnKey9() { OnKeypad(9); }
-void CVnIpDemoDlg::OnKeyStar() { OnKeypad(10); }
-void CVnIpDemoDlg::OnKeyPound() { OnKeypad(11); }
+void CVnIpDemoDlg::OnKey(UINT id)
+{
+    for (int code = 0; code < kKeypadKeys; ++code) {
+        if (kKeypadIds[code] == (int)id) OnKeypad(code);
+    }
+}
+
+BOOL CVnIpDemoDlg::IsPcp(DWORD productId) { return IsPcpProduct(productId); }
+BOOL CVnIpDemoDlg::IsPcpSlic(DWORD productId) { return IsPcpSlicProduct(productId); }
 
 // The gateway products are told by product ID; the object is checked to be of the class the ID
 // names, so a product that changed while its old object waits for teardown finds nothing.
 CPhoneLine* CVnIpDemoDlg::GatewayLine()
 {
-    if (!m_pDevice) return nullptr;
-    if (IsPcp(m_nProductId)) return dynamic_cast<CVn440BPcp*>(m_pDevice);
-    if (IsPcpSlic(m_nProductId)) return dynamic_cast<CVn440BPcpSlic*>(m_pDevice);
+    CPhoneDevice* device = Device();
+    if (!device) return nullptr;
+    if (IsPcp(ProductId())) return dynamic_cast<CVn440BPcp*>(device);
+    if (IsPcpSlic(ProductId())) return dynamic_cast<CVn440BPcpSlic*>(device);
     return nullptr;
 }
 
 CVn440BPcpSlic* CVnIpDemoDlg::GatewayWithPath()
 {
-    if (!m_pDevice || !IsPcpSlic(m_nProductId)) return nullptr;
-    return dynamic_cast<CVn440BPcpSlic*>(m_pDevice);
+    if (!Device() || !IsPcpSlic(ProductId())) return nullptr;
+    return dynamic_cast<CVn440BPcpSlic*>(Device());
 }
 
 void CVnIpDemoDlg::DialGatewayKey(int code)
@@ -239,9 +256,10 @@ void CVnIpDemoDlg::OnHScroll(UINT code, UINT pos, HWND scrollBar)
 
 void CVnIpDemoDlg::OnEcc()
 {
-    if (!m_pDevice) return;
+    CPhoneDevice* device = Device();
+    if (!device) return;
     m_bEcc = !m_bEcc;
-    m_pDevice->EnableEchoCanceller(m_bEcc);
+    device->EnableEchoCanceller(m_bEcc);
     CString caption;
     caption.LoadString(m_bEcc ? IDS_TURN_ECC_OFF : IDS_TURN_ECC_ON);
     m_btnEcc.SetWindowText(caption);
@@ -249,9 +267,10 @@ void CVnIpDemoDlg::OnEcc()
 
 void CVnIpDemoDlg::OnGc()
 {
-    if (!m_pDevice) return;
+    CPhoneDevice* device = Device();
+    if (!device) return;
     m_bGc = !m_bGc;
-    m_pDevice->EnableGainControl(m_bGc);
+    device->EnableGainControl(m_bGc);
     CString caption;
     caption.LoadString(m_bGc ? IDS_TURN_GC_OFF : IDS_TURN_GC_ON);
     m_btnGc.SetWindowText(caption);
@@ -259,19 +278,17 @@ void CVnIpDemoDlg::OnGc()
 
 void CVnIpDemoDlg::OnResetEcc()
 {
-    if (m_pDevice) m_pDevice->ResetEchoCanceller();
+    if (CPhoneDevice* device = Device()) device->ResetEchoCanceller();
 }
 
 // Register buttons (written whether or not a device is there) ---------------------------
 
-void CVnIpDemoDlg::OnRingOn() { SetBuzzer(BuzzerMode::Ringing); }
-void CVnIpDemoDlg::OnRingOff() { SetBuzzer(BuzzerMode::Silent); }
-void CVnIpDemoDlg::OnReg1C03() { DrvSetReg(CHIP_OUTPUT_1C, VALUE_03); }
-void CVnIpDemoDlg::OnReg1C01() { DrvSetReg(CHIP_OUTPUT_1C, VALUE_01); }
-void CVnIpDemoDlg::OnReg1B03() { DrvSetReg(CHIP_OUTPUT_1B, VALUE_03); }
-void CVnIpDemoDlg::OnReg1B01() { DrvSetReg(CHIP_OUTPUT_1B, VALUE_01); }
-void CVnIpDemoDlg::OnReg1A03() { SetBuzzer(BuzzerMode::Steady); }
-void CVnIpDemoDlg::OnReg1A01() { SetBuzzer(BuzzerMode::Silent); }
+void CVnIpDemoDlg::OnRegisterButton(UINT id)
+{
+    for (const RegisterButton& button : kRegisterButtons) {
+        if (button.id == (int)id) button.press();
+    }
+}
 
 // Skype -------------------------------------------------------------------------------
 

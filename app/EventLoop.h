@@ -8,6 +8,8 @@
 // a time-critical thread would otherwise poll without pause.
 #pragma once
 
+#include <atomic>
+
 #include "VnTypes.h"
 
 class CPhoneDevice;
@@ -31,6 +33,18 @@ public:
     virtual bool PostPhoneEvent(WPARAM kind, LPARAM code) = 0;
     virtual LostWait WaitDeviceLost(DWORD ms) = 0;
     virtual void RaiseDeviceLost() = 0;
+};
+
+// The request to end the event thread: raised by the user-interface thread (at program end),
+// read by the loop through its host; cleared before a new thread starts.
+class EventThreadStop {
+public:
+    void Raise() { m_raised.store(true); }
+    void Clear() { m_raised.store(false); }
+    bool Raised() const { return m_raised.load(); }
+
+private:
+    std::atomic<bool> m_raised{false};
 };
 
 const int kPollBurst = 50;        // polls back to back after a key

@@ -1,18 +1,19 @@
 #include "VnIpDemoDlg.h"
 
 #include <memory>
-#include <process.h>
+#include <new>
 #include <shellapi.h>
 
 #include "AppMessages.h"
 #include "MessageFilter.h"
 #include "PhoneDevice.h"
+#include "PhoneSwitchDlg.h"
 #include "ProductTable.h"
 #include "SkypeBridge.h"
 #include "SkypeHost.h"
 #include "SkypeLink.h"
 #include "SkypeWinTransport.h"
-#include "VnIpApi.h"
+#include "SnDlg.h"
 #include "VnIpDemo.h"
 #include "resource.h"
 
@@ -51,8 +52,8 @@ public:
         m_dlg->m_strHookStatus.LoadString(offHook ? IDS_OFF_HOOK : IDS_ON_HOOK);
         m_dlg->UpdateData(FALSE);
     }
-    bool HasDevice() override { return m_dlg->m_pDevice != nullptr; }
-    bool DeviceHasOwnKeyTones() override { return m_dlg->m_pDevice && m_dlg->m_pDevice->HasOwnKeyTones(); }
+    bool HasDevice() override { return m_dlg->Device() != nullptr; }
+    bool DeviceHasOwnKeyTones() override { return m_dlg->Device() && m_dlg->Device()->HasOwnKeyTones(); }
     void ShowMessageBox(UINT textId, UINT captionId) override
     {
         CString text, caption;
@@ -73,6 +74,28 @@ private:
 std::unique_ptr<CDialogSkypeHost> g_skypeHost;  // the bridge's view of this dialog, while it lives
 
 }  // namespace
+
+// The windows, as the attached phone sees them.
+class CVnIpDemoDlg::PhoneHost : public IAttachedPhoneHost {
+public:
+    explicit PhoneHost(CVnIpDemoDlg& dlg) : m_dlg(dlg) {}
+    HWND Window() override { return m_dlg.m_hWnd; }
+    void StartTimer(UINT_PTR id, UINT ms) override { m_dlg.SetTimer(id, ms, nullptr); }
+    void StopTimer(UINT_PTR id) override { m_dlg.KillTimer(id); }
+    void ShowDevice(UINT nameId, DWORD pid) override { m_dlg.RefreshDeviceDisplay(nameId, pid); }
+    void ShowHardwareTip(bool ready) override
+    {
+        UpdateTrayIcon(m_dlg.m_hWnd, ready ? IDS_TIP_HARDWARE_READY : IDS_TIP_NO_HARDWARE);
+    }
+    void OpenDeviceWindows() override { m_dlg.SetUpDeviceWindows(); }
+    void CloseSwitchWindow() override { m_dlg.ClosePhoneSwitch(); }
+    void CloseSerialWindow() override { m_dlg.DeleteSerialDialog(); }
+    void ShowSerialWindow() override { m_dlg.ShowSerialDialog(); }
+    void ReportMixerFailure() override { AfxMessageBox(IDS_CANNOT_OPEN_MIXER, MB_OK); }
+
+private:
+    CVnIpDemoDlg& m_dlg;
+};
 
 // CInitAppWnd ----------------------------------------------------------------------------
 
@@ -95,11 +118,10 @@ CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD_ABOUTBOX, parent) {}
 // CVnIpDemoDlg ---------------------------------------------------------------------------
 
 CVnIpDemoDlg::CVnIpDemoDlg(CWnd* parent)
-    : CDialog(IDD_VNIPDEMO_DIALOG, parent), m_wndInit(this)
+    : CDialog(IDD_VNIPDEMO_DIALOG, parent), m_phoneHost(new PhoneHost(*this)), m_phone(*m_phoneHost), m_wndInit(this)
 {
     m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
     m_hInstance = AfxGetInstanceHandle();
-    m_hDeviceLost.Reset(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
 }
 
 CVnIpDemoDlg::~CVnIpDemoDlg()
@@ -166,18 +188,7 @@ BEGIN_MESSAGE_MAP(CVnIpDemoDlg, CDialog)
     ON_WM_TIMER()
     ON_BN_CLICKED(IDOK, OnExit)
     ON_COMMAND(IDCANCEL, OnEscape)
-    ON_BN_CLICKED(IDC_KEY_1, OnKey1)
-    ON_BN_CLICKED(IDC_KEY_STAR, OnKeyStar)
-    ON_BN_CLICKED(IDC_KEY_POUND, OnKeyPound)
-    ON_BN_CLICKED(IDC_KEY_2, OnKey2)
-    ON_BN_CLICKED(IDC_KEY_3, OnKey3)
-    ON_BN_CLICKED(IDC_KEY_4, OnKey4)
-    ON_BN_CLICKED(IDC_KEY_5, OnKey5)
-    ON_BN_CLICKED(IDC_KEY_6, OnKey6)
-    ON_BN_CLICKED(IDC_KEY_7, OnKey7)
-    ON_BN_CLICKED(IDC_KEY_8, OnKey8)
-    ON_BN_CLICKED(IDC_KEY_9, OnKey9)
-    ON_BN_CLICKED(IDC_KEY_0, OnKey0)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_KEY_0, IDC_KEY_1, OnKey)  // the twelve keys, 1022..1033
     ON_BN_CLICKED(IDC_OFF_HOOK, OnOffHook)
     ON_BN_CLICKED(IDC_ON_HOOK, OnOnHook)
     ON_BN_CLICKED(IDC_SWITCH_TO_PHONE, OnSwitchToPhone)
@@ -188,14 +199,8 @@ BEGIN_MESSAGE_MAP(CVnIpDemoDlg, CDialog)
     ON_BN_CLICKED(IDC_ECC, OnEcc)
     ON_BN_CLICKED(IDC_GC, OnGc)
     ON_BN_CLICKED(IDC_RESET_ECC, OnResetEcc)
-    ON_BN_CLICKED(IDC_RING_ON, OnRingOn)
-    ON_BN_CLICKED(IDC_RING_OFF, OnRingOff)
-    ON_BN_CLICKED(IDC_REG_1C_03, OnReg1C03)
-    ON_BN_CLICKED(IDC_REG_1C_01, OnReg1C01)
-    ON_BN_CLICKED(IDC_REG_1B_03, OnReg1B03)
-    ON_BN_CLICKED(IDC_REG_1B_01, OnReg1B01)
-    ON_BN_CLICKED(IDC_REG_1A_03, OnReg1A03)
-    ON_BN_CLICKED(IDC_REG_1A_01, OnReg1A01)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_RING_ON, IDC_RING_OFF, OnRegisterButton)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_REG_1C_03, IDC_REG_1A_01, OnRegisterButton)
     ON_BN_CLICKED(IDC_SKYPE_TEST, OnSkypeTest)
     ON_BN_CLICKED(IDC_SEND_TEST_STRING, OnSendTestString)
 END_MESSAGE_MAP()
@@ -211,7 +216,7 @@ BOOL CVnIpDemoDlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    if (!DrvLoadLibrary()) {
+    if (!m_phone.LoadDriver()) {
         EndDialog(-1);
         return FALSE;
     }
@@ -224,7 +229,7 @@ BOOL CVnIpDemoDlg::OnInitDialog()
                        ::GetDesktopWindow(), kInitWindowId);
 
     // A library that cannot announce devices leaves the probing to us.
-    if (DrvRegisterWindow(m_hWnd) == 0) DetectDevice();
+    if (!m_phone.WatchArrivals()) DetectDevice();
 
     SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_HIDEWINDOW);
     MoveWindow(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), 0, 0, TRUE);
@@ -256,26 +261,25 @@ LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         HandlePhoneEvent(wParam, lParam);
         return 1;
     case WM_DEVICE_ARRIVED:
-        HandleDeviceArrived((DWORD)lParam);
+        m_phone.HandleArrived((DWORD)lParam);
         return 1;
     case WM_DEVICE_REMOVED:
-        HandleDeviceRemoved((DWORD)lParam);
+        m_phone.HandleRemoved((DWORD)lParam);
         return 1;
     case WM_DEVICE_INPUT:
-        if (m_pDevice && !m_bShutDown) OnPhoneKey((BYTE)m_pDevice->TranslateInput(LOWORD(wParam)));
+        if (Device() && !m_phone.Closed()) OnPhoneKey((BYTE)Device()->TranslateInput(LOWORD(wParam)));
         return 1;
     case VNMSG_MIXER_CONTROL_CHANGE:
-        if (!m_bShutDown) {
-            DrvMixerChange(wParam, lParam);
-            RefreshDeviceDisplay(0, m_nProductId);
+        if (!m_phone.Closed()) {
+            m_phone.MixerChange(wParam, lParam);
+            RefreshDeviceDisplay(0, ProductId());
         }
         return 1;
     case WM_DEVICECHANGE:
-        DrvDeviceChange(wParam, lParam);
+        m_phone.DeviceChange(wParam, lParam);
         return 1;
     case WM_POWERBROADCAST:
-        if ((wParam == PBT_APMRESUMECRITICAL || wParam == PBT_APMRESUMESUSPEND) && m_pDevice && !m_bShutDown)
-            m_pDevice->Open();
+        if (wParam == PBT_APMRESUMECRITICAL || wParam == PBT_APMRESUMESUSPEND) m_phone.Resume();
         return 1;
     case WM_SHOW_MAIN:
         ShowWindow(wParam ? SW_SHOWNORMAL : SW_HIDE);
@@ -385,40 +389,14 @@ void CVnIpDemoDlg::OnTimer(UINT_PTR id)
 {
     KillTimer(id);
     if (id == TIMER_DETECT) {
-        if (!m_bShutDown) DetectDevice();
+        if (!m_phone.Closed()) DetectDevice();
         return;
     }
     if (id == TIMER_SKYPE_DISCOVER) {
         SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
         SkypeDiscoverIfDown();
     }
-    DeviceLostCheck();
-}
-
-void CVnIpDemoDlg::DeviceLostCheck()
-{
-    // The event is auto-reset: only one party may consume it. While an event thread runs it is
-    // that thread's; this check waits (timer 1 again) while a removed device's thread runs.
-    // A thread that has ended is reaped here: it either handed the loss on by its message, or
-    // it could not and raised the event again for this check.
-    const bool removalPending = !m_bShutDown && m_pDevice && m_nProductId == PID_NONE;
-    if (m_hEventThread && !m_bShutDown) {
-        if (::WaitForSingleObject(m_hEventThread.Get(), 0) != WAIT_OBJECT_0) {
-            if (removalPending) SetTimer(TIMER_TEARDOWN, TEARDOWN_DELAY_MS, nullptr);
-            CWnd::DefWindowProc(WM_TIMER, 0, 0);
-            return;
-        }
-        EndEventThread();
-    }
-    // Without the event (it could not be made) a removed device is recognised by its product
-    // ID, which the removal cleared.
-    const bool lost = m_hDeviceLost ? ::WaitForSingleObject(m_hDeviceLost.Get(), 0) == WAIT_OBJECT_0 : removalPending;
-    if (!m_bShutDown && !m_hEventThread && lost) {
-        TeardownDevice();
-        RefreshDeviceDisplay(IDS_NOT_FOUND, PID_NONE);
-        return;
-    }
-    CWnd::DefWindowProc(WM_TIMER, 0, 0);
+    if (!m_phone.CheckLost()) CWnd::DefWindowProc(WM_TIMER, 0, 0);
 }
 
 // Closing --------------------------------------------------------------------------------
@@ -439,31 +417,79 @@ void CVnIpDemoDlg::OnEscape()
     if (IsWindowVisible()) OnExit();
 }
 
-void CVnIpDemoDlg::EndEventThread()
-{
-    if (!m_hEventThread) return;
-    ::WaitForSingleObject(m_hEventThread.Get(), INFINITE);
-    m_hEventThread.Close();
-}
-
 void CVnIpDemoDlg::Shutdown()
 {
-    if (m_bShutDown) return;  // a second request finds everything released already
-    m_bShutDown = true;
-    if (m_hEventThread) m_bStopThread = TRUE;
-    EndEventThread();
-    DrvUnregisterWindow();
-    delete m_pSnDlg;
-    m_pSnDlg = nullptr;
-    delete m_pDevice;
-    m_pDevice = nullptr;
-    m_bMixerOpen = FALSE;
-    DrvCloseMixer();
-    DrvClose();
+    if (m_phone.Closed()) return;  // a second request finds everything released already
+    m_phone.Close();
     RemoveTrayIcon(m_hWnd);
     KillTimer(TIMER_TEARDOWN);
     m_wndInit.DestroyWindow();
-    DrvFreeLibrary();
-    m_hDeviceLost.Close();
+    m_phone.UnloadDriver();
     ::PostMessageA(m_hWnd, WM_QUIT, 0, 0);
+}
+
+// The windows around the attached phone ------------------------------------------------------
+
+BOOL CVnIpDemoDlg::DetectDevice() { return m_phone.Detect() ? TRUE : FALSE; }
+
+void CVnIpDemoDlg::HandlePhoneEvent(WPARAM kind, LPARAM code)
+{
+    if (m_phone.Closed()) return;
+    if (kind == PHONE_EVENT_KEY) {
+        OnPhoneKey((BYTE)(code & 0xFF));
+    } else if (kind == PHONE_EVENT_LOST) {
+        m_phone.HandleLost();
+    }
+}
+
+void CVnIpDemoDlg::SetUpDeviceWindows()
+{
+    CPhoneDevice* device = Device();
+    if (device->HasSwitch()) {
+        if (!m_pSwitchDlg) {
+            CPhoneSwitchDlg* dlg = new (std::nothrow) CPhoneSwitchDlg(this, m_phone);
+            if (dlg && !dlg->Create(IDD_PHONE_SWITCH, this)) {
+                delete dlg;
+                dlg = nullptr;
+            }
+            m_pSwitchDlg = dlg;
+        }
+        if (m_pSwitchDlg) {
+            m_pSwitchDlg->ShowWindow(SW_SHOW);
+            m_pSwitchDlg->RedrawNow();
+        }
+    }
+    if (ProductId() == PID_PCI_PHONE) {
+        OnEcc();
+        OnGc();
+    }
+}
+
+void CVnIpDemoDlg::ClosePhoneSwitch()
+{
+    if (!m_pSwitchDlg) return;
+    m_pSwitchDlg->DestroyWindow();
+    delete m_pSwitchDlg;
+    m_pSwitchDlg = nullptr;
+}
+
+void CVnIpDemoDlg::DeleteSerialDialog()
+{
+    delete m_pSnDlg;
+    m_pSnDlg = nullptr;
+}
+
+void CVnIpDemoDlg::OpenSerialDialog()
+{
+    if (m_phone.Closed()) return;
+    if (!m_pSnDlg) m_pSnDlg = new (std::nothrow) CSnDlg(this, m_phone);
+    ShowSerialDialog();
+}
+
+void CVnIpDemoDlg::ShowSerialDialog()
+{
+    if (!m_pSnDlg) return;
+    // Quit destroyed only the window: the object makes a new one.
+    if (!m_pSnDlg->GetSafeHwnd() && !m_pSnDlg->Create(IDD_SERIAL_NUMBER, this)) return;
+    m_pSnDlg->ShowWindow(SW_SHOW);
 }

@@ -1,9 +1,13 @@
-// The main dialog: owner of the driver binding, the device object, the event thread, the tray
-// icon, the hidden quit-request window and the Skype discovery timer. Normally hidden.
+// The main dialog: owner of the windows (the device panel, the tray icon, the hidden
+// quit-request window, the Phone Switch and serial-number dialogs) and of the Skype discovery
+// timer; the attached phone (driver binding, device object, event thread) is its m_phone.
+// Normally hidden.
 #pragma once
 
+#include <memory>
+
 #include "AfxWnd.h"
-#include "Handle.h"
+#include "AttachedPhone.h"
 #include "ProductIds.h"
 
 class CPhoneDevice;
@@ -36,7 +40,7 @@ public:
     static void RemoveTrayIcon(HWND dialog);
     void Shutdown();
 
-    // Device detection and product predicates.
+    // Device detection (the windows around the attached phone's) and product predicates.
     BOOL DetectDevice();
     static BOOL IsPcp(DWORD productId);
     static BOOL IsPcpSlic(DWORD productId);
@@ -54,20 +58,14 @@ public:
     // The gateway with a path switch in use, or null.
     CVn440BPcpSlic* GatewayWithPath();
 
-    // Event thread and teardown.
-    void StartEventThread();
-    static unsigned __stdcall EventThreadProc(void* dialog);
-    void EventLoop();
-    void TeardownDevice();
-
     // Phone keys (from the event thread's messages and WM_DEVICE_INPUT).
     void OnPhoneKey(BYTE code);
 
     // Key-input field helpers shared by the keypad, the phone keys and Clear.
     void ClearKeyInput();
 
-    CPhoneDevice* Device() const { return m_pDevice; }
-    DWORD ProductId() const { return m_nProductId; }
+    CPhoneDevice* Device() const { return m_phone.Device(); }
+    DWORD ProductId() const { return m_phone.ProductId(); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -82,18 +80,7 @@ protected:
     void OnExit();
     void OnEscape();
     void OnHScroll(UINT code, UINT pos, HWND scrollBar);
-    void OnKey0();
-    void OnKey1();
-    void OnKey2();
-    void OnKey3();
-    void OnKey4();
-    void OnKey5();
-    void OnKey6();
-    void OnKey7();
-    void OnKey8();
-    void OnKey9();
-    void OnKeyStar();
-    void OnKeyPound();
+    void OnKey(UINT id);
     void OnOffHook();
     void OnOnHook();
     void OnSwitchToPhone();
@@ -103,32 +90,30 @@ protected:
     void OnEcc();
     void OnResetEcc();
     void OnGc();
-    void OnRingOn();
-    void OnRingOff();
-    void OnReg1C03();
-    void OnReg1C01();
-    void OnReg1B03();
-    void OnReg1B01();
-    void OnReg1A03();
-    void OnReg1A01();
+    void OnRegisterButton(UINT id);
     void OnSkypeTest();
     void OnSendTestString();
 
     void OnKeypad(int code);
     void OnTrayNotify(WPARAM iconId, LPARAM mouseMsg);
-    void DeviceLostCheck();
     void HandlePhoneEvent(WPARAM kind, LPARAM code);
-    void HandleDeviceArrived(DWORD pid);
-    void HandleDeviceRemoved(DWORD pid);
     void ShowControl(CWnd& control, BOOL show);
     void ShowControl(int id, BOOL show);
     void EnableControl(int id, BOOL enable);
-    void EndEventThread();
 
     DECLARE_MESSAGE_MAP()
 
+private:
+    // The windows around the attached phone: what a device brings and takes with it.
+    void SetUpDeviceWindows();
+    void ClosePhoneSwitch();
+    void DeleteSerialDialog();
+
+    class PhoneHost;  // the windows, as the attached phone sees them
+    std::unique_ptr<PhoneHost> m_phoneHost;
+
 public:
-    CPhoneDevice* m_pDevice = nullptr;
+    CAttachedPhone m_phone;
 
     // Controls bound by data exchange.
     CButton m_btnResetEcc;     // 1055
@@ -167,20 +152,12 @@ public:
     BOOL m_bMicMute = FALSE;
 
     HINSTANCE m_hInstance = nullptr;
-    BOOL m_bMixerOpen = FALSE;
     CInitAppWnd m_wndInit;
     HICON m_hIcon = nullptr;
     WORD m_wVendorId = VENDOR_ID_VARNIC;
-    DWORD m_nProductId = 0;
-    CHandle m_hDeviceLost;  // auto-reset; see the timer-1 check for who consumes it
     CDialog* m_pSwitchDlg = nullptr;
     BOOL m_bEcc = FALSE;
     BOOL m_bGc = FALSE;
-    CHandle m_hEventThread;
-    volatile BOOL m_bStopThread = FALSE;
     CDialog* m_pSnDlg = nullptr;  // the serial-number dialog, when the program holds one
     BOOL m_bSerialDialogAtStart = FALSE;  // started with the serial-number switch
-
-private:
-    bool m_bShutDown = false;  // Shutdown has run: later messages touch nothing it released
 };

@@ -1,12 +1,11 @@
 #include "PhoneSwitchDlg.h"
 
 #include "PhoneDevice.h"
-#include "VnIpDemoDlg.h"
 #include "DesktopWorkArea.h"
 #include "resource.h"
 
-CPhoneSwitchDlg::CPhoneSwitchDlg(CVnIpDemoDlg* mainDlg)
-    : CDialog(IDD_PHONE_SWITCH, mainDlg), m_pMainDlg(mainDlg)
+CPhoneSwitchDlg::CPhoneSwitchDlg(CWnd* mainDlg, const IPhoneAccess& phone)
+    : CDialog(IDD_PHONE_SWITCH, mainDlg), m_phone(phone)
 {
 }
 
@@ -42,7 +41,7 @@ BOOL CPhoneSwitchDlg::OnInitDialog()
 
 void CPhoneSwitchDlg::OnSwitch()
 {
-    CPhoneDevice* device = m_pMainDlg ? m_pMainDlg->m_pDevice : nullptr;
+    CPhoneDevice* device = m_phone.Device();
     if (!device) return;
     device->SetSwitch(device->m_bSwitch ? FALSE : TRUE);
     CString caption;

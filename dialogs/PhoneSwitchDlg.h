@@ -5,16 +5,15 @@
 #pragma once
 
 #include "AfxWnd.h"
-
-class CVnIpDemoDlg;
+#include "PhoneAccess.h"
 
 class CPhoneSwitchDlg : public CDialog {
 public:
-    explicit CPhoneSwitchDlg(CVnIpDemoDlg* mainDlg);
+    CPhoneSwitchDlg(CWnd* mainDlg, const IPhoneAccess& phone);
     ~CPhoneSwitchDlg() override;
 
     CButton m_btnSwitch;       // 1004
-    CVnIpDemoDlg* m_pMainDlg;  // owner; the device is its m_pDevice at the moment of a press
+    const IPhoneAccess& m_phone;  // the device is the one attached at the moment of a press
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

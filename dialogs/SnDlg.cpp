@@ -4,7 +4,6 @@
 #include "PhonePeripherals.h"
 #include "SerialNumber.h"
 #include "VnIpApi.h"
-#include "VnIpDemoDlg.h"
 #include "DesktopWorkArea.h"
 #include "resource.h"
 
@@ -15,7 +14,10 @@ const char kIniProductId[] = "ProductID";
 const int kDriverSerialSize = 32;
 }  // namespace
 
-CSnDlg::CSnDlg(CVnIpDemoDlg* mainDlg) : CDialog(IDD_SERIAL_NUMBER, mainDlg), m_pMainDlg(mainDlg) {}
+CSnDlg::CSnDlg(CWnd* mainDlg, const IPhoneAccess& phone)
+    : CDialog(IDD_SERIAL_NUMBER, mainDlg), m_pMainDlg(mainDlg), m_phone(phone)
+{
+}
 
 CSnDlg::~CSnDlg() = default;
 
@@ -47,7 +49,7 @@ BOOL CSnDlg::OnInitDialog()
     DrvGetSerialNumber(serial, kDriverSerialSize);
     serial[kDriverSerialSize - 1] = 0;
     m_strSerial = serial;
-    m_pDevice = m_pMainDlg ? m_pMainDlg->m_pDevice : nullptr;
+    m_pDevice = m_phone.Device();
     ::SendMessageA(m_editSerial.m_hWnd, EM_LIMITTEXT, CPhonePeripherals::SERIAL_CHARS, 0);
     m_strStatus.LoadString(IDS_SN_STATUS);
     UpdateData(FALSE);
@@ -68,7 +70,7 @@ BOOL CSnDlg::OnInitDialog()
 
 CPhonePeripherals* CSnDlg::Eeprom()
 {
-    m_pDevice = m_pMainDlg ? m_pMainDlg->m_pDevice : nullptr;
+    m_pDevice = m_phone.Device();
     if (!m_pDevice) {
         SetStatus(IDS_SN_NO_DEVICE);
         Show();
@@ -137,7 +139,7 @@ bool CSnDlg::WriteTyped()
     // Without a value in the INI file the phone keeps its own product ID: another would make
     // it a different product the next time it is plugged in.
     const WORD productId = ProductIdFromIni(::GetPrivateProfileIntA(kIniSection, kIniProductId, 0, kIniFile),
-                                            m_pMainDlg ? m_pMainDlg->ProductId() : 0);
+                                            m_phone.ProductId());
     CString format;
     format.LoadString(IDS_SN_WRITING);
     m_strStatus.Format(format, serial.c_str(), (unsigned)productId);

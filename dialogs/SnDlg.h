@@ -5,14 +5,14 @@
 #pragma once
 
 #include "AfxWnd.h"
+#include "PhoneAccess.h"
 
-class CVnIpDemoDlg;
 class CPhoneDevice;
 class CPhonePeripherals;
 
 class CSnDlg : public CDialog {
 public:
-    explicit CSnDlg(CVnIpDemoDlg* mainDlg);
+    CSnDlg(CWnd* mainDlg, const IPhoneAccess& phone);
     ~CSnDlg() override;
 
     CEdit m_editStatus;         // 1062
@@ -23,7 +23,7 @@ public:
     CButton m_btnQuit;          // 1061
     CString m_strSerial;
     CString m_strStatus;
-    // Borrowed from the main dialog, never deleted here. Taken afresh for every button: the
+    // Borrowed from the attached phone, never deleted here. Taken afresh for every button: the
     // window may have been opened before the device was attached.
     CPhoneDevice* m_pDevice = nullptr;
 
@@ -51,7 +51,8 @@ private:
     void Show();
     void Lock(BOOL lock);
 
-    CVnIpDemoDlg* m_pMainDlg;
+    CWnd* m_pMainDlg;
+    const IPhoneAccess& m_phone;
 
     DECLARE_MESSAGE_MAP()
 };

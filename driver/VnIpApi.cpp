@@ -1,22 +1,24 @@
 // The gateway to VnIpSysCall: the process-wide binding and one typed wrapper per operation.
 //
 // Two threads call through the binding (the user-interface thread and the phone event thread)
-// while the user-interface thread binds and releases it, so the two fields are published with
-// release stores and read with acquire loads; each wrapper loads the entry point once and
-// calls through that copy, so a concurrent release can never make it call a null pointer.
+// while the user-interface thread binds and releases it, so the two fields are atomics of this
+// file alone, published with release stores and read with acquire loads; each wrapper loads the
+// entry point once and calls through that copy, so a concurrent release can never make it call
+// a null pointer.
 #include "VnIpApi.h"
 
 #include "ChipRegisters.h"
 
+#include <atomic>
 #include <cstring>
-
-HMODULE g_hDriverLib = nullptr;
-PFN_VnIpSysCall g_pfnDriverCall = nullptr;
 
 namespace {
 
-PFN_VnIpSysCall LoadEntry() { return __atomic_load_n(&g_pfnDriverCall, __ATOMIC_ACQUIRE); }
-HMODULE LoadModule() { return __atomic_load_n(&g_hDriverLib, __ATOMIC_ACQUIRE); }
+std::atomic<HMODULE> s_module{nullptr};
+std::atomic<PFN_VnIpSysCall> s_entry{nullptr};
+
+PFN_VnIpSysCall LoadEntry() { return s_entry.load(std::memory_order_acquire); }
+HMODULE LoadModule() { return s_module.load(std::memory_order_acquire); }
 
 int Call(int op, VnArg p1, VnArg p2)
 {
@@ -42,17 +44,21 @@ void FillChipSetup(VendorSetup& s, BYTE reg, BYTE length, BYTE direction)
 
 // Binding --------------------------------------------------------------------------------------
 
+HMODULE DrvBoundModule() { return LoadModule(); }
+
+PFN_VnIpSysCall DrvBoundEntry() { return LoadEntry(); }
+
 void DrvBindEntry(HMODULE module, PFN_VnIpSysCall entry)
 {
     // The module first: a thread that sees the entry also sees the module DrvOpen passes on.
-    __atomic_store_n(&g_hDriverLib, module, __ATOMIC_RELEASE);
-    __atomic_store_n(&g_pfnDriverCall, entry, __ATOMIC_RELEASE);
+    s_module.store(module, std::memory_order_release);
+    s_entry.store(entry, std::memory_order_release);
 }
 
 void DrvUnbind()
 {
-    __atomic_store_n(&g_pfnDriverCall, (PFN_VnIpSysCall) nullptr, __ATOMIC_RELEASE);
-    __atomic_store_n(&g_hDriverLib, (HMODULE) nullptr, __ATOMIC_RELEASE);
+    s_entry.store(nullptr, std::memory_order_release);
+    s_module.store(nullptr, std::memory_order_release);
 }
 
 // Vendor requests and chip registers -------------------------------------------------------------

@@ -7,8 +7,9 @@
 #include "VnIpSysAbi.h"
 
 // Binding ------------------------------------------------------------------------------
-extern HMODULE g_hDriverLib;
-extern PFN_VnIpSysCall g_pfnDriverCall;
+// The bound module and entry point; null while the library is not bound.
+HMODULE DrvBoundModule();
+PFN_VnIpSysCall DrvBoundEntry();
 
 #ifdef _WIN32
 // Loads VnIpSys.dll from the program's own folder or the system folders only (never the

@@ -54,7 +54,7 @@ BOOL DrvLoadLibrary()
 
 BOOL DrvFreeLibrary()
 {
-    HMODULE module = __atomic_load_n(&g_hDriverLib, __ATOMIC_ACQUIRE);
+    HMODULE module = DrvBoundModule();
     if (!module)
         return FALSE;
     // Unbind before releasing: a wrapper that still runs then finds no entry point.

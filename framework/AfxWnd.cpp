@@ -146,6 +146,9 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
             case AfxSig_l:
                 *result = (this->*reinterpret_cast<LRESULT (CWnd::*)()>(e->pfn))();
                 break;
+            case AfxSig_vw:
+                (this->*reinterpret_cast<void (CWnd::*)(UINT)>(e->pfn))(id);
+                break;
             default:
                 continue;
             }

@@ -22,6 +22,7 @@ enum AfxSig {
     AfxSig_vt,      // void (UINT_PTR id)                   WM_TIMER
     AfxSig_vhs,     // void (UINT code, UINT pos, HWND bar) WM_HSCROLL
     AfxSig_l,       // LRESULT ()                           WM_QUERYDRAGICON
+    AfxSig_vw,      // void (UINT id)                       command ranges: the control's ID
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -63,6 +64,11 @@ protected:                                          \
 
 #define ON_COMMAND(id, fn) {WM_COMMAND, 0, (UINT)(id), (UINT)(id), AfxSig_v, AFX_CAST_V(&ThisClass::fn)},
 #define ON_BN_CLICKED(id, fn) {WM_COMMAND, BN_CLICKED, (UINT)(id), (UINT)(id), AfxSig_v, AFX_CAST_V(&ThisClass::fn)},
+// One handler for a range of control IDs (first..last, both included); it is passed the ID.
+#define ON_COMMAND_RANGE(id, idLast, fn) \
+    {WM_COMMAND, 0, (UINT)(id), (UINT)(idLast), AfxSig_vw, AFX_CAST(void (ThisClass::*)(UINT), &ThisClass::fn)},
+#define ON_CONTROL_RANGE(code, id, idLast, fn) \
+    {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(idLast), AfxSig_vw, AFX_CAST(void (ThisClass::*)(UINT), &ThisClass::fn)},
 #define ON_MESSAGE(msg, fn) \
     {(UINT)(msg), 0, 0, 0, AfxSig_lwl, AFX_CAST(LRESULT (ThisClass::*)(WPARAM, LPARAM), &ThisClass::fn)},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, AfxSig_v, AFX_CAST_V(&ThisClass::OnPaint)},

@@ -295,8 +295,8 @@ TEST_F(DriverWrappers, UnboundWrappersCallNothingAndReturnZero)
     f.chip[0x12] = 0xFF;
     f.direct[68] = 1;
     DrvUnbind();
-    EXPECT_EQ(g_pfnDriverCall, nullptr);
-    EXPECT_EQ(g_hDriverLib, nullptr);
+    EXPECT_EQ(DrvBoundEntry(), nullptr);
+    EXPECT_EQ(DrvBoundModule(), nullptr);
     for (const PlainCase& c : PlainCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.call(), 0);

@@ -75,10 +75,10 @@ private:
 TEST(DriverLoader, LoadsTheLibraryBesideTheProgramAndReleasesItOnce)
 {
     ASSERT_TRUE(DrvLoadLibrary());
-    ASSERT_NE(g_hDriverLib, nullptr);
-    ASSERT_NE(g_pfnDriverCall, nullptr);
+    ASSERT_NE(DrvBoundModule(), nullptr);
+    ASSERT_NE(DrvBoundEntry(), nullptr);
     char loaded[MAX_PATH] = "";
-    GetModuleFileNameA(g_hDriverLib, loaded, MAX_PATH);
+    GetModuleFileNameA(DrvBoundModule(), loaded, MAX_PATH);
     EXPECT_EQ(lstrcmpiA(loaded, ProgramFolderPath("VnIpSys.dll").c_str()), 0) << loaded;
 
     DWORD pid = 0;
@@ -86,8 +86,8 @@ TEST(DriverLoader, LoadsTheLibraryBesideTheProgramAndReleasesItOnce)
     EXPECT_EQ(pid, 0x651Cu) << "op 0 must carry the library's own module handle";
 
     EXPECT_TRUE(DrvFreeLibrary());
-    EXPECT_EQ(g_hDriverLib, nullptr);
-    EXPECT_EQ(g_pfnDriverCall, nullptr);
+    EXPECT_EQ(DrvBoundModule(), nullptr);
+    EXPECT_EQ(DrvBoundEntry(), nullptr);
     EXPECT_EQ(GetModuleHandleA("VnIpSys.dll"), nullptr);
     EXPECT_FALSE(DrvFreeLibrary());
     EXPECT_EQ(DrvOpen(&pid), 0);
@@ -113,8 +113,8 @@ TEST(DriverLoader, IgnoresACopyInTheCurrentDirectoryAndReportsTheFailure)
     }
     EXPECT_FALSE(loaded);
     EXPECT_EQ(GetModuleHandleA("VnIpSys.dll"), nullptr);
-    EXPECT_EQ(g_hDriverLib, nullptr);
-    EXPECT_EQ(g_pfnDriverCall, nullptr);
+    EXPECT_EQ(DrvBoundModule(), nullptr);
+    EXPECT_EQ(DrvBoundEntry(), nullptr);
     // The text comes from the program's string table (entry 1).
     EXPECT_EQ(text, "Can't load vnipsys.dll (test string table).");
     DWORD pid = 7;

@@ -1,6 +1,6 @@
 // Plug/unplug soak under ThreadSanitizer: the device stack on the in-process simulator with the
-// threads of the running program. A UI-thread stand-in owns the device object as the main
-// dialog does (it creates it on arrival, and on removal signals the event thread, waits for its
+// threads of the running program. A UI-thread stand-in owns the device object as the attached
+// phone does (it creates it on arrival, and on removal signals the event thread, waits for its
 // end and deletes it), feeds phone keys to the Skype bridge and rings and plays tones on the
 // device; the event thread runs the program's own event loop (RunEventLoop), which polls the
 // device the UI thread stored and hands the loss back by message; a third thread is the world,
@@ -143,7 +143,7 @@ void ShortSleep(unsigned ms) { std::this_thread::sleep_for(std::chrono::millisec
 
 struct UiThread;
 
-// The event thread's view of the UI thread, as the main dialog gives it to the loop: the device
+// The event thread's view of the UI thread, as the attached phone gives it to the loop: the device
 // pointer the UI thread stored (read, never written, while the thread runs), the stop flag, the
 // UI thread's queue and the device-lost signal.
 class SoakLoopHost : public IEventLoopHost {
@@ -166,10 +166,10 @@ private:
     UiThread& m_ui;
 };
 
-// The UI thread's state, as the main dialog keeps it.
+// The UI thread's state, as the attached phone keeps it.
 struct UiThread {
     CPhoneDevice* device = nullptr;
-    std::atomic<bool> stopThread{false};
+    EventThreadStop stopThread;  // the program's own flag, under the sanitizer
     std::thread eventThread;
     Signal deviceLost;
     int burst = 0;  // the loop's carried burst count, used only by the event thread
@@ -190,7 +190,7 @@ struct UiThread {
             device = CreateDevice(*row);
         if (device) {
             device->Open();
-            stopThread = false;
+            stopThread.Clear();
             deviceLost.Reset();
             if (device->NeedsEventThread())
                 eventThread = std::thread([this] {
@@ -269,7 +269,7 @@ struct UiThread {
                 break;
         }
         // Shutdown: stop the thread, wait for its end, then delete.
-        stopThread = true;
+        stopThread.Raise();
         if (eventThread.joinable())
             eventThread.join();
         Teardown();
@@ -277,7 +277,7 @@ struct UiThread {
 };
 
 CPhoneDevice* SoakLoopHost::Device() { return m_ui.device; }
-bool SoakLoopHost::StopRequested() { return m_ui.stopThread; }
+bool SoakLoopHost::StopRequested() { return m_ui.stopThread.Raised(); }
 LostWait SoakLoopHost::WaitDeviceLost(DWORD ms)
 {
     return m_ui.deviceLost.WaitFor(std::chrono::milliseconds(ms)) ? LostWait::kSignalled : LostWait::kTimedOut;
