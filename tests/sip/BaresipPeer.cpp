@@ -172,19 +172,15 @@ bool CBaresipClient::ReadSome(int timeoutMs)
     return true;
 }
 
-bool CBaresipClient::Command(const std::string& command, const std::string& params, BaresipMessage* response,
-                             int timeoutMs)
+bool CBaresipClient::TakeWhenCome(std::vector<BaresipMessage>& from, const std::function<bool(const BaresipMessage&)>& wanted,
+                                  BaresipMessage* out, int timeoutMs)
 {
-    const std::string token = "t" + std::to_string(++m_token);
-    const std::string frame = BaresipCommandFrame(command, params, token);
-    if (frame.empty() || send(m_socket, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
-        return false;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        for (auto it = m_responses.begin(); it != m_responses.end(); ++it) {
-            if (it->token == token) {
-                if (response) *response = *it;
-                m_responses.erase(it);
+        for (auto it = from.begin(); it != from.end(); ++it) {
+            if (wanted(*it)) {
+                if (out) *out = *it;
+                from.erase(it);
                 return true;
             }
         }
@@ -192,19 +188,19 @@ bool CBaresipClient::Command(const std::string& command, const std::string& para
     }
 }
 
+bool CBaresipClient::Command(const std::string& command, const std::string& params, BaresipMessage* response,
+                             int timeoutMs)
+{
+    const std::string token = "t" + std::to_string(++m_token);
+    const std::string frame = BaresipCommandFrame(command, params, token);
+    if (frame.empty() || send(m_socket, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+        return false;
+    return TakeWhenCome(m_responses, [&](const BaresipMessage& m) { return m.token == token; }, response, timeoutMs);
+}
+
 bool CBaresipClient::WaitEvent(const std::string& type, BaresipMessage* event, int timeoutMs)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        for (auto it = m_events.begin(); it != m_events.end(); ++it) {
-            if (it->type == type) {
-                if (event) *event = *it;
-                m_events.erase(it);
-                return true;
-            }
-        }
-        if (Remaining(deadline) == 0 || !ReadSome(Remaining(deadline))) return false;
-    }
+    return TakeWhenCome(m_events, [&](const BaresipMessage& m) { return m.type == type; }, event, timeoutMs);
 }
 
 CSipTestConnection::~CSipTestConnection()

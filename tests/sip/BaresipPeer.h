@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
 
 private:
     bool ReadSome(int timeoutMs);
+    // The first message of `from` that is wanted, reading until it comes or timeoutMs passed.
+    bool TakeWhenCome(std::vector<BaresipMessage>& from, const std::function<bool(const BaresipMessage&)>& wanted,
+                      BaresipMessage* out, int timeoutMs);
     int m_socket = -1;
     int m_token = 0;
     CBaresipReader m_reader;
