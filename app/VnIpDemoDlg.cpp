@@ -85,7 +85,7 @@ public:
     void ShowDevice(UINT nameId, DWORD pid) override { m_dlg.RefreshDeviceDisplay(nameId, pid); }
     void ShowHardwareTip(bool ready) override
     {
-        UpdateTrayIcon(m_dlg.m_hWnd, ready ? IDS_TIP_HARDWARE_READY : IDS_TIP_NO_HARDWARE);
+        m_dlg.UpdateTrayIcon(ready ? IDS_TIP_HARDWARE_READY : IDS_TIP_NO_HARDWARE);
     }
     void OpenDeviceWindows() override { m_dlg.SetUpDeviceWindows(); }
     void CloseSwitchWindow() override { m_dlg.ClosePhoneSwitch(); }
@@ -221,7 +221,10 @@ BOOL CVnIpDemoDlg::OnInitDialog()
         return FALSE;
     }
 
-    UpdateTrayIcon(m_hWnd, IDS_TIP_NO_HARDWARE);
+    // A shell that starts again (after a crash, or Explorer restarted) knows no icons: it says
+    // so to every top-level window with this message, and the icon is added again.
+    m_uTaskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
+    UpdateTrayIcon(IDS_TIP_NO_HARDWARE);
     ClearKeyInput();
 
     RECT none = {0, 0, 0, 0};
@@ -242,8 +245,9 @@ BOOL CVnIpDemoDlg::OnInitDialog()
     }
     if (SkypeInitialize()) {
         // Started elevated, the program must still hear Skype, which runs as the user.
-        const UINT fromSkype[] = {SkypeLink.attachMsg, WM_COPYDATA};
-        AllowMessagesFromUserPrograms(m_hWnd, fromSkype, sizeof fromSkype / sizeof fromSkype[0], SystemMessageFilter());
+        // The shell's new-taskbar broadcast comes from the user's Explorer in the same way.
+        const UINT fromUser[] = {SkypeLink.attachMsg, WM_COPYDATA, m_uTaskbarCreated};
+        AllowMessagesFromUserPrograms(m_hWnd, fromUser, sizeof fromUser / sizeof fromUser[0], SystemMessageFilter());
         SkypeDiscover();
     }
     SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
@@ -293,6 +297,10 @@ LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
+    if (msg == m_uTaskbarCreated && msg != 0) {
+        if (!m_phone.Closed() && m_uTrayTipId) UpdateTrayIcon(m_uTrayTipId);
+        return 0;
+    }
     if (SkypeHandleWindowMessage(msg, wParam, lParam, &result)) return result;
     return CDialog::DefWindowProc(msg, wParam, lParam);
 }
@@ -311,8 +319,10 @@ void FillTrayData(NOTIFYICONDATAA& nid, HWND dialog)
 }
 }  // namespace
 
-void CVnIpDemoDlg::UpdateTrayIcon(HWND dialog, UINT stringId)
+void CVnIpDemoDlg::UpdateTrayIcon(UINT stringId)
 {
+    m_uTrayTipId = stringId;
+    HWND dialog = m_hWnd;
     NOTIFYICONDATAA nid;
     FillTrayData(nid, dialog);
     ::Shell_NotifyIconA(NIM_ADD, &nid);  // fails harmlessly when the icon is already there

@@ -36,7 +36,8 @@ public:
     ~CVnIpDemoDlg() override;
 
     // Tray icon: add if missing, then set icon 131 for string 16 and 132 otherwise, tip = string.
-    static void UpdateTrayIcon(HWND dialog, UINT stringId);
+    // The tip is remembered: a new notification area (the shell started again) gets it back.
+    void UpdateTrayIcon(UINT stringId);
     static void RemoveTrayIcon(HWND dialog);
     void Shutdown();
 
@@ -154,6 +155,8 @@ public:
     HINSTANCE m_hInstance = nullptr;
     CInitAppWnd m_wndInit;
     HICON m_hIcon = nullptr;
+    UINT m_uTrayTipId = 0;          // the tray icon's tip (and so its icon); 0 before the first
+    UINT m_uTaskbarCreated = 0;     // the shell's "TaskbarCreated" broadcast
     WORD m_wVendorId = VENDOR_ID_VARNIC;
     CDialog* m_pSwitchDlg = nullptr;
     BOOL m_bEcc = FALSE;

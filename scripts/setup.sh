@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prepares a Debian 12 machine (as root) to build and run the desk-phone bridge:
 # mingw-w64 cross compilers, Wine (64- and 32-bit), qemu user-mode emulation for the
-# 32-bit programs, cmake and the GoogleTest sources, clang with libFuzzer (scripts/fuzz.sh),
-# and a headless Wine prefix.
+# 32-bit programs, cmake and the GoogleTest sources, clang with libFuzzer (scripts/fuzz.sh), NSIS
+# and zip for the download (scripts/package.sh), and a headless Wine prefix.
 # Idempotent: on a ready machine it only checks and returns within seconds.
 set -euo pipefail
 
@@ -147,7 +147,7 @@ install_packages() {
   fi
   local main=(cmake ninja-build googletest baresip-core g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
               wine wine64 wine32:i386 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 python3 tmux
-              clang libclang-rt-14-dev)
+              clang libclang-rt-14-dev nsis zip)
   local miss
   miss=$(missing_packages "${main[@]}")
   if [ -n "$miss" ]; then

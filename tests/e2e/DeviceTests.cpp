@@ -1,5 +1,6 @@
 // Detection, the device panel, the event thread and the device notifications of the real
 // program, driven through the simulated phone and observed from outside.
+#include <memory>
 #include <string>
 
 #include "DeviceFixture.h"
@@ -104,6 +105,30 @@ TEST_F(DeviceTest, ForeignRemovalAndSecondArrivalChangeNothing)
     EXPECT_EQ(now.icon, "ready");
     Sim("hook off");
     EXPECT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook")) << "the phone is still polled";
+}
+
+// The shell that starts again (Explorer restarted, or after a crash) brings a notification area
+// that knows no icons, and announces itself to every top-level window with "TaskbarCreated":
+// the icon comes back as it was, not as it was at the start.
+TEST_F(DeviceTest, TheTrayIconComesBackWithItsStateWhenTheShellStartsAgain)
+{
+    StartApp();
+    PlugNow("0x9310");
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    ASSERT_NE(taskbarCreated, 0u);
+    for (int restart = 0; restart < 2; ++restart) {
+        m_tray.reset();  // the shell goes, its notification area with it
+        m_tray = std::make_unique<TrayStandIn>();
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        EXPECT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY, 3000)) << "restart " << restart;
+    }
+    UnplugNow();
+    m_tray.reset();
+    m_tray = std::make_unique<TrayStandIn>();
+    PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0);
+    EXPECT_TRUE(TrayIs("nohw", IDS_TIP_NO_HARDWARE, 3000));
 }
 
 TEST_F(DeviceTest, PanelFollowsTheProduct)
