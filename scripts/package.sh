@@ -22,6 +22,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 die() { echo "[package] FAILED: $*" >&2; exit 1; }
+work=""  # the staging folder, removed at the end
 
 # "a.b.c.d" from the FILEVERSION line of a version resource.
 rc_version() {  # rc_version <file.rc>
@@ -67,6 +68,7 @@ nsis_file_lists() {  # nsis_file_lists <stage> <install.nsh> <uninstall.nsh>
     printf 'SetOutPath "$INSTDIR%s"\n' "${win:+\\$win}" >>"$2"
     while IFS= read -r f; do
       local name=${f##*/}
+      case "$name" in *'"'*|*'$'*|*'`'*) die "a file name NSIS cannot take: $d/$name" ;; esac
       if [ "$d" = . ] && [ "$name" = program.ini ]; then
         # the user's settings survive an upgrade
         printf 'SetOverwrite off\nFile "%s"\nSetOverwrite on\n' "$stage/$name" >>"$2"
@@ -108,7 +110,7 @@ main() {
     [ -f "$bin/$f" ] || die "$bin/$f is missing: build the win32 preset first"
   done
 
-  local work stage demo=0 ini
+  local stage demo=0 ini
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   stage="$work/DeskPhoneBridge-$version"
@@ -146,7 +148,7 @@ main() {
   mkdir -p "$out"
   local name="DeskPhoneBridge-$version"
   rm -f "$out/$name-setup.exe" "$out/$name.zip"
-  makensis -V2 -NOCD -DVERSION="$version" -DDEMO="$demo" -DFILES="$work/install.nsh" \
+  makensis -V2 -WX -NOCD -DVERSION="$version" -DDEMO="$demo" -DFILES="$work/install.nsh" \
     -DUNFILES="$work/uninstall.nsh" -DOUTFILE="$out/$name-setup.exe" \
     "$VN_ROOT/package/setup.nsi" >"$work/makensis.log" 2>&1 ||
     { tail -n 30 "$work/makensis.log" >&2; die "makensis failed"; }
