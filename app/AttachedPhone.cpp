@@ -15,6 +15,7 @@
 #include <process.h>
 
 #include "AppMessages.h"
+#include "DiagnosticLog.h"
 #include "PhoneDevice.h"
 #include "ProductTable.h"
 #include "VnIpApi.h"
@@ -66,15 +67,18 @@ bool CAttachedPhone::Detect()
     // Only what the library writes counts: the ID of the arrival message is not an opened
     // device, and a failed open is no device whatever it left behind.
     DWORD productId = PID_NONE;
-    if (!DrvOpen(&productId)) productId = PID_NONE;
+    const int opened = DrvOpen(&productId);
+    if (!opened) productId = PID_NONE;
     m_productId = productId;
     const ProductRow* row = FindProduct(m_productId);
     if (row) {
         m_device = CreateDevice(*row);
         nameId = row->nameId;
     }
+    LogEvent("detection: library open %s, product 0x%04lX, class %s%s", opened ? "ok" : "failed", (unsigned long)m_productId, row ? DeviceClassName(row->deviceClass) : "none", row ? (m_device || row->deviceClass == DEVCLASS_NONE ? "" : " (object not made)") : " (not a known product)");
     if (m_device) {
-        m_device->Open();
+        const BOOL deviceOpened = m_device->Open();
+        LogEvent("device 0x%04lX opened: result %d", (unsigned long)m_productId, (int)deviceOpened);
         if (DrvSelectWaveDevice(WaveDeviceText(m_productId)) == 0) DrvSelectWaveDevice(WAVE_DEVICE_FALLBACK);
         m_stop.Clear();
         // A device-lost signal still pending belongs to the device before this one (a removal
@@ -87,6 +91,7 @@ bool CAttachedPhone::Detect()
         lstrcpynA(block.deviceName, MixerDeviceName(m_productId), sizeof block.deviceName);
         block.notifyWindow = (DWORD)(UINT_PTR)m_host.Window();
         m_mixerOpen = DrvOpenMixer(&block) != 0;
+        if (!m_mixerOpen) LogEvent("mixer of device 0x%04lX not opened", (unsigned long)m_productId);
         if (!m_mixerOpen) {
             CPhoneDevice* device = m_device;
             DWORD pid = m_productId;
@@ -132,6 +137,7 @@ void CAttachedPhone::EndEventThread()
 
 void CAttachedPhone::Teardown()
 {
+    LogEvent("device torn down%s", m_device ? "" : " (no device object)");
     m_host.CloseSerialWindow();
     CPhoneDevice* device = m_device;
     m_device = nullptr;
@@ -144,6 +150,7 @@ void CAttachedPhone::Teardown()
 void CAttachedPhone::HandleLost()
 {
     if (m_closed) return;
+    LogEvent("device lost: the event thread saw it go");
     EndEventThread();
     Teardown();
     m_host.ShowDevice(IDS_NOT_FOUND, PID_NONE);
@@ -152,6 +159,7 @@ void CAttachedPhone::HandleLost()
 void CAttachedPhone::HandleArrived(DWORD pid)
 {
     if (m_closed || m_productId != PID_NONE) return;
+    LogEvent("device 0x%04lX arrived", (unsigned long)pid);
     m_productId = pid;
     m_host.ShowDevice(IDS_OPENING_DEVICE, pid);
     m_host.StartTimer(TIMER_DETECT, DETECT_DELAY_MS);
@@ -160,6 +168,7 @@ void CAttachedPhone::HandleArrived(DWORD pid)
 void CAttachedPhone::HandleRemoved(DWORD pid)
 {
     if (m_closed || pid != m_productId) return;
+    LogEvent("device 0x%04lX removed", (unsigned long)pid);
     if (m_device) {
         m_host.StopTimer(TIMER_TEARDOWN);
         m_host.ShowDevice(IDS_NOT_FOUND, PID_NONE);
@@ -202,7 +211,7 @@ bool CAttachedPhone::CheckLost()
 
 void CAttachedPhone::Resume()
 {
-    if (m_device && !m_closed) m_device->Open();
+    if (m_device && !m_closed) LogEvent("resume: device opened again, result %d", (int)m_device->Open());
 }
 
 void CAttachedPhone::DeviceChange(WPARAM wParam, LPARAM lParam) { DrvDeviceChange(wParam, lParam); }

@@ -53,6 +53,24 @@ UINT ProductNameId(DWORD productId)
     return row ? row->nameId : IDS_NOT_FOUND;
 }
 
+const char* DeviceClassName(DeviceClass deviceClass)
+{
+    switch (deviceClass) {
+    case DEVCLASS_VN440_PHONE: return "CVn440Phone";
+    case DEVCLASS_VN440_PHONE_SWITCH: return "CVn440PhoneSwitch";
+    case DEVCLASS_VN440_HANDSET: return "CVn440Handset";
+    case DEVCLASS_VN440_HANDSET_SWITCH: return "CVn440HandsetSwitch";
+    case DEVCLASS_VN440_HANDSET_ID: return "CVn440HandsetId";
+    case DEVCLASS_VN440_COMPOSITE_HANDSET: return "CVn440CompositeHandset";
+    case DEVCLASS_VN210_PHONE: return "CVn210Phone";
+    case DEVCLASS_VN440B_PHONE: return "CVn440BPhone";
+    case DEVCLASS_VN440B_PHONE_SWITCH: return "CVn440BPhoneSwitch";
+    case DEVCLASS_VN440B_PCP: return "CVn440BPcp";
+    case DEVCLASS_VN440B_PCP_SLIC: return "CVn440BPcpSlic";
+    default: return "none";
+    }
+}
+
 CPhoneDevice* CreateDevice(const ProductRow& row)
 {
     switch (row.deviceClass) {

@@ -34,6 +34,9 @@ struct ProductRow {
 const ProductRow* FindProduct(DWORD productId);
 // Display name string of a product: the row's, or IDS_NOT_FOUND.
 UINT ProductNameId(DWORD productId);
+// The name of a device class as the log shows it ("CVn440Handset"; "none" for DEVCLASS_NONE).
+const char* DeviceClassName(DeviceClass deviceClass);
+
 // A new device object for the row, or null for a row without a class (or when the allocation
 // fails).
 CPhoneDevice* CreateDevice(const ProductRow& row);

@@ -3,6 +3,8 @@
 #include "AppMessages.h"
 #include "CommandLine.h"
 #include "CrashReport.h"
+#include "DiagnosticLog.h"
+#include "VersionInfo.h"
 #include "SkypeBridge.h"
 #include "Vn440Handset.h"
 #include "VnIpDemoDlg.h"
@@ -29,8 +31,19 @@ CVnIpDemoApp theApp;
 BOOL CVnIpDemoApp::InitInstance()
 {
     InstallCrashReport("VnDevDemo");
+    LogOpen(CrashReportFolder() + "\\" + LOG_FILE_NAME);
+    LogEvent("start: VnDevDemo %s, process %lu", ProgramVersion().c_str(), (unsigned long)::GetCurrentProcessId());
+    const BOOL result = RunInstance();
+    LogEvent("end");
+    LogClose();
+    return result;
+}
+
+BOOL CVnIpDemoApp::RunInstance()
+{
     HWND companion = ::FindWindowExA(nullptr, nullptr, nullptr, COMPANION_WINDOW_TITLE);
     if (::IsWindow(companion)) {
+        LogEvent("not started: the companion program runs");
         AfxMessageBox(IDS_CALLDESK_RUNNING, MB_OK);
         return FALSE;
     }
@@ -39,6 +52,7 @@ BOOL CVnIpDemoApp::InitInstance()
     // One atomic test-and-set, so two processes started together cannot both pass.
     LONG previous = ::InterlockedCompareExchange(SharedInstanceCell(), kStarting, 0);
     if (previous != 0) {
+        LogEvent("not started: another instance runs%s", previous == kStarting ? " (starting)" : "");
         if (previous != kStarting) {
             HWND running = (HWND)(LONG_PTR)previous;
             if (serialDialog) {

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include "AppMessages.h"
+#include "CrashReport.h"
+#include "DiagnosticLog.h"
 #include "MessageFilter.h"
 #include "PhoneDevice.h"
 #include "PhoneSwitchDlg.h"
@@ -14,6 +16,7 @@
 #include "SkypeLink.h"
 #include "SkypeWinTransport.h"
 #include "SnDlg.h"
+#include "VersionInfo.h"
 #include "VnIpDemo.h"
 #include "resource.h"
 
@@ -114,6 +117,16 @@ LRESULT CInitAppWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 // CAboutDlg ------------------------------------------------------------------------------
 
 CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD_ABOUTBOX, parent) {}
+
+BOOL CAboutDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CString format, text;
+    format.LoadString(IDS_ABOUT_VERSION);
+    text.Format(format, ProgramVersion().c_str());
+    ::SetDlgItemTextA(m_hWnd, IDC_ABOUT_VERSION, text);
+    return TRUE;
+}
 
 // CVnIpDemoDlg ---------------------------------------------------------------------------
 
@@ -358,6 +371,9 @@ void CVnIpDemoDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMsg)
         PostMessage(WM_NULL, 0, 0);
         if (cmd == ID_TRAY_EXIT) {
             Shutdown();
+        } else if (cmd == ID_TRAY_OPEN_LOG) {
+            // The folder of the log and the crash reports, in the user's file browser.
+            ::ShellExecuteA(m_hWnd, "open", CrashReportFolder().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         } else if (cmd == ID_TRAY_ABOUT) {
             g_bAboutAllowed = FALSE;
             CAboutDlg about(this);

@@ -28,6 +28,9 @@ protected:
 class CAboutDlg : public CDialog {
 public:
     explicit CAboutDlg(CWnd* parent);
+
+protected:
+    BOOL OnInitDialog() override;  // the version from the version resource
 };
 
 class CVnIpDemoDlg : public CDialog {

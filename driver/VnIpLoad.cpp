@@ -5,6 +5,7 @@
 // folder the program was started from would run inside it.
 #include "VnIpApi.h"
 
+#include "DiagnosticLog.h"
 #include "ProgramFolder.h"
 
 #include <string>
@@ -40,9 +41,13 @@ void ReportLoadFailure()
 BOOL DrvLoadLibrary()
 {
     HMODULE module = LoadFromTrustedFolders();
+    const DWORD loadError = module ? 0 : GetLastError();
     PFN_VnIpSysCall entry = NULL;
     if (module)
         entry = (PFN_VnIpSysCall)(void*)GetProcAddress(module, VNIPSYS_ENTRY_NAME);
+    if (!module) LogEvent("driver library %s not loaded: error %lu", VNIPSYS_DLL_NAME, (unsigned long)loadError);
+    else if (!entry) LogEvent("driver library %s loaded without its entry point %s", VNIPSYS_DLL_NAME, VNIPSYS_ENTRY_NAME);
+    else LogEvent("driver library %s loaded", VNIPSYS_DLL_NAME);
     // Bind what was found, so that DrvFreeLibrary below releases a module without the entry.
     DrvBindEntry(module, entry);
     if (module && entry)

@@ -128,3 +128,9 @@
 #define IDC_SN_STATUS 1062
 
 #define IDC_STATIC (-1)
+
+// The setup and the tray's manners: the About box's version, the log folder
+// (strings 250-299, menu commands 32820-32839, controls 1250-1259)
+#define IDS_ABOUT_VERSION 250
+#define ID_TRAY_OPEN_LOG 32820
+#define IDC_ABOUT_VERSION 1250

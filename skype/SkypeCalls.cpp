@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "DiagnosticLog.h"
+
 namespace {
 
 // One blank-separated word of a notice: its start and length (0 when there is none).
@@ -142,9 +144,13 @@ BuzzerChange SkypeCallNotice(SkypeCallTable& t, const char* text)
 
     if (IsFinal(value)) {
         if (call)
+            LogEvent("Skype call %.*s ended: %.*s", (int)id.length, id.at, (int)value.length, value.at);
+        if (call)
             memset(call, 0, sizeof(*call));
         return OffUnlessRinging(t);
     }
+    if (!call && (value.Is("RINGING") || value.Is("INPROGRESS") || IsBeforeRinging(value)))
+        LogEvent("Skype call %.*s seen: %.*s", (int)id.length, id.at, (int)value.length, value.at);
     if (value.Is("RINGING")) {
         if (!call)
             call = &Add(t, text);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "DiagnosticLog.h"
+
 SkypeLinkState SkypeLink;
 
 namespace {
@@ -65,6 +67,7 @@ void SkypeDiscoverIfDown()
     if (api && transport && !transport->WindowExists(api)) {
         // Gone without a word: nothing is sent now, so no failed command would tell.
         if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr)) {
+            LogEvent("Skype lost: its window is gone");
             LinkDown();
             ClientGone();
         }
@@ -87,6 +90,7 @@ void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
 {
     switch (lParam) {
     case SKYPE_ATTACH_SUCCESS:
+        LogEvent("Skype attached");
         // Another window: another client, which knows nothing of the calls of the one before.
         if (SkypeLink.apiWindow.load() != reinterpret_cast<HWND>(wParam))
             ClientGone();
@@ -96,16 +100,21 @@ void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
         SkypeLink.linkUp = 1;
         break;
     case SKYPE_ATTACH_REFUSED:
+        LogEvent("Skype refused the attachment");
         LinkDown();
         SkypeLink.apiWindow = nullptr;
         ClientGone();
         break;
     case SKYPE_ATTACH_NOT_AVAILABLE:
     case SKYPE_ATTACH_API_AVAILABLE:  // a client (re)started: the one before it is gone
+        LogEvent(lParam == SKYPE_ATTACH_NOT_AVAILABLE ? "Skype not available (logged out?)" : "Skype started: attaching anew");
         LinkDown();
         ClientGone();
         break;
-    default:  // pending authorisation and unknown statuses: nothing
+    case SKYPE_ATTACH_PENDING:
+        LogEvent("Skype found: waiting for the user to allow the program");
+        break;
+    default:  // unknown statuses: nothing
         break;
     }
 }
@@ -142,8 +151,10 @@ SkypeDelivery SkypeSend(const char* text)
         return delivery;
     // Refused: forget the window that refused, unless another thread has meanwhile stored a
     // new one (a new attachment), which this failure says nothing about.
-    if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr))
+    if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr)) {
+        LogEvent("Skype lost: a command was refused");
         LinkDown();
+    }
     return SkypeDelivery::Refused;
 }
 

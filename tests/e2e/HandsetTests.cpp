@@ -1,7 +1,10 @@
 // The program on the keypad handsets, the composite handset and the PCI card, with keys pressed
 // on the simulated hardware and Skype's side seen through the stand-in's transcript.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
 
 #include "SkypeFixture.h"
 
@@ -81,6 +84,56 @@ TEST_F(HandsetTest, AnIncomingCallRingsTheHandsetAndItsKeysAnswerAndEndIt)
     Press("hangup");
     EXPECT_TRUE(TranscriptHas("SET CALL " + id + " STATUS FINISHED"));
     EXPECT_FALSE(Ringer());
+}
+
+// The diagnostic log of a short day, read as a person sending it in would: the start, the
+// library, the phone found and opened, Skype attached, a call seen and how it ended, the phone
+// gone and torn down, the end; in that order, one line each, and no notification's text.
+TEST_F(HandsetTest, TheLogTellsTheRunInOrder)
+{
+    const std::string appData = TempDir("log");
+    char saved[MAX_PATH] = "";
+    const bool hadAppData = GetEnvironmentVariableA("LOCALAPPDATA", saved, sizeof saved) > 0;
+    SetEnvironmentVariableA("LOCALAPPDATA", appData.c_str());
+    StartAttached("0x9310");
+    std::string id = Trim(Skype("ring alice"));
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntil([&] { return Ringer(); }, 5000));
+    Press("answer");
+    ASSERT_TRUE(TranscriptHas("SET CALL " + id + " STATUS INPROGRESS"));
+    Press("hangup");
+    ASSERT_TRUE(TranscriptHas("SET CALL " + id + " STATUS FINISHED"));
+    ASSERT_TRUE(WaitUntil([&] { return !Ringer(); }, 5000));
+    Sim("trace --clear");
+    Sim("unplug");
+    ASSERT_TRUE(WaitUntil([&] { return Sim("trace").find("\"op\":1,") != std::string::npos; }, 5000)) << "not torn down";
+    ASSERT_TRUE(QuitApp());
+    SetEnvironmentVariableA("LOCALAPPDATA", hadAppData ? saved : nullptr);
+
+    std::ifstream in(appData + "\\DeskPhoneBridge\\VnDevDemo.log", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    ASSERT_FALSE(log.empty()) << "no log in " << appData;
+    const std::vector<std::string> expected = {
+        "start: VnDevDemo 1.0.1.0, process " + std::to_string(m_app.Pid()),
+        "driver library VnIpSys.dll loaded",
+        "detection: library open ok, product 0x9310, class CVn440Handset",
+        "device 0x9310 opened",
+        "Skype attached",
+        "Skype call " + id + " seen: RINGING",
+        "Skype call " + id + " ended: FINISHED",
+        "device 0x9310 removed",
+        "device torn down",
+        "end\r\n",
+    };
+    size_t at = 0;
+    for (const std::string& e : expected) {
+        size_t found = log.find(e, at);
+        EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << e << "\n" << log;
+        if (found != std::string::npos) at = found + e.size();
+    }
+    EXPECT_EQ(log.find("PARTNER"), std::string::npos) << "a notification's text in the log:\n" << log;
 }
 
 TEST_F(HandsetTest, TheSkypeKeySearchesAndTheArrowKeysBrowseAndCall)
