@@ -120,7 +120,6 @@ TEST_F(HandsetTest, TheLogTellsTheRunInOrder)
         "driver library VnIpSys.dll loaded",
         "detection: library open ok, product 0x9310, class CVn440Handset",
         "device 0x9310 opened",
-        "Skype attached",
         "Skype call " + id + " seen: RINGING",
         "Skype call " + id + " ended: FINISHED",
         "device 0x9310 removed",
@@ -133,6 +132,10 @@ TEST_F(HandsetTest, TheLogTellsTheRunInOrder)
         EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << e << "\n" << log;
         if (found != std::string::npos) at = found + e.size();
     }
+    // Skype attaches while the phone is being found: before the call, whichever comes first.
+    const size_t attached = log.find("Skype attached");
+    EXPECT_LT(attached, log.find("Skype call " + id + " seen")) << log;
+    EXPECT_GT(attached, log.find("driver library VnIpSys.dll loaded")) << log;
     EXPECT_EQ(log.find("PARTNER"), std::string::npos) << "a notification's text in the log:\n" << log;
 }
 
