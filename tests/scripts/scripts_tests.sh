@@ -154,6 +154,23 @@ touch "$work/prefix/.bashrc"
 is_wine_prefix_only "$work/prefix"
 expect "a folder with a file of the user's is left alone" 1 "$?"
 
+# --- the package: its version, and the driver packages a program.ini names -----------------
+pkg() { (source "$root/scripts/package.sh" && "$@"); }
+printf ' FILEVERSION 1,0,1,0\r\n PRODUCTVERSION 9,9,9,9\r\n' >"$work/v.rc"
+expect "version: FILEVERSION with CRLF" "1.0.1.0" "$(pkg rc_version "$work/v.rc")"
+printf ' FILEVERSION 2, 10 ,3,44\n FILEVERSION 5,5,5,5\n' >"$work/v.rc"
+expect "version: spaces, first line only" "2.10.3.44" "$(pkg rc_version "$work/v.rc")"
+printf ' FILEVERSION 1,0,1\n' >"$work/v.rc"
+expect "version: three numbers are no version" "" "$(pkg rc_version "$work/v.rc")"
+expect "drivers of the sample program.ini" "$(printf 'drivers\tvncom.inf\ndrivers\tvnaud.inf')" \
+  "$(pkg ini_driver_files "$root/resources/program.ini")"
+printf '[inf]\r\nCNT = 3\r\n; [INF1]\r\n[INF1]\r\nInstall = a.inf\r\n[INF2]\r\npath=x\\y\r\n[INF3]\r\npath=z\r\n[INF4]\r\ninstall=late.inf\r\n' >"$work/p.ini"
+expect "drivers: any case, CRLF, a section without install skipped, none past cnt" "$(printf '\ta.inf')" \
+  "$(pkg ini_driver_files "$work/p.ini")"
+expect "the demonstration build installs no driver packages" "" \
+  "$(pkg demo_ini "$root/resources/program.ini" >"$work/demo.ini" && pkg ini_driver_files "$work/demo.ini")"
+expect "the demonstration build still starts the program" "program=VnDevDemo.exe" "$(grep '^program=' "$work/demo.ini")"
+
 if [ "$failures" != 0 ]; then
   echo "$failures failure(s)"
   exit 1
