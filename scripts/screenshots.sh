@@ -40,7 +40,7 @@ wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1024x768 /f </de
 wineserver -w
 setsid -f wineserver -p </dev/null >/dev/null 2>&1 || true
 wine wineboot </dev/null >/dev/null 2>&1 || true
-# A long-lived window keeps the desktop (and its taskbar) up for the whole run.
+# A long-lived window keeps the desktop (and its taskbar) up for the whole run; vnshots hides it.
 setsid -f /usr/lib/wine/wine64 notepad.exe </dev/null >/dev/null 2>&1 || true
 sleep 2
 

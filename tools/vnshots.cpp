@@ -123,6 +123,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string fb = argv[1], dir = argv[2];
+    // The window that keeps the desktop up (scripts/screenshots.sh) is no part of the pictures:
+    // hidden, it leaves the desktop and the taskbar to the program's own windows.
+    if (HWND keeper = FindWindowA("Notepad", nullptr)) ShowWindow(keeper, SW_HIDE);
     UseFreshSimulatorPipe("shots");
     Process app;
     if (!app.Start("VnDevDemo.exe", "/serial")) return 1;
@@ -156,18 +159,43 @@ int main(int argc, char** argv)
     ok &= Shot(fb, dir, "main-dialog", WindowRect(main));
     SendMessageA(main, WM_SHOW_MAIN, 0, 0);
 
-    // The tray menu, opened from the icon in the desktop's own notification area.
+    // The tray menu as a person opens it: the pointer on the icon in the desktop's own
+    // notification area, a right click, the menu beside it. Wine's notification area is the
+    // strip of class "Shell_TrayWnd" along the bottom; the one icon in it sits at its right end.
     const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    SetCursorPos(cx - 60, cy - 12);
-    PostMessageA(main, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
+    const int iconSize = GetSystemMetrics(SM_CXSMICON) + 4;
+    RECT strip = {0, cy - iconSize, cx, cy};
+    if (HWND trayWnd = FindWindowA("Shell_TrayWnd", nullptr)) GetWindowRect(trayWnd, &strip);
+    RECT icon = {strip.right - iconSize, strip.top, strip.right, strip.top + iconSize};
+    const POINT onIcon = {(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    INPUT click[3] = {};
+    for (INPUT& in : click) {
+        in.type = INPUT_MOUSE;
+        in.mi.dx = (LONG)(onIcon.x * 65535 / (cx - 1));
+        in.mi.dy = (LONG)(onIcon.y * 65535 / (cy - 1));
+        in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
+    }
+    click[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
+    click[1].mi.dwFlags |= MOUSEEVENTF_RIGHTDOWN;
+    click[2].mi.dwFlags |= MOUSEEVENTF_RIGHTUP;
+    SendInput(1, &click[0], sizeof(INPUT));
+    WaitUntil([&] { POINT p; return GetCursorPos(&p) && p.x == onIcon.x && p.y == onIcon.y; }, 3000);
+    SendInput(2, &click[1], sizeof(INPUT));
     std::vector<HWND> menus;
-    WaitUntil([&] { return !(menus = WindowsOf(app.Pid(), "#32768", true)).empty(); }, 5000);
-    // The menu with the bottom-right corner of the taskbar, where the icon sits.
-    RECT tray = {cx - 360, cy - 40, cx, cy};
+    auto menuUp = [&] { return !(menus = WindowsOf(app.Pid(), "#32768", true)).empty(); };
+    if (!WaitUntil(menuUp, 3000)) {
+        // The click did not reach the icon: the icon's own message, with the pointer on it.
+        printf("[shots] the right click opened no menu: posting the icon's message\n");
+        PostMessageA(main, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
+        WaitUntil(menuUp, 5000);
+    }
+    // The icon, the pointer and the menu, with a little of the desktop around them.
+    RECT tray = icon;
     if (!menus.empty()) {
-        RECT menu = WindowRect(menus[0], 8);
+        RECT menu = WindowRect(menus[0]);
         UnionRect(&tray, &tray, &menu);
     }
+    InflateRect(&tray, 40, 24);
     ok &= !menus.empty() && Shot(fb, dir, "tray-menu", tray);
 
     // The About box: the menu closed again, then opened with its "&About" mnemonic already
