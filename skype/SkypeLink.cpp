@@ -14,6 +14,9 @@ std::atomic<ISkypeLinkEvents*> g_events{nullptr};
 
 // The one process-wide receive buffer (user-interface thread only).
 char g_receiveBuffer[SKYPE_TEXT_MAX + 1];
+// The attach status the log last told: Skype repeats its answer to every discovery (every 2 s
+// while the link is down), the log tells a change once.
+std::atomic<LPARAM> g_loggedAttach{-1};
 
 HWND MainWindow()
 {
@@ -68,6 +71,7 @@ void SkypeDiscoverIfDown()
         // Gone without a word: nothing is sent now, so no failed command would tell.
         if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr)) {
             LogEvent("Skype lost: its window is gone");
+            g_loggedAttach = -1;
             LinkDown();
             ClientGone();
         }
@@ -88,9 +92,11 @@ bool SkypeIsAttachMessage(UINT msg)
 
 void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
 {
+    const bool changed = lParam != g_loggedAttach;
+    g_loggedAttach = lParam;
     switch (lParam) {
     case SKYPE_ATTACH_SUCCESS:
-        LogEvent("Skype attached");
+        if (changed) LogEvent("Skype attached");
         // Another window: another client, which knows nothing of the calls of the one before.
         if (SkypeLink.apiWindow.load() != reinterpret_cast<HWND>(wParam))
             ClientGone();
@@ -100,19 +106,19 @@ void SkypeOnAttach(WPARAM wParam, LPARAM lParam)
         SkypeLink.linkUp = 1;
         break;
     case SKYPE_ATTACH_REFUSED:
-        LogEvent("Skype refused the attachment");
+        if (changed) LogEvent("Skype refused the attachment");
         LinkDown();
         SkypeLink.apiWindow = nullptr;
         ClientGone();
         break;
     case SKYPE_ATTACH_NOT_AVAILABLE:
     case SKYPE_ATTACH_API_AVAILABLE:  // a client (re)started: the one before it is gone
-        LogEvent(lParam == SKYPE_ATTACH_NOT_AVAILABLE ? "Skype not available (logged out?)" : "Skype started: attaching anew");
+        if (changed) LogEvent(lParam == SKYPE_ATTACH_NOT_AVAILABLE ? "Skype not available (logged out?)" : "Skype started: attaching anew");
         LinkDown();
         ClientGone();
         break;
     case SKYPE_ATTACH_PENDING:
-        LogEvent("Skype found: waiting for the user to allow the program");
+        if (changed) LogEvent("Skype found: waiting for the user to allow the program");
         break;
     default:  // unknown statuses: nothing
         break;
@@ -153,6 +159,7 @@ SkypeDelivery SkypeSend(const char* text)
     // new one (a new attachment), which this failure says nothing about.
     if (SkypeLink.apiWindow.compare_exchange_strong(api, nullptr)) {
         LogEvent("Skype lost: a command was refused");
+        g_loggedAttach = -1;
         LinkDown();
     }
     return SkypeDelivery::Refused;
@@ -178,6 +185,7 @@ void SkypeOnCopyData(WPARAM sender, DWORD cbData, const void* lpData)
 
 void SkypeResetLink()
 {
+    g_loggedAttach = -1;
     SkypeLink.discoverMsg = 0;
     SkypeLink.attachMsg = 0;
     SkypeLink.apiWindow = nullptr;

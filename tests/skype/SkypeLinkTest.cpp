@@ -3,10 +3,14 @@
 // bridge behind the interface's back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DiagnosticLog.h"
 #include "SkypeLink.h"
 
 namespace {
@@ -142,6 +146,33 @@ TEST_F(SkypeLinkAlone, EachWayTheClientGoesIsToldAndNoOther)
         EXPECT_EQ(r.told, events.gone);
         EXPECT_TRUE(events.notices.empty());
     }
+}
+
+// Skype answers every discovery (every 2 s while the link is down) with its status: the log
+// tells each change once, not each answer, and a lost link makes the next status news again.
+TEST_F(SkypeLinkAlone, TheLogTellsEachAttachStatusChangeOnce)
+{
+    const std::string path = ::testing::TempDir() + "vn-skype-link.log";
+    std::remove(path.c_str());
+    ASSERT_TRUE(LogOpen(path));
+    for (int i = 0; i < 3; ++i) SkypeOnAttach(0, SKYPE_ATTACH_NOT_AVAILABLE);
+    for (int i = 0; i < 3; ++i) SkypeOnAttach(0, SKYPE_ATTACH_PENDING);
+    SkypeOnAttach(reinterpret_cast<WPARAM>(kSkype), SKYPE_ATTACH_SUCCESS);
+    transport.goneWindows.push_back(kSkype);
+    SkypeDiscoverIfDown();
+    SkypeOnAttach(0, SKYPE_ATTACH_PENDING);
+    LogClose();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> events;
+    std::string line;
+    while (std::getline(text, line)) events.push_back(line.size() > 25 ? line.substr(24, line.size() - 25) : line);
+    EXPECT_EQ(events, (std::vector<std::string>{"Skype not available (logged out?)",
+                                                "Skype found: waiting for the user to allow the program",
+                                                "Skype attached", "Skype lost: its window is gone",
+                                                "Skype found: waiting for the user to allow the program"}));
+    std::remove(path.c_str());
 }
 
 }  // namespace
