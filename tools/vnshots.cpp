@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "AppMessages.h"
 #include "E2e.h"
 #include "vnsim_client.h"
@@ -178,6 +181,11 @@ int main(int argc, char** argv)
     click[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
     click[1].mi.dwFlags |= MOUSEEVENTF_RIGHTDOWN;
     click[2].mi.dwFlags |= MOUSEEVENTF_RIGHTUP;
+    // Windows hides the icon's tip while its menu is open; Wine would show it over the menu.
+    for (HWND tip = FindWindowA("tooltips_class32", nullptr); tip; tip = FindWindowExA(nullptr, tip, "tooltips_class32", nullptr)) {
+        SendMessageA(tip, TTM_ACTIVATE, FALSE, 0);
+        ShowWindow(tip, SW_HIDE);
+    }
     SendInput(1, &click[0], sizeof(INPUT));
     WaitUntil([&] { POINT p; return GetCursorPos(&p) && p.x == onIcon.x && p.y == onIcon.y; }, 3000);
     SendInput(2, &click[1], sizeof(INPUT));
@@ -189,13 +197,16 @@ int main(int argc, char** argv)
         PostMessageA(main, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
         WaitUntil(menuUp, 5000);
     }
-    // The icon, the pointer and the menu, with a little of the desktop around them.
+    // The icon, the pointer and the menu, with the corner of the desktop and taskbar around them.
     RECT tray = icon;
     if (!menus.empty()) {
         RECT menu = WindowRect(menus[0]);
         UnionRect(&tray, &tray, &menu);
     }
-    InflateRect(&tray, 40, 24);
+    tray.left -= 160;
+    tray.top -= 60;
+    tray.right = cx;
+    tray.bottom = cy;
     ok &= !menus.empty() && Shot(fb, dir, "tray-menu", tray);
 
     // The About box: the menu closed again, then opened with its "&About" mnemonic already
