@@ -95,6 +95,11 @@ BOOL CWnd::DestroyWindow()
     if (!m_hWnd) return FALSE;
     HWND hwnd = m_hWnd;
     BOOL ok = ::DestroyWindow(hwnd);
+    // A window that is still there (Windows refuses to destroy another thread's window) keeps
+    // its object: forgetting the handle now would leave the window pointing at an object that
+    // its owner is about to delete, and its next message would run a deleted object's code.
+    // The destructor then unhooks it.
+    if (!ok && ::IsWindow(hwnd)) return FALSE;
     m_hWnd = nullptr;
     ReleaseBoundControls();
     return ok;

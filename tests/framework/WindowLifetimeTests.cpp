@@ -3,6 +3,8 @@
 // thread, which the object's destructor or next call would then act on).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "AfxWnd.h"
 
 namespace {
@@ -77,6 +79,40 @@ TEST(WindowLifetime, ADialogMadeAgainDrivesItsNewControls)
     dlg.m_box.SetCheck(BST_CHECKED);
     EXPECT_EQ(BST_CHECKED, ::SendMessageA(box, BM_GETCHECK, 0, 0)) << "the object still drove the old window";
     dlg.DestroyWindow();
+}
+
+// Windows will not destroy a window for a thread that did not create it. The object asked to do
+// so must not forget the window: deleted, it would leave the window pointing at freed memory,
+// and the window's next message would be routed to it.
+TEST(WindowLifetime, AWindowThatCouldNotBeDestroyedDoesNotOutliveItsObject)
+{
+    HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    auto* dlg = new BoxDialog;
+    HWND hwnd = nullptr;
+    std::thread creator([&] {
+        if (dlg->Create(kTemplate)) hwnd = dlg->GetSafeHwnd();
+        SetEvent(made);
+        WaitForSingleObject(done, INFINITE);
+        if (IsWindow(hwnd)) {
+            // The window's own thread: whatever reaches the window now must not find the object.
+            EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(hwnd)) << "the window still points at the deleted object";
+            SendMessageA(hwnd, WM_NULL, 0, 0);
+            ::DestroyWindow(hwnd);
+        }
+    });
+    WaitForSingleObject(made, INFINITE);
+    EXPECT_NE(nullptr, hwnd);
+    if (hwnd) {
+        EXPECT_FALSE(dlg->DestroyWindow());
+        EXPECT_TRUE(IsWindow(hwnd)) << "this Windows destroyed another thread's window";
+        EXPECT_EQ(hwnd, dlg->GetSafeHwnd()) << "the object let go of a window that is still there";
+    }
+    delete dlg;
+    SetEvent(done);
+    creator.join();
+    CloseHandle(made);
+    CloseHandle(done);
 }
 
 }  // namespace
