@@ -1,6 +1,7 @@
 #include "VnIpDemo.h"
 
 #include "AppMessages.h"
+#include "ClientSettings.h"
 #include "CommandLine.h"
 #include "CrashReport.h"
 #include "SkypeBridge.h"
@@ -62,6 +63,9 @@ BOOL CVnIpDemoApp::InitInstance()
 
     CVnIpDemoDlg* dlg = new CVnIpDemoDlg(nullptr);
     dlg->m_bSerialDialogAtStart = serialDialog;
+    std::string storedClient, storedAddress;
+    LoadClientSettings(&storedClient, &storedAddress);
+    dlg->m_clientChoice = ChooseClient(storedClient, storedAddress, ::GetCommandLineA());
     m_pMainWnd = dlg;
     dlg->DoModal();
 

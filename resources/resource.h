@@ -128,3 +128,9 @@
 #define IDC_SN_STATUS 1062
 
 #define IDC_STATIC (-1)
+
+// The softphone the phone works with (Skype or the SIP softphone): tray-menu commands and texts
+#define ID_TRAY_CLIENT_SKYPE 32800
+#define ID_TRAY_CLIENT_SIP 32801
+#define IDS_TIP_SIP_LINKED 200
+#define IDS_TIP_SIP_TRYING 201
