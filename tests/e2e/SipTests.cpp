@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BaresipPeer.h"
+#include "ClientSettings.h"
 #include "SipPhone.h"
 #include "SkypeFixture.h"
 
@@ -162,6 +163,61 @@ TEST_F(SipAppTest, OfTwoCallsAtOnceTheKeysAnswerTheLastAndTheOtherCallerHearsARe
     EXPECT_TRUE(WaitUntil([&] { return !Ringer(); }, 5000));
     Key(PHONE_KEY_HANG_UP);
     EXPECT_TRUE(otherControl.WaitEvent("CALL_CLOSED", &m));
+}
+
+// The tray menu's choice, stored for the user: the program comes up with it again.
+class ClientMenuTest : public SipAppTest {
+protected:
+    void TearDown() override
+    {
+        SipAppTest::TearDown();
+        RegDeleteKeyA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY);  // the other tests start with Skype
+    }
+    std::string Stored()
+    {
+        char value[32] = {};
+        DWORD size = sizeof value - 1;
+        if (RegGetValueA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY, CLIENT_SETTINGS_CLIENT, RRF_RT_REG_SZ, nullptr, value,
+                         &size) != ERROR_SUCCESS)
+            return "";
+        return value;
+    }
+    // Opens the tray menu and types an item's mnemonic.
+    void Choose(char mnemonic)
+    {
+        auto menuOpen = [&] { return !WindowsOf(m_app.Pid(), "#32768", true).empty(); };
+        PostMessageA(m_dialog, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
+        ASSERT_TRUE(WaitUntil(menuOpen, 3000));
+        PostMessageA(m_dialog, WM_CHAR, mnemonic, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !menuOpen(); }, 3000));
+    }
+    bool TipIs(const std::string& tip)
+    {
+        return WaitUntil([&] {
+            TrayCall now;
+            return m_tray->Current(&now, m_dialog) && now.tip == tip;
+        }, 5000);
+    }
+};
+
+TEST_F(ClientMenuTest, TheTrayMenuChoiceIsStoredForTheUserAndTheTipSaysWhichClient)
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY);
+    StartApp();
+    const std::string hardware = ProgramString(IDS_TIP_NO_HARDWARE);
+    ASSERT_TRUE(TipIs(hardware)) << "Skype by default: the tip as ever";
+    Choose('i');
+    EXPECT_EQ("sip", Stored());
+    char connecting[128];
+    snprintf(connecting, sizeof connecting, ProgramString(IDS_TIP_SIP_TRYING).c_str(), hardware.c_str());
+    EXPECT_TRUE(TipIs(connecting)) << "nothing listens on the default address here";
+
+    ASSERT_TRUE(QuitApp());
+    StartApp();
+    EXPECT_TRUE(TipIs(connecting)) << "the stored choice holds at the next start";
+    Choose('s');
+    EXPECT_EQ("skype", Stored());
+    EXPECT_TRUE(TipIs(hardware));
 }
 
 }  // namespace
