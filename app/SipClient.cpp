@@ -2,14 +2,18 @@
 
 #include "PhoneOutputs.h"
 
+std::atomic<int> CSipClient::s_live{0};
+
 CSipClient::CSipClient(HWND window, UINT socketMessage, const SipAddress& address, std::function<void()> linkChanged)
     : m_window(window), m_message(socketMessage), m_address(address), m_linkChanged(std::move(linkChanged))
 {
+    ++s_live;
     m_socket.Connect(m_window, m_message, m_address);
 }
 
 CSipClient::~CSipClient()
 {
+    --s_live;
     // The phone does not ring on for a client that is no longer chosen.
     m_linkChanged = nullptr;
     m_socket.Close(m_phone.Link());

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -31,6 +32,9 @@ public:
     void OnSocketMessage(WPARAM wParam, LPARAM lParam, uint64_t nowMs);
     void OnKey(BYTE code, uint64_t nowMs) { m_phone.OnKey(code, nowMs); }
     bool Linked() const { return m_socket.Connected(); }
+    // Whether the SIP softphone is the client now (read on the phone event thread too): it has
+    // no window for the handsets to bring forward before a number.
+    static bool Chosen() { return s_live > 0; }
 
 private:
     void Ring(bool on) override;
@@ -44,4 +48,5 @@ private:
     CSipPhone m_phone{*this};
     CSipWinSocket m_socket;
     bool m_ringing = false;
+    static std::atomic<int> s_live;
 };

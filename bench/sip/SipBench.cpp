@@ -1,5 +1,5 @@
 // The program with the SIP softphone as its client, against Debian's baresip: how long from
-// the phone's answer key (posted as the event thread posts it) until the far side's baresip
+// the answer key tapped on the simulated handset until the far side's baresip
 // reports the call established; beside it the yardstick, one baresip command round trip over
 // its control socket. Prints figures, and "figure <name> <value>" lines for bench/run-all.sh;
 // asserts nothing.
@@ -12,7 +12,6 @@
 
 #include "BaresipPeer.h"
 #include "E2e.h"
-#include "KeyCodes.h"
 #include "resource.h"
 #include "vnsim_client.h"
 
@@ -99,7 +98,7 @@ int main(int argc, char** argv)
             !WaitUntil([] { return Ringer(); }, 5000))
             continue;
         const double t0 = Now();
-        PostMessageA(dialog, WM_PHONE_EVENT, PHONE_EVENT_KEY, (LPARAM)(signed char)PHONE_KEY_ANSWER);
+        Sim("key answer");
         if (remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) answerMs.push_back((Now() - t0) * 1000);
         remoteControl.Command("hangup", "", &m);
         remoteControl.WaitEvent("CALL_CLOSED", &m);
