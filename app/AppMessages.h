@@ -11,6 +11,7 @@ enum : unsigned {
     WM_DEVICE_INPUT = VNMSG_DEVICE_INPUT,      // low 16 bits of wParam = raw input code
     WM_SHOW_MAIN = 1427,       // wParam nonzero shows the dialog, 0 hides it
     WM_OPEN_SERIAL_DIALOG = 1428,  // open the serial-number dialog (a start with /serial)
+    WM_SIP_SOCKET = 1429,      // the SIP softphone's control socket (WSAAsyncSelect: wParam socket, lParam event)
 };
 
 enum : unsigned {
@@ -22,7 +23,7 @@ enum : unsigned {
 enum : unsigned {
     TIMER_TEARDOWN = 1,         // 10 ms after the removal of a device that is not polled
     TIMER_DETECT = 2,           // 3000 ms after an arrival
-    TIMER_SKYPE_DISCOVER = 100, // every 2000 ms
+    TIMER_SKYPE_DISCOVER = 100, // every 2000 ms: discovers Skype, or connects to the SIP softphone
 };
 enum : unsigned {
     TEARDOWN_DELAY_MS = 10,

@@ -7,6 +7,7 @@
 #include "ProductTable.h"
 #include "Vn210Phone.h"
 #include "Vn440BPcp.h"
+#include "SipClient.h"
 #include "SkypeBridge.h"
 #include "SkypeLink.h"
 #include "VnIpApi.h"
@@ -162,7 +163,14 @@ void CVnIpDemoDlg::ClearKeyInput()
 
 void CVnIpDemoDlg::OnClear() { ClearKeyInput(); }
 
-void CVnIpDemoDlg::OnPhoneKey(BYTE code) { ::OnPhoneKey(code); }
+void CVnIpDemoDlg::OnPhoneKey(BYTE code)
+{
+    // The hook belongs to the dialog's own fields whichever softphone is chosen.
+    if (m_sip && code != PHONE_KEY_OFF_HOOK && code != PHONE_KEY_ON_HOOK)
+        m_sip->OnKey(code, ::GetTickCount64());
+    else
+        ::OnPhoneKey(code);
+}
 
 // Keypad of the line gateways ----------------------------------------------------------
 

@@ -1,9 +1,11 @@
 #include "VnIpDemo.h"
 
 #include "AppMessages.h"
+#include "ClientSettings.h"
 #include "CommandLine.h"
 #include "CrashReport.h"
 #include "DiagnosticLog.h"
+#include "SipClient.h"
 #include "VersionInfo.h"
 #include "SkypeBridge.h"
 #include "Vn440Handset.h"
@@ -20,6 +22,11 @@ static_assert(sizeof(SharedSection) == 0x104, "shared section size");
 __attribute__((section("SharedHa"), shared)) SharedSection g_shared = {0, {0}};
 
 const LONG kStarting = -1;
+
+// The handsets bring Skype's window forward before the first key of a number, and wait for it
+// to come up; the SIP softphone has no window to bring forward, so with it every key goes on
+// at once.
+bool NumberUnderWay() { return CSipClient::Chosen() || SkypeNumberUnderWay(); }
 }
 
 LONG volatile* SharedInstanceCell() { return &g_shared.cell; }
@@ -69,13 +76,16 @@ BOOL CVnIpDemoApp::RunInstance()
     AfxEnableControlContainer();
     Enable3dControls();
     ParseCommandLine();
-    // The call bridge hears the Skype link, and the handsets bring the softphone forward
-    // before the first key of a number.
+    // The call bridge hears the Skype link, and the handsets bring Skype forward before the
+    // first key of a number.
     SkypeSetEvents(&SkypeBridgeEvents());
-    SetHandsetNumberHook({SkypeNumberUnderWay, SkypeBringForward});
+    SetHandsetNumberHook({NumberUnderWay, SkypeBringForward});
 
     CVnIpDemoDlg* dlg = new CVnIpDemoDlg(nullptr);
     dlg->m_bSerialDialogAtStart = serialDialog;
+    std::string storedClient, storedAddress;
+    LoadClientSettings(&storedClient, &storedAddress);
+    dlg->m_clientChoice = ChooseClient(storedClient, storedAddress, ::GetCommandLineA());
     m_pMainWnd = dlg;
     dlg->DoModal();
 

@@ -5,12 +5,14 @@
 #include <shellapi.h>
 
 #include "AppMessages.h"
+#include "ClientSettings.h"
 #include "CrashReport.h"
 #include "DiagnosticLog.h"
 #include "MessageFilter.h"
 #include "PhoneDevice.h"
 #include "PhoneSwitchDlg.h"
 #include "ProductTable.h"
+#include "SipClient.h"
 #include "SkypeBridge.h"
 #include "SkypeHost.h"
 #include "SkypeLink.h"
@@ -88,7 +90,8 @@ public:
     void ShowDevice(UINT nameId, DWORD pid) override { m_dlg.RefreshDeviceDisplay(nameId, pid); }
     void ShowHardwareTip(bool ready) override
     {
-        m_dlg.UpdateTrayIcon(ready ? IDS_TIP_HARDWARE_READY : IDS_TIP_NO_HARDWARE);
+        m_dlg.m_hardwareTip = ready ? IDS_TIP_HARDWARE_READY : IDS_TIP_NO_HARDWARE;
+        m_dlg.ShowTip();
     }
     void OpenDeviceWindows() override { m_dlg.SetUpDeviceWindows(); }
     void CloseSwitchWindow() override { m_dlg.ClosePhoneSwitch(); }
@@ -237,7 +240,8 @@ BOOL CVnIpDemoDlg::OnInitDialog()
     // A shell that starts again (after a crash, or Explorer restarted) knows no icons: it says
     // so to every top-level window with this message, and the icon is added again.
     m_uTaskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
-    UpdateTrayIcon(IDS_TIP_NO_HARDWARE);
+    m_hardwareTip = IDS_TIP_NO_HARDWARE;
+    ShowTip();
     ClearKeyInput();
 
     RECT none = {0, 0, 0, 0};
@@ -261,8 +265,9 @@ BOOL CVnIpDemoDlg::OnInitDialog()
         // The shell's new-taskbar broadcast comes from the user's Explorer in the same way.
         const UINT fromUser[] = {SkypeLink.attachMsg, WM_COPYDATA, m_uTaskbarCreated};
         AllowMessagesFromUserPrograms(m_hWnd, fromUser, sizeof fromUser / sizeof fromUser[0], SystemMessageFilter());
-        SkypeDiscover();
+        if (m_clientChoice.client == PhoneClient::Skype) SkypeDiscover();
     }
+    if (m_clientChoice.client == PhoneClient::Sip) UseClient(PhoneClient::Sip);
     SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
     if (m_bSerialDialogAtStart) PostMessage(WM_OPEN_SERIAL_DIALOG, 0, 0);
     return FALSE;
@@ -307,14 +312,18 @@ LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TRAY_NOTIFY:
         OnTrayNotify(wParam, lParam);
         return 1;
+    case WM_SIP_SOCKET:
+        if (m_sip) m_sip->OnSocketMessage(wParam, lParam, ::GetTickCount64());
+        return 1;
     default:
         break;
     }
     if (msg == m_uTaskbarCreated && msg != 0) {
-        if (!m_phone.Closed() && m_uTrayTipId) UpdateTrayIcon(m_uTrayTipId);
+        ShowTip();
         return 0;
     }
-    if (SkypeHandleWindowMessage(msg, wParam, lParam, &result)) return result;
+    // Skype is heard only while it is the chosen client.
+    if (!m_sip && SkypeHandleWindowMessage(msg, wParam, lParam, &result)) return result;
     return CDialog::DefWindowProc(msg, wParam, lParam);
 }
 
@@ -332,10 +341,8 @@ void FillTrayData(NOTIFYICONDATAA& nid, HWND dialog)
 }
 }  // namespace
 
-void CVnIpDemoDlg::UpdateTrayIcon(UINT stringId)
+void CVnIpDemoDlg::UpdateTrayIcon(HWND dialog, UINT stringId, UINT clientTipId)
 {
-    m_uTrayTipId = stringId;
-    HWND dialog = m_hWnd;
     NOTIFYICONDATAA nid;
     FillTrayData(nid, dialog);
     ::Shell_NotifyIconA(NIM_ADD, &nid);  // fails harmlessly when the icon is already there
@@ -345,6 +352,12 @@ void CVnIpDemoDlg::UpdateTrayIcon(UINT stringId)
     nid.hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(iconId));
     CString tip;
     tip.LoadString(stringId);
+    if (clientTipId) {
+        CString format;
+        format.LoadString(clientTipId);
+        CString hardware = tip;
+        tip.Format(format, (const char*)hardware);
+    }
     lstrcpynA(nid.szTip, tip, 64);  // at most 63 characters and the terminator
     ::Shell_NotifyIconA(NIM_MODIFY, &nid);
 }
@@ -367,6 +380,8 @@ void CVnIpDemoDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMsg)
     HMENU popup = ::GetSubMenu(menu, 0);
     if (popup) {
         ::EnableMenuItem(popup, ID_TRAY_ABOUT, MF_BYCOMMAND | (g_bAboutAllowed ? MF_ENABLED : MF_GRAYED));
+        ::CheckMenuRadioItem(popup, ID_TRAY_CLIENT_SKYPE, ID_TRAY_CLIENT_SIP,
+                             m_sip ? ID_TRAY_CLIENT_SIP : ID_TRAY_CLIENT_SKYPE, MF_BYCOMMAND);
         UINT cmd = (UINT)::TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, pt.x, pt.y, 0, m_hWnd, nullptr);
         PostMessage(WM_NULL, 0, 0);
         if (cmd == ID_TRAY_EXIT) {
@@ -374,6 +389,10 @@ void CVnIpDemoDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMsg)
         } else if (cmd == ID_TRAY_OPEN_LOG) {
             // The folder of the log and the crash reports, in the user's file browser.
             ::ShellExecuteA(m_hWnd, "open", CrashReportFolder().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        } else if (cmd == ID_TRAY_CLIENT_SKYPE || cmd == ID_TRAY_CLIENT_SIP) {
+            const PhoneClient client = cmd == ID_TRAY_CLIENT_SIP ? PhoneClient::Sip : PhoneClient::Skype;
+            SaveClient(client);
+            UseClient(client);
         } else if (cmd == ID_TRAY_ABOUT) {
             g_bAboutAllowed = FALSE;
             CAboutDlg about(this);
@@ -420,9 +439,38 @@ void CVnIpDemoDlg::OnTimer(UINT_PTR id)
     }
     if (id == TIMER_SKYPE_DISCOVER) {
         SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
-        SkypeDiscoverIfDown();
+        if (m_sip)
+            m_sip->OnTimer(::GetTickCount64());
+        else
+            SkypeDiscoverIfDown();
     }
     if (!m_phone.CheckLost()) CWnd::DefWindowProc(WM_TIMER, 0, 0);
+}
+
+// The client -----------------------------------------------------------------------------
+
+void CVnIpDemoDlg::UseClient(PhoneClient client)
+{
+    m_clientChoice.client = client;
+    if (client == PhoneClient::Sip && !m_sip) {
+        // What Skype told no longer holds, and it is not heard until it is chosen again.
+        SkypeForgetClient();
+        SkypeLink.linkUp = 0;
+        SkypeLink.apiWindow = nullptr;
+        m_sip.reset(new CSipClient(m_hWnd, WM_SIP_SOCKET, m_clientChoice.address, [this] { ShowTip(); }));
+    } else if (client == PhoneClient::Skype && m_sip) {
+        m_sip.reset();
+        SkypeDiscover();
+    }
+    ShowTip();
+}
+
+void CVnIpDemoDlg::ShowTip()
+{
+    if (m_phone.Closed() || !m_hardwareTip) return;
+    UINT clientTip = 0;
+    if (m_sip) clientTip = m_sip->Linked() ? IDS_TIP_SIP_LINKED : IDS_TIP_SIP_TRYING;
+    UpdateTrayIcon(m_hWnd, m_hardwareTip, clientTip);
 }
 
 // Closing --------------------------------------------------------------------------------
@@ -446,6 +494,7 @@ void CVnIpDemoDlg::OnEscape()
 void CVnIpDemoDlg::Shutdown()
 {
     if (m_phone.Closed()) return;  // a second request finds everything released already
+    m_sip.reset();  // silences a ringing phone while the driver is still there
     m_phone.Close();
     RemoveTrayIcon(m_hWnd);
     KillTimer(TIMER_TEARDOWN);

@@ -1,6 +1,7 @@
 // The main dialog: owner of the windows (the device panel, the tray icon, the hidden
 // quit-request window, the Phone Switch and serial-number dialogs) and of the Skype discovery
-// timer; the attached phone (driver binding, device object, event thread) is its m_phone.
+// timer (which connects to the SIP softphone instead while that is the chosen client, m_sip);
+// the attached phone (driver binding, device object, event thread) is its m_phone.
 // Normally hidden.
 #pragma once
 
@@ -8,10 +9,12 @@
 
 #include "AfxWnd.h"
 #include "AttachedPhone.h"
+#include "ClientChoice.h"
 #include "ProductIds.h"
 
 class CPhoneDevice;
 class CPhoneLine;
+class CSipClient;
 class CVn440BPcpSlic;
 class CVnIpDemoDlg;
 
@@ -38,9 +41,9 @@ public:
     explicit CVnIpDemoDlg(CWnd* parent);
     ~CVnIpDemoDlg() override;
 
-    // Tray icon: add if missing, then set icon 131 for string 16 and 132 otherwise, tip = string.
-    // The tip is remembered: a new notification area (the shell started again) gets it back.
-    void UpdateTrayIcon(UINT stringId);
+    // Tray icon: add if missing, then set icon 131 for string 16 and 132 otherwise, tip = string,
+    // or with clientTipId the client's text around it.
+    static void UpdateTrayIcon(HWND dialog, UINT stringId, UINT clientTipId = 0);
     static void RemoveTrayIcon(HWND dialog);
     void Shutdown();
 
@@ -116,6 +119,12 @@ private:
     class PhoneHost;  // the windows, as the attached phone sees them
     std::unique_ptr<PhoneHost> m_phoneHost;
 
+    // The softphone: Skype (the bridge of skype/, process-wide) or the SIP softphone (m_sip).
+    void UseClient(PhoneClient client);
+    void ShowTip();
+    std::unique_ptr<CSipClient> m_sip;
+    UINT m_hardwareTip = 0;  // the hardware half of the tray tip
+
 public:
     CAttachedPhone m_phone;
 
@@ -158,7 +167,6 @@ public:
     HINSTANCE m_hInstance = nullptr;
     CInitAppWnd m_wndInit;
     HICON m_hIcon = nullptr;
-    UINT m_uTrayTipId = 0;          // the tray icon's tip (and so its icon); 0 before the first
     UINT m_uTaskbarCreated = 0;     // the shell's "TaskbarCreated" broadcast
     WORD m_wVendorId = VENDOR_ID_VARNIC;
     CDialog* m_pSwitchDlg = nullptr;
@@ -166,4 +174,5 @@ public:
     BOOL m_bGc = FALSE;
     CDialog* m_pSnDlg = nullptr;  // the serial-number dialog, when the program holds one
     BOOL m_bSerialDialogAtStart = FALSE;  // started with the serial-number switch
+    ClientChoice m_clientChoice;  // the softphone to start with (stored, or the command line's)
 };

@@ -9,9 +9,9 @@ source "$(dirname "$0")/../scripts/env.sh"
 cd "$VN_ROOT"
 
 if [ -n "${VN_BENCH_QUICK:-}" ]; then
-  presses=20 idle=5 rounds=5 starts=2 trips=200 searches=3
+  presses=20 idle=5 rounds=5 starts=2 trips=200 searches=3 answers=5
 else
-  presses=200 idle=20 rounds=20 starts=5 trips=1000 searches=10
+  presses=200 idle=20 rounds=20 starts=5 trips=1000 searches=10 answers=30
 fi
 logs=build/bench
 mkdir -p "$logs"
@@ -19,7 +19,7 @@ say() { echo "[bench] $*" >&2; }
 
 bash scripts/wine-session.sh start
 say "building"
-vn_build_quietly win64 app_bench handset_bench skype_bench bare_program
+vn_build_quietly win64 app_bench handset_bench skype_bench bare_program sip_bench
 
 say "driver calls per idle poll, per product family (native)"
 bash bench/run-device-bench.sh >"$logs/device.log" 2>&1 || { tail -n 30 "$logs/device.log" >&2; exit 1; }
@@ -31,11 +31,15 @@ say "command round trip ($trips), friend search in the bridge"
 /usr/lib/wine/wine64 build/win64/bin/skype_bench.exe "$trips" "$searches" >"$logs/skype.log" 2>&1 ||
   { tail -n 30 "$logs/skype.log" >&2; exit 1; }
 
+say "answer key to CALL_ESTABLISHED on baresip ($answers calls), baresip command round trip ($trips)"
+/usr/lib/wine/wine64 build/win64/bin/sip_bench.exe "$answers" "$trips" >"$logs/sip.log" 2>&1 ||
+  { tail -n 30 "$logs/sip.log" >&2; exit 1; }
+
 # "figure <name> <value> ..." lines of every log.
 declare -A fig
 while read -r _ name value _; do
   fig[$name]=$value
-done < <(cat "$logs"/device.log "$logs"/handset.log "$logs"/app.log "$logs"/skype.log | tr -d '\r' | grep '^figure ')
+done < <(cat "$logs"/device.log "$logs"/handset.log "$logs"/app.log "$logs"/skype.log "$logs"/sip.log | tr -d '\r' | grep '^figure ')
 f() { echo "${fig[$1]:-n/a}"; }
 times() { awk -v a="$1" -v b="$2" 'BEGIN { if (b != "n/a") printf "%.2f", a * b; else print "n/a" }'; }
 
@@ -60,3 +64,4 @@ echo "| unplug to teardown complete, p50 / p90 | $(f teardown_p50_ms) / $(f tear
 echo "| friend search over 200 friends, Skype key to first name on the phone (program) | $(f friend_search_app_ms) ms | 200 command round trips: $(times 200 "$(f round_trip_p50_ms)") ms |"
 echo "| friend search over 200 friends (bridge alone), p50 | $(f friend_search_p50_ms) ms | 200 command round trips: $(times 200 "$(f round_trip_p50_ms)") ms |"
 echo "| command round trip PING -> PONG, p50 / p99 | $(f round_trip_p50_ms) / $(f round_trip_p99_ms) ms | two WM_COPYDATA sends to a bare program: $(times 2 "$(f bare_send_p50_ms)") ms (one: $(f bare_send_p50_ms) ms) |"
+echo "| answer key to CALL_ESTABLISHED at the far side's baresip (SIP softphone), p50 / p99 | $(f sip_answer_p50_ms) / $(f sip_answer_p99_ms) ms | one baresip command round trip, p50 / p99: $(f sip_round_trip_p50_ms) / $(f sip_round_trip_p99_ms) ms |"

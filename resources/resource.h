@@ -129,6 +129,12 @@
 
 #define IDC_STATIC (-1)
 
+// The softphone the phone works with (Skype or the SIP softphone): tray-menu commands and texts
+#define ID_TRAY_CLIENT_SKYPE 32800
+#define ID_TRAY_CLIENT_SIP 32801
+#define IDS_TIP_SIP_LINKED 200
+#define IDS_TIP_SIP_TRYING 201
+
 // The setup and the tray's manners: the About box's version, the log folder
 // (strings 250-299, menu commands 32820-32839, controls 1250-1259)
 #define IDS_ABOUT_VERSION 250

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Prepares the machine if needed, builds the program and the stand-ins, and runs the live demo:
 # VnDevDemo on a simulated keypad handset, with the Skype stand-in placing a call.
+#   VN_DEMO_CLIENT=sip bash scripts/demo.sh   the same scene on the SIP softphone (two baresip
+#                                             instances on the loopback address)
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$VN_ROOT"
@@ -12,8 +14,14 @@ vn_build_quietly "$preset" vndemo phonelink
 export VNSIM_PIPE="vnsim-demo-$$" SKYPESIM_PIPE="skypesim-demo-$$"
 emulator=/usr/lib/wine/wine64
 [ "$preset" = win32 ] && emulator=wine
+scene=()
+case "${VN_DEMO_CLIENT:-skype}" in
+  skype) ;;
+  sip) scene=(--sip) ;;
+  *) echo "VN_DEMO_CLIENT is skype or sip, not '${VN_DEMO_CLIENT}'" >&2; exit 2 ;;
+esac
 status=0
-"$emulator" "build/$preset/bin/vndemo.exe" || status=$?
+"$emulator" "build/$preset/bin/vndemo.exe" "${scene[@]}" || status=$?
 cat <<TEXT
 
 Try it by hand: the phone and Skype in one terminal window (keys press the phone's keys;

@@ -1,9 +1,12 @@
 // The live demo: runs VnDevDemo.exe on a simulated keypad handset and the Skype stand-in and
 // tells, step by step, what a user would see and what Skype receives. Keys are pressed on the
-// simulated keypad, as a finger does.
+// simulated keypad, as a finger does. With --sip the same scene runs on the SIP softphone:
+// Debian's baresip as the desk's softphone and a second one as the far side.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "BaresipPeer.h"
 #include "E2e.h"
 #include "SkypeSimPipe.h"
 #include "vnsim_client.h"
@@ -58,14 +61,70 @@ void PhoneKey(const char* name)
 
 std::string Ringer() { return JsonField(Sim("state"), "ringer") == "true" ? "ringing" : "silent"; }
 
+std::string Shown() { return JsonField(Sim("state"), "text"); }
+
+// The scene on baresip: a call from the far side rung, answered, tones sent, ended; the far
+// side comes online, the Skype key shows it and Enter calls it.
+void SipScene(CBaresipPeer& desk, CBaresipPeer& remote, CBaresipClient& remoteControl)
+{
+    BaresipMessage m;
+    Say("the far side (%s) calls the desk's softphone", remote.Uri());
+    remoteControl.Command("dial", desk.Uri(), &m);
+    WaitUntil([] { return JsonField(Sim("state"), "ringer") == "true"; }, 5000);
+    Say("handset ringer: %s", Ringer());
+    PhoneKey("answer");
+    if (remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) Say("far side: call established (Call-ID %s)", m.id);
+    WaitUntil([] { return JsonField(Sim("state"), "ringer") == "false"; }, 5000);
+    Say("handset ringer: %s", Ringer());
+    PhoneKey("5");
+    PhoneKey("hash");
+    std::string digits;
+    for (int i = 0; i < 2 && remoteControl.WaitEvent("CALL_DTMF_START", &m); ++i) digits += m.param;
+    Say("far side heard the tones \"%s\"", digits);
+    PhoneKey("hangup");
+    if (remoteControl.WaitEvent("CALL_CLOSED", &m)) Say("far side: call closed (%s)", m.param);
+
+    Say("the far side comes online; the Skype key lists the contacts online");
+    remoteControl.Command("presence_online", "", &m);
+    WaitUntil([] {
+        PhoneKey("skype");
+        return Shown() == "\"Far Side\"";
+    }, 15000);
+    Say("handset display: %s", Shown());
+    PhoneKey("enter");
+    if (remoteControl.WaitEvent("CALL_INCOMING", &m)) Say("far side: incoming call from %s", m.peerUri);
+    remoteControl.Command("hangup", "", &m);
+    remoteControl.WaitEvent("CALL_CLOSED", &m);
+
+    Say("with no call up, digits make a number on the display");
+    PhoneKey("4");
+    PhoneKey("2");
+    WaitUntil([] { return Shown() == "\"42\""; }, 3000);
+    Say("handset display: %s", Shown());
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool sip = argc > 1 && strcmp(argv[1], "--sip") == 0;
+    CBaresipPeer desk, remote;
+    CBaresipClient remoteControl;
+    std::string args;
+    if (sip) {
+        Say("starting two baresip instances on the loopback address: the desk's softphone and the far side");
+        if (!remote.Start("far", BaresipPortsFor(1)) ||
+            !desk.Start("desk", BaresipPortsFor(0), {"\"Far Side\" <" + remote.Uri() + ">;presence=p2p"}) ||
+            !remoteControl.Connect(remote.Ports().ctrl)) {
+            Say("baresip could not be started:\n%s", desk.Log());
+            return 1;
+        }
+        args = "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl);
+    }
     TrayStandIn tray;
     Process app;
-    Say("starting VnDevDemo.exe with the simulator library beside it");
-    if (!app.Start("VnDevDemo.exe")) {
+    Say("starting VnDevDemo.exe %s with the simulator library beside it", args);
+    if (!app.Start("VnDevDemo.exe", args)) {
         Say("could not start VnDevDemo.exe");
         return 1;
     }
@@ -85,48 +144,58 @@ int main()
     ShowTray(tray);
     ShowPanel(dlg);
 
-    Say("starting the Skype stand-in; it announces itself and the program attaches");
-    Process skypectl;
-    if (skypectl.Start("skypectl.exe", "start --late") && skypectl.WaitExit(20000)) {
-        WaitUntil([] { return JsonField(Skype("state"), "attached") == "true"; }, 10000);
-        Say("Skype: attached = %s", JsonField(Skype("state"), "attached"));
-        Skype("transcript --clear");
-        std::string id = Skype("ring alice");
-        while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-        Say("alice calls (call %s)", id);
-        WaitUntil([] { return JsonField(Sim("state"), "ringer") == "true"; }, 5000);
-        Say("handset ringer: %s", Ringer());
-        PhoneKey("answer");
-        WaitUntil([] { return JsonField(Sim("state"), "ringer") == "false"; }, 5000);
-        Say("handset ringer: %s", Ringer());
-        Sleep(500);
-        PhoneKey("hangup");
-        Sleep(500);
-
-        Say("bob and carol are online; the Skype key searches the friends");
-        Skype("friends alice=OFFLINE bob=ONLINE carol=ONLINE");
-        PhoneKey("skype");
-        WaitUntil([] { return JsonField(Sim("state"), "text") == "\"bob\""; }, 5000);
-        Say("handset display: %s", JsonField(Sim("state"), "text"));
-        PhoneKey("down");
-        WaitUntil([] { return JsonField(Sim("state"), "text") == "\"carol\""; }, 5000);
-        Say("handset display: %s", JsonField(Sim("state"), "text"));
-        PhoneKey("enter");
-        Sleep(500);
-        PhoneKey("hangup");
-        Sleep(500);
-
-        Say("dialling 5 and # on the keypad: the digits go to the focused window");
-        PhoneKey("5");
-        PhoneKey("hash");
-        WaitUntil([&] { return ItemText(dlg, IDC_KEY_INPUT).size() >= 2; }, 3000);
-        Say("panel: key input \"%s\"", ItemText(dlg, IDC_KEY_INPUT));
-        Say("Skype received:\n%s", Skype("transcript"));
-        Say("calls: %s", JsonField(Skype("state"), "calls"));
-        Process stop;
-        if (stop.Start("skypectl.exe", "stop")) stop.WaitExit(10000);
+    if (sip) {
+        const std::string linked = StringResource("VnDevDemo.exe", IDS_TIP_SIP_LINKED).substr(2);
+        WaitUntil([&] {
+            TrayCall now;
+            return tray.Current(&now) && now.tip.find(linked) != std::string::npos;
+        }, 10000);
+        ShowTray(tray);
+        SipScene(desk, remote, remoteControl);
     } else {
-        Say("the Skype stand-in could not be started");
+        Say("starting the Skype stand-in; it announces itself and the program attaches");
+        Process skypectl;
+        if (skypectl.Start("skypectl.exe", "start --late") && skypectl.WaitExit(20000)) {
+            WaitUntil([] { return JsonField(Skype("state"), "attached") == "true"; }, 10000);
+            Say("Skype: attached = %s", JsonField(Skype("state"), "attached"));
+            Skype("transcript --clear");
+            std::string id = Skype("ring alice");
+            while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+            Say("alice calls (call %s)", id);
+            WaitUntil([] { return JsonField(Sim("state"), "ringer") == "true"; }, 5000);
+            Say("handset ringer: %s", Ringer());
+            PhoneKey("answer");
+            WaitUntil([] { return JsonField(Sim("state"), "ringer") == "false"; }, 5000);
+            Say("handset ringer: %s", Ringer());
+            Sleep(500);
+            PhoneKey("hangup");
+            Sleep(500);
+
+            Say("bob and carol are online; the Skype key searches the friends");
+            Skype("friends alice=OFFLINE bob=ONLINE carol=ONLINE");
+            PhoneKey("skype");
+            WaitUntil([] { return JsonField(Sim("state"), "text") == "\"bob\""; }, 5000);
+            Say("handset display: %s", JsonField(Sim("state"), "text"));
+            PhoneKey("down");
+            WaitUntil([] { return JsonField(Sim("state"), "text") == "\"carol\""; }, 5000);
+            Say("handset display: %s", JsonField(Sim("state"), "text"));
+            PhoneKey("enter");
+            Sleep(500);
+            PhoneKey("hangup");
+            Sleep(500);
+
+            Say("dialling 5 and # on the keypad: the digits go to the focused window");
+            PhoneKey("5");
+            PhoneKey("hash");
+            WaitUntil([&] { return ItemText(dlg, IDC_KEY_INPUT).size() >= 2; }, 3000);
+            Say("panel: key input \"%s\"", ItemText(dlg, IDC_KEY_INPUT));
+            Say("Skype received:\n%s", Skype("transcript"));
+            Say("calls: %s", JsonField(Skype("state"), "calls"));
+            Process stop;
+            if (stop.Start("skypectl.exe", "stop")) stop.WaitExit(10000);
+        } else {
+            Say("the Skype stand-in could not be started");
+        }
     }
 
     Say("asking the program to quit (WM_COPYDATA to \"VarnicVnInitApp\")");

@@ -1,6 +1,7 @@
-// The command line: only the serial-number switch, as an argument of its own, has an effect.
+// The command line: the serial-number switch, as an argument of its own, and the client for one run.
 #include <gtest/gtest.h>
 
+#include "ClientChoice.h"
 #include "CommandLine.h"
 
 TEST(CommandLine, SerialSwitch)
@@ -25,4 +26,46 @@ TEST(CommandLine, SerialSwitch)
     };
     for (const auto& c : cases) EXPECT_EQ(c.wanted, WantsSerialDialog(c.line)) << c.line;
     EXPECT_FALSE(WantsSerialDialog(nullptr));
+}
+
+// The client for one run from the command line over the stored choice; what does not read as
+// a client leaves the stored choice.
+TEST(CommandLine, ClientChoice)
+{
+    const struct {
+        const char* storedClient;
+        const char* storedAddress;
+        const char* line;
+        PhoneClient client;
+        const char* address;
+    } cases[] = {
+        {"", "", "VnDevDemo.exe", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"sip", "", "VnDevDemo.exe", PhoneClient::Sip, "127.0.0.1:4444"},
+        {"SIP", "10.0.0.5:5555", "VnDevDemo.exe", PhoneClient::Sip, "10.0.0.5:5555"},
+        {"sip", "not an address:", "VnDevDemo.exe", PhoneClient::Sip, "127.0.0.1:4444"},
+        {"other", "", "VnDevDemo.exe", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"", "", "VnDevDemo.exe /client:sip", PhoneClient::Sip, "127.0.0.1:4444"},
+        {"", "127.0.0.1:5000", "VnDevDemo.exe -CLIENT:Sip", PhoneClient::Sip, "127.0.0.1:5000"},
+        {"", "", "VnDevDemo.exe /client:sip=127.0.0.1:20002", PhoneClient::Sip, "127.0.0.1:20002"},
+        {"", "", "VnDevDemo.exe /client:sip=6000", PhoneClient::Sip, "127.0.0.1:6000"},
+        {"", "", "VnDevDemo.exe /client:sip=[::1]:4444", PhoneClient::Sip, "[::1]:4444"},
+        {"sip", "", "VnDevDemo.exe /client:skype", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"", "", "VnDevDemo.exe /client:sip=host:0", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"", "", "VnDevDemo.exe /client:sip=", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"", "", "VnDevDemo.exe /client:skype=x", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"sip", "", "VnDevDemo.exe /client:", PhoneClient::Sip, "127.0.0.1:4444"},
+        {"sip", "", "VnDevDemo.exe /client:nonsense", PhoneClient::Sip, "127.0.0.1:4444"},
+        {"", "", "VnDevDemo.exe /clients:sip", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"", "", "VnDevDemo.exe client:sip", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"", "", "\"C:\\a /client:sip\\VnDevDemo.exe\"", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"", "", "VnDevDemo.exe /client:sip /client:skype", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"", "", "VnDevDemo.exe /serial /client:sip", PhoneClient::Sip, "127.0.0.1:4444"},
+    };
+    for (const auto& c : cases) {
+        const ClientChoice choice = ChooseClient(c.storedClient, c.storedAddress, c.line);
+        EXPECT_EQ(c.client, choice.client) << c.line << " over " << c.storedClient;
+        EXPECT_EQ(c.address, choice.address.Text()) << c.line << " over " << c.storedAddress;
+    }
+    EXPECT_EQ(PhoneClient::Skype, ChooseClient("", "", nullptr).client);
+    EXPECT_TRUE(WantsSerialDialog("VnDevDemo.exe /serial /client:sip")) << "beside the serial switch";
 }

@@ -1,7 +1,8 @@
-// Real baresip instances for tests (Linux): each with its own temporary configuration, SIP,
-// RTP and control ports on the loopback address, so that tests may run side by side; ended by
-// process ID. And a plain control-socket client that speaks to one over TCP with the
-// program's own framing.
+// Real baresip instances for the tests, the demo and the benchmark: each with its own
+// temporary configuration, SIP, RTP and control ports on the loopback address, so that tests
+// may run side by side; ended by process ID (on Linux directly; under Wine, which gives a
+// Windows program no handle of a Unix one, through /bin/sh with the ID kept in a file). And a
+// plain control-socket client that speaks to one over TCP with the program's own framing.
 #pragma once
 
 #include <sys/types.h>

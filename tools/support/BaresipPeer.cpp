@@ -1,5 +1,12 @@
 #include "BaresipPeer.h"
 
+#ifdef _WIN32
+// Under Wine: the sockets are Winsock's, and baresip (a Linux program) is started through
+// /bin/sh, since Wine gives a Windows program no usable handle or process ID of a Unix one.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -7,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +26,50 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifdef _WIN32
+const int kNoSignal = 0;
+void CloseSocket(int s) { closesocket(static_cast<SOCKET>(s)); }
+int PollIn(int s, int timeoutMs)
+{
+    WSAPOLLFD p{static_cast<SOCKET>(s), POLLRDNORM, 0};
+    return WSAPoll(&p, 1, timeoutMs);
+}
+// Wine shows the Unix root as drive Z:.
+std::string HostPath(const std::string& unixPath) { return "Z:" + unixPath; }
+bool HostFileExists(const std::string& unixPath)
+{
+    return GetFileAttributesA(HostPath(unixPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+// Starts `script` with /bin/sh, not waiting for it.
+bool RunShell(const std::string& script)
+{
+    std::string command = "/bin/sh -c \"" + script + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    return true;
+}
+struct WinsockUser {
+    WinsockUser()
+    {
+        WSADATA d;
+        WSAStartup(MAKEWORD(2, 2), &d);
+    }
+} g_winsock;
+#else
+const int kNoSignal = MSG_NOSIGNAL;
+void CloseSocket(int s) { close(s); }
+int PollIn(int s, int timeoutMs)
+{
+    pollfd p{s, POLLIN, 0};
+    return poll(&p, 1, timeoutMs);
+}
+std::string HostPath(const std::string& unixPath) { return unixPath; }
+#endif
+
 int Remaining(Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -26,22 +78,28 @@ int Remaining(Clock::time_point deadline)
 
 int ConnectTo(int port)
 {
+#ifdef _WIN32
+    SOCKET w = socket(AF_INET, SOCK_STREAM, 0);
+    if (w == INVALID_SOCKET) return -1;
+    int s = static_cast<int>(w);
+#else
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return -1;
+#endif
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(s);
+        CloseSocket(s);
         return -1;
     }
     return s;
 }
 
-void WriteFile(const std::string& path, const std::string& text)
+void WriteText(const std::string& path, const std::string& text)
 {
-    std::ofstream out(path);
+    std::ofstream out(HostPath(path));
     out << text;
 }
 
@@ -49,7 +107,12 @@ void WriteFile(const std::string& path, const std::string& text)
 
 BaresipPorts BaresipPortsFor(int instance)
 {
-    const int base = 20000 + (getpid() % 1000) * 40 + instance * 20;
+    #ifdef _WIN32
+    const int self = static_cast<int>(GetCurrentProcessId());
+#else
+    const int self = static_cast<int>(getpid());
+#endif
+    const int base = 20000 + (self % 1000) * 40 + instance * 20;
     return BaresipPorts{base, base + 2, base + 10};
 }
 
@@ -58,9 +121,16 @@ bool CBaresipPeer::Start(const std::string& user, const BaresipPorts& ports, con
     Stop();
     m_user = user;
     m_ports = ports;
+#ifdef _WIN32
+    static int started = 0;
+    m_dir = "/tmp/vn-baresip-w" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) + "-" +
+            std::to_string(++started);
+    if (!CreateDirectoryA(HostPath(m_dir).c_str(), nullptr)) return false;
+#else
     char dir[] = "/tmp/vn-baresip-XXXXXX";
     if (!mkdtemp(dir)) return false;
     m_dir = dir;
+#endif
     std::ostringstream config;
     config << "poll_method epoll\n"
            << "sip_listen 127.0.0.1:" << ports.sip << "\n"
@@ -74,13 +144,29 @@ bool CBaresipPeer::Start(const std::string& user, const BaresipPorts& ports, con
            << "module_tmp account.so\n"
            << "module_app contact.so\nmodule_app menu.so\nmodule_app presence.so\nmodule_app ctrl_tcp.so\n"
            << "ctrl_tcp_listen 127.0.0.1:" << ports.ctrl << "\n";
-    WriteFile(m_dir + "/config", config.str());
-    WriteFile(m_dir + "/accounts", "<" + Uri() + ">;regint=0;answermode=manual\n");
+    WriteText(m_dir + "/config", config.str());
+    WriteText(m_dir + "/accounts", "<" + Uri() + ">;regint=0;answermode=manual\n");
     std::string contactText;
     for (const std::string& c : contacts) contactText += c + "\n";
-    WriteFile(m_dir + "/contacts", contactText);
+    WriteText(m_dir + "/contacts", contactText);
 
     const std::string log = m_dir + "/baresip.log";
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+#ifdef _WIN32
+    // Its process ID lands in a file; -t ends it by itself should the test never get to.
+    if (!RunShell("echo $$ >" + m_dir + "/pid; exec baresip -f " + m_dir + " -t 900 </dev/null >" + log + " 2>&1"))
+        return false;
+    m_pid = 1;  // known by the file
+    while (Remaining(deadline) > 0) {
+        int s = ConnectTo(ports.ctrl);
+        if (s >= 0) {
+            CloseSocket(s);
+            return true;
+        }
+        Sleep(20);  // a child process's start: nothing to wait on
+    }
+    return false;
+#else
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
@@ -94,7 +180,6 @@ bool CBaresipPeer::Start(const std::string& user, const BaresipPorts& ports, con
     }
     m_pid = pid;
     // Ready when its control socket takes a connection (about a second after the start).
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     while (Remaining(deadline) > 0) {
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -109,10 +194,25 @@ bool CBaresipPeer::Start(const std::string& user, const BaresipPorts& ports, con
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a child process's start: nothing to wait on
     }
     return false;
+#endif
 }
 
 void CBaresipPeer::Stop()
 {
+#ifdef _WIN32
+    // The shell ends it (SIGTERM, then SIGKILL after two seconds) and removes its folder once
+    // it is gone: the folder's going is what is waited on.
+    if (!m_dir.empty()) {
+        const std::string& d = m_dir;
+        RunShell("if [ -s " + d + "/pid ]; then p=$(cat " + d + "/pid); kill $p; i=0; "
+                 "while kill -0 $p 2>/dev/null && [ $i -lt 40 ]; do sleep 0.05; i=$((i+1)); done; kill -9 $p 2>/dev/null; "
+                 "while kill -0 $p 2>/dev/null; do sleep 0.05; done; fi; rm -rf " + d);
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+        while (HostFileExists(d) && Remaining(deadline) > 0) Sleep(20);
+        m_dir.clear();
+    }
+    m_pid = -1;
+#else
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
@@ -133,11 +233,12 @@ void CBaresipPeer::Stop()
         rmdir(m_dir.c_str());
         m_dir.clear();
     }
+#endif
 }
 
 std::string CBaresipPeer::Log() const
 {
-    std::ifstream in(m_dir + "/baresip.log");
+    std::ifstream in(HostPath(m_dir + "/baresip.log"));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -145,7 +246,7 @@ std::string CBaresipPeer::Log() const
 
 CBaresipClient::~CBaresipClient()
 {
-    if (m_socket >= 0) close(m_socket);
+    if (m_socket >= 0) CloseSocket(m_socket);
 }
 
 bool CBaresipClient::Connect(int port)
@@ -156,10 +257,9 @@ bool CBaresipClient::Connect(int port)
 
 bool CBaresipClient::ReadSome(int timeoutMs)
 {
-    pollfd p{m_socket, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    if (PollIn(m_socket, timeoutMs) <= 0) return false;
     char buffer[4096];
-    ssize_t n = recv(m_socket, buffer, sizeof buffer, 0);
+    const int n = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
     if (n <= 0) return false;
     std::vector<std::string> frames;
     if (!m_reader.Feed(buffer, static_cast<size_t>(n), &frames)) return false;
@@ -193,7 +293,7 @@ bool CBaresipClient::Command(const std::string& command, const std::string& para
 {
     const std::string token = "t" + std::to_string(++m_token);
     const std::string frame = BaresipCommandFrame(command, params, token);
-    if (frame.empty() || send(m_socket, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+    if (frame.empty() || static_cast<size_t>(send(m_socket, frame.data(), static_cast<int>(frame.size()), kNoSignal)) != frame.size())
         return false;
     return TakeWhenCome(m_responses, [&](const BaresipMessage& m) { return m.token == token; }, response, timeoutMs);
 }
@@ -205,7 +305,7 @@ bool CBaresipClient::WaitEvent(const std::string& type, BaresipMessage* event, i
 
 CSipTestConnection::~CSipTestConnection()
 {
-    if (m_socket >= 0) close(m_socket);
+    if (m_socket >= 0) CloseSocket(m_socket);
 }
 
 bool CSipTestConnection::Connect(CSipLink& link, int port)
@@ -218,19 +318,19 @@ bool CSipTestConnection::Connect(CSipLink& link, int port)
 
 bool CSipTestConnection::Send(const std::string& bytes)
 {
-    return m_socket >= 0 && send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return m_socket >= 0 &&
+           static_cast<size_t>(send(m_socket, bytes.data(), static_cast<int>(bytes.size()), kNoSignal)) == bytes.size();
 }
 
 bool CSipTestConnection::PumpOnce(CSipLink& link, int timeoutMs)
 {
-    pollfd p{m_socket, POLLIN, 0};
-    if (m_socket < 0 || poll(&p, 1, timeoutMs) <= 0) return false;
+    if (m_socket < 0 || PollIn(m_socket, timeoutMs) <= 0) return false;
     char buffer[4096];
-    ssize_t n = recv(m_socket, buffer, sizeof buffer, 0);
+    const int n = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
     const uint64_t now = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
     if (n <= 0 || !link.Received(buffer, static_cast<size_t>(n), now)) {
-        close(m_socket);
+        CloseSocket(m_socket);
         m_socket = -1;
         link.Disconnected();
         return false;

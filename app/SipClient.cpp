@@ -1,0 +1,49 @@
+#include "SipClient.h"
+
+#include "PhoneOutputs.h"
+
+std::atomic<int> CSipClient::s_live{0};
+
+CSipClient::CSipClient(HWND window, UINT socketMessage, const SipAddress& address, std::function<void()> linkChanged)
+    : m_window(window), m_message(socketMessage), m_address(address), m_linkChanged(std::move(linkChanged))
+{
+    ++s_live;
+    m_socket.Connect(m_window, m_message, m_address);
+}
+
+CSipClient::~CSipClient()
+{
+    --s_live;
+    // The phone does not ring on for a client that is no longer chosen.
+    m_linkChanged = nullptr;
+    m_socket.Close(m_phone.Link());
+    if (m_ringing) SetBuzzer(BuzzerMode::Silent);
+}
+
+void CSipClient::OnTimer(uint64_t nowMs)
+{
+    m_phone.Link().Tick(nowMs);
+    // An attempt still under way after a whole period will not succeed: it starts again.
+    if (!m_socket.Connected()) m_socket.Connect(m_window, m_message, m_address);
+}
+
+void CSipClient::OnSocketMessage(WPARAM wParam, LPARAM lParam, uint64_t nowMs)
+{
+    m_socket.OnSocketMessage(wParam, lParam, m_phone.Link(), nowMs);
+}
+
+void CSipClient::Ring(bool on)
+{
+    m_ringing = on;
+    if (on)
+        RingBuzzerForCall();
+    else
+        SetBuzzer(BuzzerMode::Silent);
+}
+
+void CSipClient::ShowText(const std::string& text) { PhoneShowText(text.c_str()); }
+
+void CSipClient::LinkChanged(bool)
+{
+    if (m_linkChanged) m_linkChanged();
+}

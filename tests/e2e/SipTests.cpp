@@ -1,0 +1,223 @@
+// The program with the SIP softphone as its client, against Debian's baresip itself: one
+// instance as the desk phone's softphone (the program connects to its control socket, given on
+// the command line), one or two as the far side (driven by the test over their own control
+// sockets), a simulated keypad handset as the phone. Each test has its own ports.
+#include <string>
+
+#include "BaresipPeer.h"
+#include "ClientSettings.h"
+#include "SipPhone.h"
+#include "SkypeFixture.h"
+
+using namespace e2e;
+
+namespace {
+
+class SipAppTest : public SkypeAppTest {
+protected:
+    void TearDown() override
+    {
+        // The program first: its link must not see the softphones go as part of the test.
+        SkypeAppTest::TearDown();
+        other.Stop();
+        remote.Stop();
+        desk.Stop();
+    }
+    // The far side, the desk's softphone (with the far side as a contact), the program linked
+    // to it with a handset plugged.
+    void StartLinked(const char* pid = "0x9310")
+    {
+        ASSERT_TRUE(remote.Start("far", BaresipPortsFor(1))) << remote.Log();
+        ASSERT_TRUE(remoteControl.Connect(remote.Ports().ctrl));
+        const std::vector<std::string> contacts = {"\"Far Side\" <" + remote.Uri() + ">;presence=p2p"};
+        ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0), contacts)) << desk.Log();
+        StartApp("VnDevDemo.exe", "", "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl));
+        PlugNow(pid);
+        ASSERT_TRUE(WaitUntil([&] { return JsonField(Sim("state"), "opened") == "true"; }, 8000));
+        ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED));
+    }
+    // The tray tip is the client's text around the hardware's.
+    bool TipSays(UINT clientTip, DWORD ms = 8000)
+    {
+        std::string format = ProgramString(clientTip);
+        const std::string tail = format.substr(format.find("%s") + 2);
+        return WaitUntil([&] {
+            TrayCall now;
+            return m_tray->Current(&now, m_dialog) && now.tip.size() >= tail.size() &&
+                   now.tip.compare(now.tip.size() - tail.size(), tail.size(), tail) == 0;
+        }, ms);
+    }
+    bool Ringer() { return JsonField(Sim("state"), "ringer") == "true"; }
+    void Press(const std::string& key) { ASSERT_EQ(Sim("key " + key + " 250"), "ok"); }
+    // The far side calls the desk; returns once the phone rings. The call's Call-ID.
+    std::string FarCalls(CBaresipClient& control)
+    {
+        BaresipMessage m;
+        EXPECT_TRUE(control.Command("dial", desk.Uri(), &m));
+        EXPECT_TRUE(control.WaitEvent("CALL_RINGING", &m)) << desk.Log();
+        EXPECT_TRUE(WaitUntil([&] { return Ringer(); }, 5000)) << "the phone rings";
+        return m.id;
+    }
+    bool DeskLogHas(const std::string& text)
+    {
+        return WaitUntil([&] { return desk.Log().find(text) != std::string::npos; }, 5000);
+    }
+
+    CBaresipPeer desk, remote, other;
+    CBaresipClient remoteControl, otherControl;
+};
+
+TEST_F(SipAppTest, AFarCallRingsTheHandsetItsAnswerKeyAnswersAndItsHangUpKeyEndsIt)
+{
+    StartLinked();
+    const std::string id = FarCalls(remoteControl);
+    Press("answer");
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+    EXPECT_EQ(id, m.id);
+    EXPECT_TRUE(DeskLogHas("Call established")) << desk.Log();
+    EXPECT_TRUE(WaitUntil([&] { return !Ringer(); }, 5000)) << "answered: the ringer stops";
+
+    // During the call the digits are tones at the far side.
+    Key(PhoneDigitKey(4));
+    Key(PHONE_KEY_HASH);
+    Key(PhoneDigitKey(0));
+    std::string digits;
+    for (int i = 0; i < 3 && remoteControl.WaitEvent("CALL_DTMF_START", &m); ++i) digits += m.param;
+    EXPECT_EQ("4#0", digits);
+
+    Press("hangup");
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
+    EXPECT_EQ(id, m.id);
+}
+
+TEST_F(SipAppTest, TheRingingStopsWhenTheFarSideGivesUpOrTheHangUpKeyDeclines)
+{
+    StartLinked();
+    FarCalls(remoteControl);
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.Command("hangup", "", &m));
+    EXPECT_TRUE(WaitUntil([&] { return !Ringer(); }, 5000)) << "the far side gave up";
+
+    FarCalls(remoteControl);
+    Key(PHONE_KEY_HANG_UP);
+    EXPECT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << "declined";
+    EXPECT_TRUE(WaitUntil([&] { return !Ringer(); }, 5000));
+}
+
+TEST_F(SipAppTest, AContactOnlineIsShownByTheSkypeKeyAndEnterCallsIt)
+{
+    StartLinked();
+    Key(PHONE_KEY_SKYPE);
+    ASSERT_TRUE(PhoneShows(kSipNoContactText)) << PhoneText();
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.Command("presence_online", "", &m));
+    // Presence has no event: the person presses the key again until the contact shows.
+    ASSERT_TRUE(WaitUntil([&] {
+        Key(PHONE_KEY_SKYPE);
+        return PhoneShows("Far Side", 300);
+    }, 15000)) << PhoneText();
+    Key(PHONE_KEY_ENTER);
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_INCOMING", &m)) << desk.Log();
+    EXPECT_FALSE(Ringer()) << "a call placed from the phone does not ring it";
+
+    // Digits with no call up make a number on the display.
+    ASSERT_TRUE(remoteControl.Command("hangup", "", &m));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
+    for (BYTE k : {PhoneDigitKey(1), PhoneDigitKey(2), BYTE(PHONE_KEY_DELETE), PhoneDigitKey(3)}) Key(k);
+    EXPECT_TRUE(PhoneShows("13")) << PhoneText();
+}
+
+// The link's retry runs on its real 2 s timer here; the other tests never wait for it.
+TEST_F(SipAppTest, BaresipEndedMidCallSilencesThePhoneAndTheLinkComesBackByItself)
+{
+    StartLinked();
+    FarCalls(remoteControl);
+    desk.Stop();
+    EXPECT_TRUE(WaitUntil([&] { return !Ringer(); }, 5000)) << "the call went with the softphone";
+    EXPECT_TRUE(TipSays(IDS_TIP_SIP_TRYING));
+    ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0))) << desk.Log();
+    ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED, 10000)) << "the next attempt finds it";
+    const std::string id = FarCalls(remoteControl);
+    Key(PHONE_KEY_ANSWER);
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m));
+    EXPECT_EQ(id, m.id);
+}
+
+TEST_F(SipAppTest, OfTwoCallsAtOnceTheKeysAnswerTheLastAndTheOtherCallerHearsARefusal)
+{
+    StartLinked();
+    ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
+    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    const std::string first = FarCalls(remoteControl);
+    const std::string last = FarCalls(otherControl);
+    // The desk's softphone has both ringing by now.
+    ASSERT_TRUE(DeskLogHas(other.Uri())) << desk.Log();
+    Key(PHONE_KEY_ANSWER);
+    BaresipMessage m;
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+    EXPECT_EQ(last, m.id);
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << "not left ringing unheard";
+    EXPECT_EQ(first, m.id);
+    EXPECT_TRUE(WaitUntil([&] { return !Ringer(); }, 5000));
+    Key(PHONE_KEY_HANG_UP);
+    EXPECT_TRUE(otherControl.WaitEvent("CALL_CLOSED", &m));
+}
+
+// The tray menu's choice, stored for the user: the program comes up with it again.
+class ClientMenuTest : public SipAppTest {
+protected:
+    void TearDown() override
+    {
+        SipAppTest::TearDown();
+        RegDeleteKeyA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY);  // the other tests start with Skype
+    }
+    std::string Stored()
+    {
+        char value[32] = {};
+        DWORD size = sizeof value - 1;
+        if (RegGetValueA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY, CLIENT_SETTINGS_CLIENT, RRF_RT_REG_SZ, nullptr, value,
+                         &size) != ERROR_SUCCESS)
+            return "";
+        return value;
+    }
+    // Opens the tray menu and types an item's mnemonic.
+    void Choose(char mnemonic)
+    {
+        auto menuOpen = [&] { return !WindowsOf(m_app.Pid(), "#32768", true).empty(); };
+        PostMessageA(m_dialog, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
+        ASSERT_TRUE(WaitUntil(menuOpen, 3000));
+        PostMessageA(m_dialog, WM_CHAR, mnemonic, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !menuOpen(); }, 3000));
+    }
+    bool TipIs(const std::string& tip)
+    {
+        return WaitUntil([&] {
+            TrayCall now;
+            return m_tray->Current(&now, m_dialog) && now.tip == tip;
+        }, 5000);
+    }
+};
+
+TEST_F(ClientMenuTest, TheTrayMenuChoiceIsStoredForTheUserAndTheTipSaysWhichClient)
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY);
+    StartApp();
+    const std::string hardware = ProgramString(IDS_TIP_NO_HARDWARE);
+    ASSERT_TRUE(TipIs(hardware)) << "Skype by default: the tip as ever";
+    Choose('i');
+    EXPECT_EQ("sip", Stored());
+    char connecting[128];
+    snprintf(connecting, sizeof connecting, ProgramString(IDS_TIP_SIP_TRYING).c_str(), hardware.c_str());
+    EXPECT_TRUE(TipIs(connecting)) << "nothing listens on the default address here";
+
+    ASSERT_TRUE(QuitApp());
+    StartApp();
+    EXPECT_TRUE(TipIs(connecting)) << "the stored choice holds at the next start";
+    Choose('s');
+    EXPECT_EQ("skype", Stored());
+    EXPECT_TRUE(TipIs(hardware));
+}
+
+}  // namespace
