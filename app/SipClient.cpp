@@ -1,5 +1,6 @@
 #include "SipClient.h"
 
+#include "DiagnosticLog.h"
 #include "PhoneOutputs.h"
 
 std::atomic<int> CSipClient::s_live{0};
@@ -34,6 +35,7 @@ void CSipClient::OnSocketMessage(WPARAM wParam, LPARAM lParam, uint64_t nowMs)
 
 void CSipClient::Ring(bool on)
 {
+    if (on != m_ringing) LogEvent(on ? "SIP call ringing" : "SIP call no longer ringing");
     m_ringing = on;
     if (on)
         RingBuzzerForCall();
@@ -43,7 +45,16 @@ void CSipClient::Ring(bool on)
 
 void CSipClient::ShowText(const std::string& text) { PhoneShowText(text.c_str()); }
 
-void CSipClient::LinkChanged(bool)
+void CSipClient::LinkChanged(bool up)
 {
+    // Told once per change: a softphone that is not running fails every attempt.
+    const int state = up ? 1 : 0;
+    if (state != m_loggedLink) {
+        m_loggedLink = state;
+        if (up)
+            LogEvent("SIP softphone linked at %s", m_address.Text().c_str());
+        else
+            LogEvent("SIP softphone at %s not linked: connecting every 2 s", m_address.Text().c_str());
+    }
     if (m_linkChanged) m_linkChanged();
 }

@@ -48,5 +48,6 @@ private:
     CSipPhone m_phone{*this};
     CSipWinSocket m_socket;
     bool m_ringing = false;
+    int m_loggedLink = -1;  // the link state last written to the log (-1: none yet)
     static std::atomic<int> s_live;
 };

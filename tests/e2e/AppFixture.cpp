@@ -1,5 +1,8 @@
 #include "AppFixture.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "vnsim_client.h"
 
 namespace e2e {
@@ -17,6 +20,24 @@ void AppTest::TearDown()
     if (m_app.Running()) QuitApp(5000);
     m_app.Kill();
     m_tray.reset();
+    if (!m_appData.empty()) SetEnvironmentVariableA("LOCALAPPDATA", m_hadAppData ? m_savedAppData.c_str() : nullptr);
+}
+
+void AppTest::UseOwnAppData()
+{
+    char saved[MAX_PATH] = "";
+    m_hadAppData = GetEnvironmentVariableA("LOCALAPPDATA", saved, sizeof saved) > 0;
+    m_savedAppData = saved;
+    m_appData = TempDir("appdata");
+    SetEnvironmentVariableA("LOCALAPPDATA", m_appData.c_str());
+}
+
+std::string AppTest::ProgramLog() const
+{
+    std::ifstream in(m_appData + "\\DeskPhoneBridge\\VnDevDemo.log", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 void AppTest::StartApp(const std::string& exe, const std::string& cwd, const std::string& args)

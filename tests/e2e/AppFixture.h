@@ -30,11 +30,19 @@ protected:
     std::string Sim(const std::string& line);
     // Plugs a product and lets detection run at once instead of 3 s later.
     void PlugNow(const char* pid);
+    // Gives the programs started from now on a local application-data folder of this test's
+    // own (their log and crash reports land there); TearDown puts the old one back.
+    void UseOwnAppData();
+    // The program's diagnostic log in that folder ("" when there is none).
+    std::string ProgramLog() const;
 
     std::unique_ptr<TrayStandIn> m_tray;
     Process m_app;
     HWND m_dialog = nullptr;
     std::string m_pipe;
+    std::string m_appData;          // UseOwnAppData's folder
+    std::string m_savedAppData;     // the variable's value before it
+    bool m_hadAppData = false;
 };
 
 }  // namespace e2e

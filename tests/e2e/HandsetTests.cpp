@@ -1,7 +1,5 @@
 // The program on the keypad handsets, the composite handset and the PCI card, with keys pressed
 // on the simulated hardware and Skype's side seen through the stand-in's transcript.
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,10 +89,7 @@ TEST_F(HandsetTest, AnIncomingCallRingsTheHandsetAndItsKeysAnswerAndEndIt)
 // gone and torn down, the end; in that order, one line each, and no notification's text.
 TEST_F(HandsetTest, TheLogTellsTheRunInOrder)
 {
-    const std::string appData = TempDir("log");
-    char saved[MAX_PATH] = "";
-    const bool hadAppData = GetEnvironmentVariableA("LOCALAPPDATA", saved, sizeof saved) > 0;
-    SetEnvironmentVariableA("LOCALAPPDATA", appData.c_str());
+    UseOwnAppData();
     StartAttached("0x9310");
     std::string id = Trim(Skype("ring alice"));
     ASSERT_FALSE(id.empty());
@@ -108,13 +103,9 @@ TEST_F(HandsetTest, TheLogTellsTheRunInOrder)
     Sim("unplug");
     ASSERT_TRUE(WaitUntil([&] { return Sim("trace").find("\"op\":1,") != std::string::npos; }, 5000)) << "not torn down";
     ASSERT_TRUE(QuitApp());
-    SetEnvironmentVariableA("LOCALAPPDATA", hadAppData ? saved : nullptr);
 
-    std::ifstream in(appData + "\\DeskPhoneBridge\\VnDevDemo.log", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string log = text.str();
-    ASSERT_FALSE(log.empty()) << "no log in " << appData;
+    const std::string log = ProgramLog();
+    ASSERT_FALSE(log.empty()) << "no log in " << m_appData;
     const std::vector<std::string> expected = {
         "start: VnDevDemo 1.0.1.0, process " + std::to_string(m_app.Pid()),
         "driver library VnIpSys.dll loaded",

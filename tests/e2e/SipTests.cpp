@@ -131,6 +131,7 @@ TEST_F(SipAppTest, AContactOnlineIsShownByTheSkypeKeyAndEnterCallsIt)
 // The link's retry runs on its real 2 s timer here; the other tests never wait for it.
 TEST_F(SipAppTest, BaresipEndedMidCallSilencesThePhoneAndTheLinkComesBackByItself)
 {
+    UseOwnAppData();
     StartLinked();
     FarCalls(remoteControl);
     desk.Stop();
@@ -143,6 +144,19 @@ TEST_F(SipAppTest, BaresipEndedMidCallSilencesThePhoneAndTheLinkComesBackByItsel
     BaresipMessage m;
     ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m));
     EXPECT_EQ(id, m.id);
+
+    // The log tells the link's ups and downs once each, around the calls.
+    ASSERT_TRUE(QuitApp());
+    const std::string log = ProgramLog();
+    const std::string at = "127.0.0.1:" + std::to_string(desk.Ports().ctrl);
+    size_t pos = 0;
+    for (const std::string& e : {"SIP softphone linked at " + at, std::string("SIP call ringing"),
+                                 "SIP softphone at " + at + " not linked", "SIP softphone linked at " + at,
+                                 std::string("SIP call ringing"), std::string("SIP call no longer ringing")}) {
+        size_t found = log.find(e, pos);
+        EXPECT_NE(found, std::string::npos) << "missing after offset " << pos << ": " << e << "\n" << log;
+        if (found != std::string::npos) pos = found + e.size();
+    }
 }
 
 TEST_F(SipAppTest, OfTwoCallsAtOnceTheKeysAnswerTheLastAndTheOtherCallerHearsARefusal)
