@@ -160,7 +160,10 @@ int main(int argc, char** argv)
         SkypeSetHost(&dialog);
         SimReset();
         DrvBindEntry(nullptr, &SimVnIpSysCall);
+        // The phone is opened as the program opens it: the simulated parts take no writes before.
+        DWORD productId = 0;
         SimCommand("plug 0x651C");
+        DrvOpen(&productId);
         if (!sim.Start()) {
             fprintf(stderr, "cannot start SkypeSim.exe\n");
             return 1;
@@ -181,7 +184,8 @@ int main(int argc, char** argv)
         PumpUntil([] { return false; }, 300);  // let the attach's own SEARCH FRIENDS settle
         std::vector<double> search;
         for (int i = 0; i < searches; ++i) {
-            SimCommand("plug 0x651C");  // fresh display history
+            SimCommand("plug 0x651C");  // fresh display history (a plug is a power cycle: open again)
+            DrvOpen(&productId);
             double t0 = Now();
             OnPhoneKey(PHONE_KEY_SKYPE);
             bool shown = PumpUntil([] { return SimCommand("state").find("\"text\":\"b99\"") != std::string::npos; },
