@@ -40,14 +40,6 @@ double CpuSeconds(HANDLE process)
     return FileTimeSeconds(kernel) + FileTimeSeconds(user);
 }
 
-double Now()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
-
 // Wine does not report the times of another process, so the figure comes from the Linux side:
 // the process whose command line names the program, read through Wine's view of / (Z:). Other
 // engineers' copies of the program may run on the same machine: when the Linux environment of
@@ -124,18 +116,18 @@ void StartTimes(TrayStandIn& tray, int rounds)
     for (int i = 0; i < rounds; ++i) {
         tray.Clear();
         Process app;
-        double t0 = Now();
+        double t0 = NowSeconds();
         if (app.Start("VnDevDemo.exe") &&
             tray.WaitFor([](const TrayCall& c) { return c.message == NIM_ADD; }, 20000))
-            program.push_back((Now() - t0) * 1000.0);
+            program.push_back((NowSeconds() - t0) * 1000.0);
         SendQuitRequest();
         app.WaitExit(10000);
 
         Process plain;
-        t0 = Now();
+        t0 = NowSeconds();
         if (plain.Start("bare_program.exe", "--window") &&
             WaitUntil([] { return FindWindowA("VnBareWindow", nullptr) != nullptr; }, 20000, 1))
-            bare.push_back((Now() - t0) * 1000.0);
+            bare.push_back((NowSeconds() - t0) * 1000.0);
         PostMessageA(FindWindowA("VnBareWindow", nullptr), WM_CLOSE, 0, 0);
         plain.WaitExit(10000);
     }
@@ -179,11 +171,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < rounds; ++i) {
         if (!PlugAndDetect(dialog)) continue;
         Sleep(100);
-        double t0 = Now();
+        double t0 = NowSeconds();
         Sim("unplug");
         bool done = WaitUntil([&] { return ThreadCount(app.Pid()) == baseThreads && ItemText(dialog, IDC_DEVICE_INFO) == "Not found"; },
                               5000, 1);
-        if (done) ms.push_back((Now() - t0) * 1000.0);
+        if (done) ms.push_back((NowSeconds() - t0) * 1000.0);
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
@@ -199,11 +191,11 @@ int main(int argc, char** argv)
     Process bare;
     bare.Start("bare_program.exe", "--wait5 " + std::to_string(idleSeconds + 5));
     Sleep(1000);
-    double cpu0 = CpuSeconds(app.Handle()), t0 = Now();
+    double cpu0 = CpuSeconds(app.Handle()), t0 = NowSeconds();
     double linux0 = LinuxCpuSeconds("VnDevDemo.exe"), bare0 = LinuxCpuSeconds("bare_program.exe");
     long long calls0 = Calls();
     Sleep((DWORD)idleSeconds * 1000);
-    double cpu1 = CpuSeconds(app.Handle()), t1 = Now();
+    double cpu1 = CpuSeconds(app.Handle()), t1 = NowSeconds();
     double linux1 = LinuxCpuSeconds("VnDevDemo.exe"), bare1 = LinuxCpuSeconds("bare_program.exe");
     long long calls1 = Calls();
     double wall = t1 - t0;
@@ -248,10 +240,10 @@ int main(int argc, char** argv)
             // Another text first, so that the name's arrival can be seen.
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1066, BN_CLICKED), 0);
             WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"Lumetrix\""; }, 5000, 2);
-            double s0 = Now();
+            double s0 = NowSeconds();
             PostMessageA(dialog, WM_PHONE_EVENT, PHONE_EVENT_KEY, 47);
             bool shown = WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"b99\""; }, 20000, 2);
-            if (shown) search.push_back((Now() - s0) * 1000.0);
+            if (shown) search.push_back((NowSeconds() - s0) * 1000.0);
             Sim("trace --clear");
             Sleep(200);
         }

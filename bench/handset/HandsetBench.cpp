@@ -36,14 +36,6 @@ std::string Skype(const std::string& line)
     return reply;
 }
 
-double Now()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
-
 std::string Trim(std::string s)
 {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -114,10 +106,10 @@ int main(int argc, char** argv)
     // Idle poll cost: driver calls per key-scan read over a few seconds.
     Sleep(500);
     long long calls0 = atoll(SimState("calls").c_str()), scans0 = KeypadField("scans");
-    double t0 = Now();
+    double t0 = NowSeconds();
     Sleep(5000);
     long long calls1 = atoll(SimState("calls").c_str()), scans1 = KeypadField("scans");
-    double wall = Now() - t0;
+    double wall = NowSeconds() - t0;
     // The state reads of this benchmark are control commands, not driver calls.
     if (scans1 > scans0)
     {
@@ -133,9 +125,9 @@ int main(int argc, char** argv)
         if (id.empty() || !WaitUntil([] { return SimState("ringer") == "true"; }, 5000, 1)) continue;
         Skype("transcript --clear");
         std::string expected = "SET CALL " + id + " STATUS INPROGRESS";
-        double p0 = Now();
+        double p0 = NowSeconds();
         Sim("key answer");
-        if (WaitUntil([&] { return TranscriptHas(expected); }, 5000, 1)) answer.push_back((Now() - p0) * 1000.0);
+        if (WaitUntil([&] { return TranscriptHas(expected); }, 5000, 1)) answer.push_back((NowSeconds() - p0) * 1000.0);
         Skype("hangup " + id);
         WaitUntil([] { return SimState("ringer") == "false" && KeypadField("pending") == 0; }, 5000, 1);
     }
@@ -146,9 +138,9 @@ int main(int argc, char** argv)
     std::vector<double> search;
     for (int i = 0; i < presses; ++i) {
         Skype("transcript --clear");
-        double p0 = Now();
+        double p0 = NowSeconds();
         Sim("key skype");
-        if (WaitUntil([] { return TranscriptHas("SEARCH FRIENDS"); }, 5000, 1)) search.push_back((Now() - p0) * 1000.0);
+        if (WaitUntil([] { return TranscriptHas("SEARCH FRIENDS"); }, 5000, 1)) search.push_back((NowSeconds() - p0) * 1000.0);
         WaitUntil([] { return KeypadField("pending") == 0; }, 5000, 1);
         Sleep(20);  // the friends' statuses come back before the next press
     }
@@ -160,10 +152,10 @@ int main(int argc, char** argv)
     std::vector<double> digit;
     for (int i = 0; i < presses; ++i) {
         size_t before = SimState("keys_sent").size();
-        double p0 = Now();
+        double p0 = NowSeconds();
         Sim("key 2");
         if (WaitUntil([&] { return SimState("keys_sent").size() > before; }, 5000, 1))
-            digit.push_back((Now() - p0) * 1000.0);
+            digit.push_back((NowSeconds() - p0) * 1000.0);
         WaitUntil([] { return KeypadField("pending") == 0; }, 5000, 1);
     }
     Report("digit inside a number to the key passed on (no FOCUS)", "digit_key", digit, presses);

@@ -26,14 +26,6 @@ std::string Sim(const std::string& line)
     return reply;
 }
 
-double Now()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart / (double)f.QuadPart;
-}
-
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty()) return 0;
@@ -62,8 +54,8 @@ int main(int argc, char** argv)
     std::vector<double> tripMs;
     BaresipMessage m;
     for (int i = 0; i < trips; ++i) {
-        const double t0 = Now();
-        if (remoteControl.Command("listcalls", "", &m)) tripMs.push_back((Now() - t0) * 1000);
+        const double t0 = NowSeconds();
+        if (remoteControl.Command("listcalls", "", &m)) tripMs.push_back((NowSeconds() - t0) * 1000);
     }
     printf("baresip command round trip: n=%zu p50 %.3f ms, p99 %.3f ms\n", tripMs.size(), Percentile(tripMs, 0.5),
            Percentile(tripMs, 0.99));
@@ -97,9 +89,9 @@ int main(int argc, char** argv)
         if (!remoteControl.Command("dial", desk.Uri(), &m) || !remoteControl.WaitEvent("CALL_RINGING", &m) ||
             !WaitUntil([] { return Ringer(); }, 5000))
             continue;
-        const double t0 = Now();
+        const double t0 = NowSeconds();
         Sim("key answer");
-        if (remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) answerMs.push_back((Now() - t0) * 1000);
+        if (remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) answerMs.push_back((NowSeconds() - t0) * 1000);
         remoteControl.Command("hangup", "", &m);
         remoteControl.WaitEvent("CALL_CLOSED", &m);
         WaitUntil([] { return !Ringer(); }, 5000);

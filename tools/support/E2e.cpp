@@ -36,6 +36,14 @@ std::string TempDir(const char* tag)
     }
 }
 
+double NowSeconds()
+{
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return (double)c.QuadPart / (double)f.QuadPart;
+}
+
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs)
 {
     DWORD start = GetTickCount();

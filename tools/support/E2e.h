@@ -24,6 +24,9 @@ std::string StringResource(const char* exeName, UINT id);
 // A new, empty folder under the temporary folder, its name starting with vndev-<tag>.
 std::string TempDir(const char* tag);
 
+// Seconds on the performance counter, for timing a step.
+double NowSeconds();
+
 // Waits until cond() holds, polling; false on time-out.
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs = 20);
 
