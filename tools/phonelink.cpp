@@ -39,13 +39,6 @@ int Fail(const char* why)
     return 1;
 }
 
-std::string Sim(const std::string& line)
-{
-    std::string reply;
-    SimCommand(line, &reply, 5000);
-    return reply;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -73,7 +66,7 @@ int main(int argc, char** argv)
     if (!SimCommand("plug " + product, &reply, 5000)) return Fail(("plug " + product + ": " + reply).c_str());
     WaitUntil([&] { return ItemText(dialog, IDC_DEVICE_INFO) == "Opening VOIP device..."; }, 5000);
     PostMessageA(dialog, WM_TIMER, TIMER_DETECT, 0);
-    if (!WaitUntil([] { return JsonField(Sim("state"), "opened") == "true"; }, 10000))
+    if (!WaitUntil([] { return JsonField(SimReply("state"), "opened") == "true"; }, 10000))
         return Fail("the program did not open the simulated product");
     WaitUntil([] {
         std::string state;

@@ -24,13 +24,6 @@ void Say(const char* format, const std::string& a = "", const std::string& b = "
     fflush(stdout);
 }
 
-std::string Sim(const std::string& line)
-{
-    std::string reply;
-    SimCommand(line, &reply, 5000);
-    return reply;
-}
-
 std::string Skype(const std::string& line)
 {
     std::string reply;
@@ -55,13 +48,13 @@ void ShowPanel(HWND dlg)
 void PhoneKey(const char* name)
 {
     Say("pressing the handset's %s key", name);
-    Sim(std::string("key ") + name);
-    WaitUntil([] { return JsonField(JsonField(Sim("state"), "keypad"), "pending") == "0"; }, 5000);
+    SimReply(std::string("key ") + name);
+    WaitUntil([] { return JsonField(JsonField(SimReply("state"), "keypad"), "pending") == "0"; }, 5000);
 }
 
-std::string Ringer() { return JsonField(Sim("state"), "ringer") == "true" ? "ringing" : "silent"; }
+std::string Ringer() { return JsonField(SimReply("state"), "ringer") == "true" ? "ringing" : "silent"; }
 
-std::string Shown() { return JsonField(Sim("state"), "text"); }
+std::string Shown() { return JsonField(SimReply("state"), "text"); }
 
 // The scene on baresip: a call from the far side rung, answered, tones sent, ended; the far
 // side comes online, the Skype key shows it and Enter calls it.
@@ -70,11 +63,11 @@ void SipScene(CBaresipPeer& desk, CBaresipPeer& remote, CBaresipClient& remoteCo
     BaresipMessage m;
     Say("the far side (%s) calls the desk's softphone", remote.Uri());
     remoteControl.Command("dial", desk.Uri(), &m);
-    WaitUntil([] { return JsonField(Sim("state"), "ringer") == "true"; }, 5000);
+    WaitUntil([] { return JsonField(SimReply("state"), "ringer") == "true"; }, 5000);
     Say("handset ringer: %s", Ringer());
     PhoneKey("answer");
     if (remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) Say("far side: call established (Call-ID %s)", m.id);
-    WaitUntil([] { return JsonField(Sim("state"), "ringer") == "false"; }, 5000);
+    WaitUntil([] { return JsonField(SimReply("state"), "ringer") == "false"; }, 5000);
     Say("handset ringer: %s", Ringer());
     PhoneKey("5");
     PhoneKey("hash");
@@ -139,7 +132,7 @@ int main(int argc, char** argv)
     ShowTray(tray);
 
     Say("plugging in a Varnic 440 USB Handset/Keypad (product 0x9310); detection follows 3 s later");
-    Sim("plug 0x9310");
+    SimReply("plug 0x9310");
     tray.WaitFor([](const TrayCall& c) { return c.message == NIM_MODIFY && c.icon == "ready"; }, 10000);
     ShowTray(tray);
     ShowPanel(dlg);
@@ -162,10 +155,10 @@ int main(int argc, char** argv)
             std::string id = Skype("ring alice");
             while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
             Say("alice calls (call %s)", id);
-            WaitUntil([] { return JsonField(Sim("state"), "ringer") == "true"; }, 5000);
+            WaitUntil([] { return JsonField(SimReply("state"), "ringer") == "true"; }, 5000);
             Say("handset ringer: %s", Ringer());
             PhoneKey("answer");
-            WaitUntil([] { return JsonField(Sim("state"), "ringer") == "false"; }, 5000);
+            WaitUntil([] { return JsonField(SimReply("state"), "ringer") == "false"; }, 5000);
             Say("handset ringer: %s", Ringer());
             Sleep(500);
             PhoneKey("hangup");
@@ -174,11 +167,11 @@ int main(int argc, char** argv)
             Say("bob and carol are online; the Skype key searches the friends");
             Skype("friends alice=OFFLINE bob=ONLINE carol=ONLINE");
             PhoneKey("skype");
-            WaitUntil([] { return JsonField(Sim("state"), "text") == "\"bob\""; }, 5000);
-            Say("handset display: %s", JsonField(Sim("state"), "text"));
+            WaitUntil([] { return JsonField(SimReply("state"), "text") == "\"bob\""; }, 5000);
+            Say("handset display: %s", JsonField(SimReply("state"), "text"));
             PhoneKey("down");
-            WaitUntil([] { return JsonField(Sim("state"), "text") == "\"carol\""; }, 5000);
-            Say("handset display: %s", JsonField(Sim("state"), "text"));
+            WaitUntil([] { return JsonField(SimReply("state"), "text") == "\"carol\""; }, 5000);
+            Say("handset display: %s", JsonField(SimReply("state"), "text"));
             PhoneKey("enter");
             Sleep(500);
             PhoneKey("hangup");

@@ -24,13 +24,6 @@ const char kAboutTitle[] = "Call Desk";
 const char kSwitchTitle[] = "Phone Switch";
 const char kSerialTitle[] = "EEPROM Serial Number";
 
-std::string Sim(const std::string& line)
-{
-    std::string reply;
-    SimCommand(line, &reply, 5000);
-    return reply;
-}
-
 unsigned Be32(const unsigned char* p) { return (unsigned)p[0] << 24 | (unsigned)p[1] << 16 | (unsigned)p[2] << 8 | p[3]; }
 
 // Cuts `rect` out of the frame buffer (32-bit ZPixmap, as Xvfb keeps it) into a binary PPM.
@@ -138,8 +131,8 @@ int main(int argc, char** argv)
     bool ok = true;
 
     // A switch phone with an identity EEPROM: the Phone Switch window and the serial dialog.
-    Sim("plug 0xA51D");
-    Sim("eeprom erase");
+    SimReply("plug 0xA51D");
+    SimReply("eeprom erase");
     Sleep(300);
     PostMessageA(main, WM_TIMER, TIMER_DETECT, 0);
     HWND sw = Titled(app.Pid(), kSwitchTitle);

@@ -18,13 +18,6 @@ using namespace e2e;
 namespace {
 
 
-std::string Sim(const std::string& line)
-{
-    std::string reply;
-    SimCommand(line, &reply, 5000);
-    return reply;
-}
-
 double FileTimeSeconds(const FILETIME& ft)
 {
     ULARGE_INTEGER v;
@@ -100,7 +93,7 @@ double LinuxCpuSeconds(const char* programName)
     return seconds;
 }
 
-long long Calls() { return atoll(JsonField(Sim("state"), "calls").c_str()); }
+long long Calls() { return atoll(JsonField(SimReply("state"), "calls").c_str()); }
 
 double Median(std::vector<double> v)
 {
@@ -138,7 +131,7 @@ void StartTimes(TrayStandIn& tray, int rounds)
 
 bool PlugAndDetect(HWND dialog)
 {
-    Sim("plug 0x651C");
+    SimReply("plug 0x651C");
     WaitUntil([&] { return ItemText(dialog, IDC_DEVICE_INFO) == "Opening VOIP device..."; }, 3000, 1);
     PostMessageA(dialog, WM_TIMER, TIMER_DETECT, 0);
     return WaitUntil([&] { return ItemText(dialog, IDC_DEVICE_INFO) == "Varnic 440 USB Phone"; }, 5000, 1);
@@ -172,7 +165,7 @@ int main(int argc, char** argv)
         if (!PlugAndDetect(dialog)) continue;
         Sleep(100);
         double t0 = NowSeconds();
-        Sim("unplug");
+        SimReply("unplug");
         bool done = WaitUntil([&] { return ThreadCount(app.Pid()) == baseThreads && ItemText(dialog, IDC_DEVICE_INFO) == "Not found"; },
                               5000, 1);
         if (done) ms.push_back((NowSeconds() - t0) * 1000.0);
@@ -239,12 +232,12 @@ int main(int argc, char** argv)
         for (int i = 0; i < 5; ++i) {
             // Another text first, so that the name's arrival can be seen.
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1066, BN_CLICKED), 0);
-            WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"Lumetrix\""; }, 5000, 2);
+            WaitUntil([&] { return JsonField(SimReply("state"), "text") == "\"Lumetrix\""; }, 5000, 2);
             double s0 = NowSeconds();
             PostMessageA(dialog, WM_PHONE_EVENT, PHONE_EVENT_KEY, 47);
-            bool shown = WaitUntil([&] { return JsonField(Sim("state"), "text") == "\"b99\""; }, 20000, 2);
+            bool shown = WaitUntil([&] { return JsonField(SimReply("state"), "text") == "\"b99\""; }, 20000, 2);
             if (shown) search.push_back((NowSeconds() - s0) * 1000.0);
-            Sim("trace --clear");
+            SimReply("trace --clear");
             Sleep(200);
         }
         std::sort(search.begin(), search.end());

@@ -22,13 +22,6 @@ namespace {
 
 const double kPollPeriodMs = 5.0;  // the event thread's idle poll interval
 
-std::string Sim(const std::string& line)
-{
-    std::string reply;
-    SimCommand(line, &reply, 5000);
-    return reply;
-}
-
 std::string Skype(const std::string& line)
 {
     std::string reply;
@@ -42,7 +35,7 @@ std::string Trim(std::string s)
     return s;
 }
 
-std::string SimState(const char* key) { return JsonField(Sim("state"), key); }
+std::string SimState(const char* key) { return JsonField(SimReply("state"), key); }
 long long KeypadField(const char* key) { return atoll(JsonField(SimState("keypad"), key).c_str()); }
 bool TranscriptHas(const std::string& text) { return Skype("transcript").find(text) != std::string::npos; }
 
@@ -95,7 +88,7 @@ int main(int argc, char** argv)
     }
 
     // The handset, detected at once instead of after the arrival delay.
-    Sim("plug 0x9310");
+    SimReply("plug 0x9310");
     WaitUntil([&] { return ItemText(dialog, 1012) == "Opening VOIP device..."; }, 3000, 1);
     PostMessageA(dialog, WM_TIMER, TIMER_DETECT, 0);
     if (!WaitUntil([] { return SimState("opened") == "true" && KeypadField("scans") > 0; }, 5000)) {
@@ -126,7 +119,7 @@ int main(int argc, char** argv)
         Skype("transcript --clear");
         std::string expected = "SET CALL " + id + " STATUS INPROGRESS";
         double p0 = NowSeconds();
-        Sim("key answer");
+        SimReply("key answer");
         if (WaitUntil([&] { return TranscriptHas(expected); }, 5000, 1)) answer.push_back((NowSeconds() - p0) * 1000.0);
         Skype("hangup " + id);
         WaitUntil([] { return SimState("ringer") == "false" && KeypadField("pending") == 0; }, 5000, 1);
@@ -139,7 +132,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < presses; ++i) {
         Skype("transcript --clear");
         double p0 = NowSeconds();
-        Sim("key skype");
+        SimReply("key skype");
         if (WaitUntil([] { return TranscriptHas("SEARCH FRIENDS"); }, 5000, 1)) search.push_back((NowSeconds() - p0) * 1000.0);
         WaitUntil([] { return KeypadField("pending") == 0; }, 5000, 1);
         Sleep(20);  // the friends' statuses come back before the next press
@@ -147,13 +140,13 @@ int main(int argc, char** argv)
     Report("Skype key to SEARCH FRIENDS at Skype", "skype_key", search, presses);
 
     // A digit inside a number (no FOCUS): key to the digit passed on to the focused window.
-    Sim("key 1");
+    SimReply("key 1");
     WaitUntil([] { return SimState("keys_sent").find("49") != std::string::npos; }, 5000, 1);
     std::vector<double> digit;
     for (int i = 0; i < presses; ++i) {
         size_t before = SimState("keys_sent").size();
         double p0 = NowSeconds();
-        Sim("key 2");
+        SimReply("key 2");
         if (WaitUntil([&] { return SimState("keys_sent").size() > before; }, 5000, 1))
             digit.push_back((NowSeconds() - p0) * 1000.0);
         WaitUntil([] { return KeypadField("pending") == 0; }, 5000, 1);

@@ -19,13 +19,6 @@ using namespace e2e;
 
 namespace {
 
-std::string Sim(const std::string& line)
-{
-    std::string reply;
-    SimCommand(line, &reply, 5000);
-    return reply;
-}
-
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty()) return 0;
@@ -33,7 +26,7 @@ double Percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, (size_t)(p * (double)v.size()))];
 }
 
-bool Ringer() { return JsonField(Sim("state"), "ringer") == "true"; }
+bool Ringer() { return JsonField(SimReply("state"), "ringer") == "true"; }
 
 }  // namespace
 
@@ -71,10 +64,10 @@ int main(int argc, char** argv)
     }
     HWND dialog = nullptr;
     WaitUntil([&] { return (dialog = FindMainDialog(app.Pid())) != nullptr; }, 20000);
-    Sim("plug 0x9310");
+    SimReply("plug 0x9310");
     PostMessageA(dialog, WM_TIMER, TIMER_DETECT, 0);
     const bool ready =
-        WaitUntil([&] { return JsonField(Sim("state"), "opened") == "true"; }, 10000) &&
+        WaitUntil([&] { return JsonField(SimReply("state"), "opened") == "true"; }, 10000) &&
         WaitUntil([&] {
             TrayCall now;
             return tray.Current(&now, dialog) && now.tip.find(linked) != std::string::npos;
@@ -90,7 +83,7 @@ int main(int argc, char** argv)
             !WaitUntil([] { return Ringer(); }, 5000))
             continue;
         const double t0 = NowSeconds();
-        Sim("key answer");
+        SimReply("key answer");
         if (remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) answerMs.push_back((NowSeconds() - t0) * 1000);
         remoteControl.Command("hangup", "", &m);
         remoteControl.WaitEvent("CALL_CLOSED", &m);

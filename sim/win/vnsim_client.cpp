@@ -21,3 +21,9 @@ SimClientStatus SimClientCommand(const std::string& line, std::string* reply, un
 bool SimCommand(const std::string& line, std::string* reply, unsigned timeoutMs) {
     return SimClientCommand(line, reply, timeoutMs) == SIM_CLIENT_OK;
 }
+
+std::string SimReply(const std::string& line, unsigned timeoutMs) {
+    std::string reply;
+    SimCommand(line, &reply, timeoutMs);
+    return reply;
+}

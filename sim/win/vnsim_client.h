@@ -19,3 +19,6 @@ SimClientStatus SimClientCommand(const std::string& line, std::string* reply, un
 
 // True when the command was done; the reply (or the error text) lands in *reply if given.
 bool SimCommand(const std::string& line, std::string* reply, unsigned timeoutMs = 2000);
+
+// The reply to one command line, or the error text ("" when no simulator answered in time).
+std::string SimReply(const std::string& line, unsigned timeoutMs = 5000);

@@ -56,12 +56,7 @@ bool AppTest::QuitApp(DWORD timeoutMs)
     return m_app.WaitExit(timeoutMs);
 }
 
-std::string AppTest::Sim(const std::string& line)
-{
-    std::string reply;
-    SimCommand(line, &reply, 5000);
-    return reply;
-}
+std::string AppTest::Sim(const std::string& line) { return SimReply(line); }
 
 void AppTest::PlugNow(const char* pid)
 {
