@@ -80,6 +80,16 @@ protected:
     std::string m_appData;
 };
 
+// The frames of the probe in a report.
+size_t ProbeFrames(const std::string& report)
+{
+    size_t frames = 0;
+    for (size_t at = report.find("stack:"); at != std::string::npos &&
+                                            (at = report.find("crash_probe.exe+0x", at + 1)) != std::string::npos;)
+        ++frames;
+    return frames;
+}
+
 TEST_F(CrashReportTest, AnAccessViolationLeavesAReportWithItsModuleAndStack)
 {
     const DWORD code = RunProbe("read");
@@ -97,10 +107,36 @@ TEST_F(CrashReportTest, AnAccessViolationLeavesAReportWithItsModuleAndStack)
     EXPECT_NE(std::string::npos, report.find("reading address 0x0")) << report;
 #endif
     // The faulting function, its caller and main are all in the probe: three frames of it.
-    size_t frames = 0;
-    for (size_t at = report.find("stack:"); (at = report.find("crash_probe.exe+0x", at + 1)) != std::string::npos;)
-        ++frames;
-    EXPECT_GE(frames, 3u) << report;
+    EXPECT_GE(ProbeFrames(report), 3u) << report;
+}
+
+// A stack overflow leaves the faulting thread almost no stack: the report is still written whole
+// (by a thread with a stack of its own), down to the frames of the recursion.
+TEST_F(CrashReportTest, AStackOverflowLeavesACompleteReport)
+{
+    const DWORD code = RunProbe("overflow");
+    const std::string report = ReadReport();
+    char named[64];
+    snprintf(named, sizeof named, "(0x%08lx) at crash_probe.exe+0x", static_cast<unsigned long>(code));
+    EXPECT_NE(std::string::npos, report.find(named)) << report;
+#ifdef _WIN64
+    EXPECT_EQ(static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), code);
+    EXPECT_NE(std::string::npos, report.find("CrashProbe crashed: stack overflow")) << report;
+#endif
+    EXPECT_GE(ProbeFrames(report), 3u) << report;
+}
+
+// Two threads fault at once: one report, whole, of one of them, and the process ends with its
+// code (the second fault neither ends the process mid-report nor starts a second report).
+TEST_F(CrashReportTest, TwoThreadsFaultingAtOnceLeaveOneCompleteReport)
+{
+    const DWORD code = RunProbe("two");
+    const std::string report = ReadReport();
+    char named[64];
+    snprintf(named, sizeof named, "(0x%08lx) at crash_probe.exe+0x", static_cast<unsigned long>(code));
+    EXPECT_NE(std::string::npos, report.find(named)) << report;
+    // The faulting function, its caller and the thread's function.
+    EXPECT_GE(ProbeFrames(report), 3u) << report;
 }
 
 TEST_F(CrashReportTest, AnUncaughtExceptionIsReportedAndAPlainExitLeavesNothing)
