@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -253,20 +254,54 @@ LONG CALLBACK ReportStackOverflow(EXCEPTION_POINTERS* info)
 
 }  // namespace
 
+namespace {
+
+// A folder's path in the ANSI code page, which the callers' file functions take: as it is when
+// every character has its ANSI form, else its short (8.3) form; "" when neither exists.
+std::string AnsiPath(const std::wstring& folder)
+{
+    auto convert = [](const std::wstring& wide, std::string* out) {
+        BOOL lossy = FALSE;
+        const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+        if (n <= 0 || lossy) return false;
+        std::string text((size_t)n, '\0');
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &text[0], n, nullptr, &lossy);
+        text.resize((size_t)n - 1);
+        *out = text;
+        return !lossy;
+    };
+    std::string ansi;
+    if (convert(folder, &ansi)) return ansi;
+    wchar_t shortPath[MAX_PATH];
+    const DWORD n = ::GetShortPathNameW(folder.c_str(), shortPath, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || !convert(shortPath, &ansi)) return std::string();
+    return ansi;
+}
+
+// "<base>\DeskPhoneBridge", created, in ANSI; "" when it cannot be.
+std::string ReportFolderIn(std::wstring base)
+{
+    while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+    if (base.empty()) return std::string();
+    const std::wstring folder = base + L"\\" + std::wstring(kFolderName, kFolderName + sizeof kFolderName - 1);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    return AnsiPath(folder);
+}
+
+}  // namespace
+
 std::string CrashReportFolder()
 {
-    char base[MAX_PATH] = "";
-    DWORD n = ::GetEnvironmentVariableA("LOCALAPPDATA", base, sizeof base);
-    if (n == 0 || n >= sizeof base) {
-        n = ::GetTempPathA(sizeof base, base);
-        if (n == 0 || n >= sizeof base) return std::string();
+    // The user's folder may hold characters the ANSI code page has not: read it whole.
+    wchar_t base[MAX_PATH] = L"";
+    DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        const std::string folder = ReportFolderIn(base);
+        if (!folder.empty()) return folder;
     }
-    std::string folder(base);
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-    folder += '\\';
-    folder += kFolderName;
-    ::CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
+    n = ::GetTempPathW(MAX_PATH, base);
+    if (n == 0 || n >= MAX_PATH) return std::string();
+    return ReportFolderIn(base);
 }
 
 void InstallCrashReport(const char* program)

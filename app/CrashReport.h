@@ -20,6 +20,7 @@
 void InstallCrashReport(const char* program);
 
 // The folder the reports go to: "%LOCALAPPDATA%\DeskPhoneBridge", else the temporary folder's
-// "DeskPhoneBridge" (no trailing separator). Created on first use.
+// "DeskPhoneBridge" (no trailing separator), in the ANSI code page: its short (8.3) form where
+// the user's folder has characters that code page has not. Created on first use.
 std::string CrashReportFolder();
 #endif
