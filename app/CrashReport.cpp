@@ -310,13 +310,14 @@ void InstallCrashReport(const char* program)
     const std::string folder = CrashReportFolder();
     if (folder.empty() || folder.size() >= sizeof g_folder) return;
     memcpy(g_folder, folder.c_str(), folder.size() + 1);
-    if (!g_writer) {
-        g_wake = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        g_written = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        if (g_wake && g_written)
-            g_writer = ::CreateThread(nullptr, kWriterStackSize, WriterThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                      nullptr);
-    }
+    static bool installed = false;  // a second call changes only the names
+    if (installed) return;
+    installed = true;
+    g_wake = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    g_written = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (g_wake && g_written)
+        g_writer = ::CreateThread(nullptr, kWriterStackSize, WriterThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                  nullptr);
     ULONG guarantee = kOverflowStackGuarantee;
     ::SetThreadStackGuarantee(&guarantee);
     ::SetUnhandledExceptionFilter(ReportAndEnd);
