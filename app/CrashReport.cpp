@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -17,9 +18,29 @@ const int kMaxFrames = 64;
 // stack of its throw, which is not unwound before terminate) like any other crash.
 const DWORD kUncaughtCppException = 0xE0564E01;
 
+// The report's writer: a thread of its own, started at install, with a stack of its own (a
+// stack overflow leaves the faulting thread next to none), woken by the exception filter.
+const SIZE_T kWriterStackSize = 1024 * 1024;  // reserved, committed as it grows
+// Stack kept for the handling of a stack overflow on the thread that installs the report (the
+// system's dispatch of the exception and the filter run on it).
+const ULONG kOverflowStackGuarantee = 64 * 1024;
+// How long a faulting thread waits for its report before the process ends without the rest.
+const DWORD kReportWaitMs = 60000;
+
 char g_program[64] = "program";
 char g_folder[MAX_PATH] = "";  // resolved at install: the crash handler allocates nothing
 std::atomic<bool> g_reporting{false};
+
+// The fault being reported: set by the first faulting thread before it wakes the writer.
+struct CrashRecord {
+    EXCEPTION_POINTERS* info = nullptr;
+    DWORD threadId = 0;
+    HANDLE thread = nullptr;  // the faulting thread, for the stack walk
+};
+CrashRecord g_crash;
+HANDLE g_wake = nullptr;     // set by the filter: a report to write
+HANDLE g_written = nullptr;  // set by the writer: the report is complete
+HANDLE g_writer = nullptr;   // the writer thread
 
 // The report's text goes straight to the file through a fixed buffer.
 class CReportFile {
@@ -98,12 +119,37 @@ void WriteRegisters(CReportFile& file, const CONTEXT& c)
 #endif
 }
 
+// The module holding `address` made known to the symbol handler, on demand: only the modules of
+// the frames walked are loaded, and their symbols only when asked for (deferred loads).
+DWORD64 CALLBACK ModuleBaseOnDemand(HANDLE process, DWORD64 address)
+{
+    const DWORD64 known = ::SymGetModuleBase64(process, address);
+    if (known) return known;
+    HMODULE module = nullptr;
+    char path[MAX_PATH] = "";
+    if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(address)), &module) ||
+        !::GetModuleFileNameA(module, path, sizeof path))
+        return 0;
+    const DWORD64 base = reinterpret_cast<ULONG_PTR>(module);
+    if (!::SymLoadModuleEx(process, nullptr, path, nullptr, base, 0, nullptr, 0) && ::GetLastError() != ERROR_SUCCESS)
+        return 0;
+    return base;
+}
+
+PVOID CALLBACK FunctionTableOnDemand(HANDLE process, DWORD64 address)
+{
+    if (!ModuleBaseOnDemand(process, address)) return nullptr;
+    return ::SymFunctionTableAccess64(process, address);
+}
+
 // The stack from the faulting frame down, walked on a copy of the exception's context (the
 // walk changes it) with the modules' own unwind data.
-void WriteStack(CReportFile& file, const CONTEXT& faulting)
+void WriteStack(CReportFile& file, const CONTEXT& faulting, HANDLE thread)
 {
     HANDLE process = ::GetCurrentProcess();
-    const bool symbols = ::SymInitialize(process, nullptr, TRUE) != FALSE;
+    ::SymSetOptions(::SymGetOptions() | SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
+    const bool symbols = ::SymInitialize(process, nullptr, FALSE) != FALSE;
     CONTEXT context = faulting;
     STACKFRAME64 frame = {};
 #if defined(_M_X64) || defined(__x86_64__)
@@ -120,8 +166,8 @@ void WriteStack(CReportFile& file, const CONTEXT& faulting)
     frame.AddrPC.Mode = frame.AddrStack.Mode = frame.AddrFrame.Mode = AddrModeFlat;
     file.Print("stack:\r\n");
     for (int i = 0; i < kMaxFrames; ++i) {
-        if (!::StackWalk64(machine, process, ::GetCurrentThread(), &frame, &context, nullptr,
-                           symbols ? SymFunctionTableAccess64 : nullptr, symbols ? SymGetModuleBase64 : nullptr,
+        if (!::StackWalk64(machine, process, thread, &frame, &context, nullptr,
+                           symbols ? FunctionTableOnDemand : nullptr, symbols ? ModuleBaseOnDemand : nullptr,
                            nullptr) ||
             frame.AddrPC.Offset == 0)
             break;
@@ -132,53 +178,130 @@ void WriteStack(CReportFile& file, const CONTEXT& faulting)
     if (symbols) ::SymCleanup(process);
 }
 
-LONG WINAPI ReportAndEnd(EXCEPTION_POINTERS* info)
+// The whole report of the recorded fault.
+void WriteReport(const CrashRecord& crash)
 {
-    // A fault while reporting (or on a second thread meanwhile) ends the process as it stands.
-    if (g_reporting.exchange(true) || !info || !info->ExceptionRecord || !info->ContextRecord)
-        return EXCEPTION_EXECUTE_HANDLER;
-    const EXCEPTION_RECORD& record = *info->ExceptionRecord;
+    const EXCEPTION_RECORD& record = *crash.info->ExceptionRecord;
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     char path[MAX_PATH + 96];
     snprintf(path, sizeof path, "%s\\%s-crash-%04u%02u%02u-%02u%02u%02u-%lu.txt", g_folder, g_program, now.wYear,
              now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, ::GetCurrentProcessId());
     CReportFile file(path);
-    if (file.IsOpen()) {
-        char where[MAX_PATH + 32];
-        DescribeAddress(reinterpret_cast<ULONG_PTR>(record.ExceptionAddress), where, sizeof where);
-        file.Print("%s crashed: %s (0x%08lx) at %s, thread %lu, %04u-%02u-%02u %02u:%02u:%02u\r\n", g_program,
-                   ExceptionName(record.ExceptionCode), record.ExceptionCode, where, ::GetCurrentThreadId(),
-                   now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-        if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2)
-            file.Print("%s address 0x%llx\r\n",
-                       record.ExceptionInformation[0] == 0   ? "reading"
-                       : record.ExceptionInformation[0] == 8 ? "executing"
-                                                             : "writing",
-                       static_cast<unsigned long long>(record.ExceptionInformation[1]));
-        WriteRegisters(file, *info->ContextRecord);
-        WriteStack(file, *info->ContextRecord);
+    if (!file.IsOpen()) return;
+    char where[MAX_PATH + 32];
+    DescribeAddress(reinterpret_cast<ULONG_PTR>(record.ExceptionAddress), where, sizeof where);
+    file.Print("%s crashed: %s (0x%08lx) at %s, thread %lu, %04u-%02u-%02u %02u:%02u:%02u\r\n", g_program,
+               ExceptionName(record.ExceptionCode), record.ExceptionCode, where, crash.threadId, now.wYear,
+               now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2)
+        file.Print("%s address 0x%llx\r\n",
+                   record.ExceptionInformation[0] == 0   ? "reading"
+                   : record.ExceptionInformation[0] == 8 ? "executing"
+                                                         : "writing",
+                   static_cast<unsigned long long>(record.ExceptionInformation[1]));
+    WriteRegisters(file, *crash.info->ContextRecord);
+    WriteStack(file, *crash.info->ContextRecord, crash.thread ? crash.thread : ::GetCurrentThread());
+}
+
+DWORD WINAPI WriterThread(void*)
+{
+    ::WaitForSingleObject(g_wake, INFINITE);
+    WriteReport(g_crash);
+    ::SetEvent(g_written);
+    return 0;
+}
+
+// The report of the fault, on the faulting thread: as little as it can, on what stack is left.
+// A second faulting thread never returns from it.
+void ReportFault(EXCEPTION_POINTERS* info)
+{
+    if (g_reporting.exchange(true)) {
+        // A report is being written (a second thread faulting meanwhile, or a fault of the
+        // writer): this thread stays here until the first fault ends the process, so that the
+        // report is finished and the exit code is the first fault's.
+        for (;;) ::Sleep(INFINITE);
     }
+    g_crash.info = info;
+    g_crash.threadId = ::GetCurrentThreadId();
+    g_crash.thread = ::OpenThread(THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, g_crash.threadId);
+    if (g_writer && g_wake && g_written && ::SetEvent(g_wake))
+        ::WaitForSingleObject(g_written, kReportWaitMs);
+    else
+        WriteReport(g_crash);  // no writer thread: on this thread, as well as it goes
+}
+
+// The filter of exceptions nobody handles.
+LONG WINAPI ReportAndEnd(EXCEPTION_POINTERS* info)
+{
+    if (info && info->ExceptionRecord && info->ContextRecord) ReportFault(info);
     // The process ends with the exception's code, as without the report.
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// A stack overflow is reported where it is raised, before the system looks for a handler: that
+// search walks the whole overflowed stack and may itself run out of the little stack left,
+// which would end the process with no report. No C++ code can handle a stack overflow.
+LONG CALLBACK ReportStackOverflow(EXCEPTION_POINTERS* info)
+{
+    if (!info || !info->ExceptionRecord || !info->ContextRecord ||
+        info->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW)
+        return EXCEPTION_CONTINUE_SEARCH;
+    ReportFault(info);
+    ::TerminateProcess(::GetCurrentProcess(), EXCEPTION_STACK_OVERFLOW);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+namespace {
+
+// A folder's path in the ANSI code page, which the callers' file functions take: as it is when
+// every character has its ANSI form, else its short (8.3) form; "" when neither exists.
+std::string AnsiPath(const std::wstring& folder)
+{
+    auto convert = [](const std::wstring& wide, std::string* out) {
+        BOOL lossy = FALSE;
+        const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+        if (n <= 0 || lossy) return false;
+        std::string text((size_t)n, '\0');
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &text[0], n, nullptr, &lossy);
+        text.resize((size_t)n - 1);
+        *out = text;
+        return !lossy;
+    };
+    std::string ansi;
+    if (convert(folder, &ansi)) return ansi;
+    wchar_t shortPath[MAX_PATH];
+    const DWORD n = ::GetShortPathNameW(folder.c_str(), shortPath, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || !convert(shortPath, &ansi)) return std::string();
+    return ansi;
+}
+
+// "<base>\DeskPhoneBridge", created, in ANSI; "" when it cannot be.
+std::string ReportFolderIn(std::wstring base)
+{
+    while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+    if (base.empty()) return std::string();
+    const std::wstring folder = base + L"\\" + std::wstring(kFolderName, kFolderName + sizeof kFolderName - 1);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    return AnsiPath(folder);
 }
 
 }  // namespace
 
 std::string CrashReportFolder()
 {
-    char base[MAX_PATH] = "";
-    DWORD n = ::GetEnvironmentVariableA("LOCALAPPDATA", base, sizeof base);
-    if (n == 0 || n >= sizeof base) {
-        n = ::GetTempPathA(sizeof base, base);
-        if (n == 0 || n >= sizeof base) return std::string();
+    // The user's folder may hold characters the ANSI code page has not: read it whole.
+    wchar_t base[MAX_PATH] = L"";
+    DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        const std::string folder = ReportFolderIn(base);
+        if (!folder.empty()) return folder;
     }
-    std::string folder(base);
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-    folder += '\\';
-    folder += kFolderName;
-    ::CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
+    n = ::GetTempPathW(MAX_PATH, base);
+    if (n == 0 || n >= MAX_PATH) return std::string();
+    return ReportFolderIn(base);
 }
 
 void InstallCrashReport(const char* program)
@@ -187,7 +310,18 @@ void InstallCrashReport(const char* program)
     const std::string folder = CrashReportFolder();
     if (folder.empty() || folder.size() >= sizeof g_folder) return;
     memcpy(g_folder, folder.c_str(), folder.size() + 1);
+    static bool installed = false;  // a second call changes only the names
+    if (installed) return;
+    installed = true;
+    g_wake = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    g_written = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (g_wake && g_written)
+        g_writer = ::CreateThread(nullptr, kWriterStackSize, WriterThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                  nullptr);
+    ULONG guarantee = kOverflowStackGuarantee;
+    ::SetThreadStackGuarantee(&guarantee);
     ::SetUnhandledExceptionFilter(ReportAndEnd);
+    ::AddVectoredExceptionHandler(1, ReportStackOverflow);
     std::set_terminate([] {
         ::RaiseException(kUncaughtCppException, EXCEPTION_NONCONTINUABLE, 0, nullptr);
         ::ExitProcess(kUncaughtCppException);

@@ -81,12 +81,17 @@ bool DesktopShellDispatch(ComRef<IShellDispatch2>* shell)
     ComRef<IShellWindows> windows;
     if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.outVoid())))
         return false;
+    // The window's location is the desktop's folder (CSIDL_DESKTOP), its root location none.
+    VARIANT location;
+    VariantInit(&location);
+    location.vt = VT_I4;
+    location.lVal = CSIDL_DESKTOP;
     VARIANT empty;
     VariantInit(&empty);
     long desktopWindow = 0;
     ComRef<IDispatch> desktop;
     // S_FALSE: no desktop window is registered (no Explorer shell).
-    if (windows->FindWindowSW(&empty, &empty, SWC_DESKTOP, &desktopWindow, SWFO_NEEDDISPATCH, desktop.out()) != S_OK ||
+    if (windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &desktopWindow, SWFO_NEEDDISPATCH, desktop.out()) != S_OK ||
         !desktop)
         return false;
     ComRef<IServiceProvider> services;

@@ -11,6 +11,7 @@ const char kVendorPrefix[] = "USB\\VID_0b5e";
 const char kDriverIniName[] = "\\program.ini";
 const char kLaunchIniFile[] = ".\\program.ini";
 const char kNativeInstallerName[] = VN_NATIVE_INSTALLER;  // named by the build
+const char kQuietSwitch[] = "/quiet";
 
 namespace {
 
@@ -31,6 +32,20 @@ std::string Numbered(const char* word, int n)
 }
 
 }  // namespace
+
+bool HasQuietSwitch(const std::string& arguments)
+{
+    const size_t length = strlen(kQuietSwitch);
+    size_t at = 0;
+    while (at < arguments.size()) {
+        while (at < arguments.size() && std::isspace((unsigned char)arguments[at])) ++at;
+        size_t end = at;
+        while (end < arguments.size() && !std::isspace((unsigned char)arguments[end])) ++end;
+        if (end - at == length && EqualNoCase(arguments.data() + at, kQuietSwitch, length)) return true;
+        at = end;
+    }
+    return false;
+}
 
 DeviceEntry ParseDeviceEntry(const std::string& value)
 {
@@ -67,12 +82,24 @@ std::string CopyFailureMessage(SetupService& service, const std::string& infPath
 
 int Installer::Run(const std::string& arguments)
 {
+    m_quiet = HasQuietSwitch(arguments);
     if (m_service.IsWow64()) return RunNativeInstaller(arguments);
     m_restartNeeded = false;
     int code = InstallDrivers() ? kExitDone : kExitDriverFailed;
     if (!LaunchPrograms() && code == kExitDone) code = kExitLaunchFailed;
-    OfferRestart();
+    if (m_quiet) {
+        // A restart also brings the next log-in, which starts the programs left unstarted.
+        if (code == kExitDone && m_restartNeeded) return kExitRestartNeeded;
+    } else {
+        OfferRestart();
+    }
+    if (code == kExitDone && m_notStarted) code = kExitProgramsNotStarted;
     return code;
+}
+
+void Installer::Report(const std::string& text, unsigned captionId)
+{
+    if (!m_quiet) m_service.ShowMessage(text, m_service.ResourceString(captionId));
 }
 
 int Installer::RunNativeInstaller(const std::string& arguments)
@@ -82,8 +109,7 @@ int Installer::RunNativeInstaller(const std::string& arguments)
     const std::string native = m_service.ProgramDirectory() + "\\" + kNativeInstallerName;
     uint32_t exitCode = 0;
     if (m_service.RunAndWait(native, arguments, m_service.CurrentDirectory(), &exitCode)) return (int)exitCode;
-    m_service.ShowMessage(FailureMessage(m_service, IDS_NO_NATIVE_INSTALLER, native, m_service.LastError()),
-                          m_service.ResourceString(IDS_CAPTION_DRIVERS));
+    Report(FailureMessage(m_service, IDS_NO_NATIVE_INSTALLER, native, m_service.LastError()), IDS_CAPTION_DRIVERS);
     return kExitNoNativeInstaller;
 }
 
@@ -92,8 +118,7 @@ void Installer::OfferRestart()
     if (!m_restartNeeded) return;
     const std::string caption = m_service.ResourceString(IDS_CAPTION_DRIVERS);
     if (!m_service.AskYesNo(m_service.ResourceString(IDS_RESTART_QUESTION), caption)) return;
-    if (!m_service.RestartWindows())
-        m_service.ShowMessage(FailureMessage(m_service, IDS_RESTART_FAILED, "", m_service.LastError()), caption);
+    if (!m_service.RestartWindows()) Report(FailureMessage(m_service, IDS_RESTART_FAILED, "", m_service.LastError()), IDS_CAPTION_DRIVERS);
 }
 
 bool Installer::IsOldWindows()
@@ -249,8 +274,7 @@ bool Installer::InstallDrivers()
                 } else {
                     // Reported like a failed pre-install; the remaining packages still go in.
                     const uint32_t error = m_service.LastError();
-                    m_service.ShowMessage(FailureMessage(m_service, IDS_UPDATE_FAILED, infPath, error),
-                                          m_service.ResourceString(IDS_CAPTION_DRIVERS));
+                    Report(FailureMessage(m_service, IDS_UPDATE_FAILED, infPath, error), IDS_CAPTION_DRIVERS);
                     allInstalled = false;
                 }
                 continue;
@@ -258,7 +282,7 @@ bool Installer::InstallDrivers()
         }
         if (m_service.CopyOemInf(infPath)) continue;
         uint32_t error = m_service.LastError();
-        m_service.ShowMessage(CopyFailureMessage(m_service, infPath, error), m_service.ResourceString(IDS_CAPTION_DRIVERS));
+        Report(CopyFailureMessage(m_service, infPath, error), IDS_CAPTION_DRIVERS);
         return false;
     }
     return allInstalled;
@@ -268,8 +292,11 @@ bool Installer::LaunchPrograms()
 {
     const std::string dir = m_service.CurrentDirectory();
     // An elevated installer's programs would run elevated too, where Windows keeps the messages
-    // of programs running as the user (the softphone's among them) away from them.
+    // of programs running as the user (the softphone's among them) away from them; with no
+    // desktop shell (a deployment running as SYSTEM) they would run invisibly in the services'
+    // session. Then they are left to the next log-in.
     const bool elevated = m_service.IsElevated();
+    m_notStarted = false;
     bool allOpened = true;
     for (int n = 1; n <= kMaxApps; ++n) {
         const std::string section = Numbered("APP", n);
@@ -277,10 +304,18 @@ bool Installer::LaunchPrograms()
         std::string program = m_service.ProfileString(section, "program", kNameLimit, kLaunchIniFile);
         if (program.empty()) break;
         const std::string full = dir + "\\" + path + "\\" + program;
-        if (elevated && m_service.OpenProgramAsDesktopUser(full, dir)) continue;
-        intptr_t result = m_service.OpenProgram(full);
-        if (result <= 32) {
-            m_service.ShowMessage(m_service.ResourceString(IDS_NO_CONFIGURATION), m_service.ResourceString(IDS_CAPTION_LAUNCH));
+        bool opened;
+        if (elevated) {
+            opened = m_service.OpenProgramAsDesktopUser(full, dir);
+            if (!opened && m_service.FileExists(full)) {
+                m_notStarted = true;  // there, but no shell to start it as the user
+                continue;
+            }
+        } else {
+            opened = m_service.OpenProgram(full) > 32;
+        }
+        if (!opened) {
+            Report(m_service.ResourceString(IDS_NO_CONFIGURATION), IDS_CAPTION_LAUNCH);
             allOpened = false;
         }
     }

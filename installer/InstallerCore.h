@@ -31,6 +31,16 @@ constexpr int kExitDone = 0;               // every step did what program.ini as
 constexpr int kExitDriverFailed = 1;       // a driver package could not be installed or updated
 constexpr int kExitLaunchFailed = 2;       // the drivers are in place, a program could not be opened
 constexpr int kExitNoNativeInstaller = 3;  // 64-bit Windows, and the 64-bit installer could not be started
+// Quiet runs only: drivers and programs are in place, and a driver update needs Windows to restart.
+constexpr int kExitRestartNeeded = 4;
+// Elevated with no desktop shell to start them as the user (a deployment running as SYSTEM): the
+// drivers are in place and the programs were not started; they start at the user's next log-in.
+constexpr int kExitProgramsNotStarted = 5;
+
+// The command-line switch of a run that shows no message box and asks nothing.
+extern const char kQuietSwitch[];            // "/quiet"
+// True when `arguments` hold the quiet switch as a word of its own (case ignored).
+bool HasQuietSwitch(const std::string& arguments);
 
 extern const char kVendorPrefix[];           // "USB\\VID_0b5e"
 extern const char kDriverIniName[];          // "\\program.ini" after the current directory
@@ -78,14 +88,21 @@ public:
     // The whole run: driver installation, then program launch, then the restart the drivers
     // asked for; the exit code (kExit...). A 32-bit installer on 64-bit Windows hands the whole
     // run, with its arguments, to the 64-bit installer beside it and ends with its exit code.
+    // With the quiet switch nothing is shown and nothing asked: failures are told by the exit code
+    // alone, and a restart the drivers need by kExitRestartNeeded instead of the question.
     int Run(const std::string& arguments = "");
 
     // Driver installation; false when a package failed (a failed pre-install ends the step, a
     // failed update is reported and the step goes on).
     bool InstallDrivers();
     // APP1..APP8 in order until the first without "program"; false when one could not be opened.
-    // An elevated installer opens them with the desktop user's rights where it can.
+    // An elevated installer opens them with the desktop user's rights; where there is no desktop
+    // shell to do that it starts none of them (ProgramsNotStarted), never with its own token.
     bool LaunchPrograms();
+    // True when the last LaunchPrograms left programs unstarted for want of a desktop shell.
+    bool ProgramsNotStarted() const { return m_notStarted; }
+    // No message boxes and no questions (Run sets it from the quiet switch).
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
     // True when a driver update of this run asked for a restart of Windows.
     bool RestartNeeded() const { return m_restartNeeded; }
 
@@ -112,6 +129,8 @@ public:
 private:
     int RunNativeInstaller(const std::string& arguments);
     void OfferRestart();
+    // A failure's message box, left out in a quiet run.
+    void Report(const std::string& text, unsigned captionId);
     // The first hardware ID of the current device, or false when it cannot be read.
     bool ReadFirstHardwareId(DeviceList list, std::string* id);
     bool ReadDescription(DeviceList list, std::string* desc);
@@ -123,6 +142,8 @@ private:
     std::string m_matchedId;
     int m_state = -1;
     bool m_restartNeeded = false;
+    bool m_notStarted = false;
+    bool m_quiet = false;
     std::vector<uint8_t> m_idBuffer;  // grows to the largest hardware-ID list seen
 };
 

@@ -77,6 +77,8 @@ public:
     // (no desktop shell, or it does not offer that interface) or the program is not there;
     // nothing was started then.
     virtual bool OpenProgramAsDesktopUser(const std::string& path, const std::string& directory) = 0;
+    // The file is there (and is not a folder).
+    virtual bool FileExists(const std::string& path) = 0;
     // MessageBoxA(no owner, text, caption, MB_OK); returns when it is dismissed.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
     // MessageBoxA(no owner, text, caption, MB_YESNO); true for Yes.

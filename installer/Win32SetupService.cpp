@@ -164,8 +164,14 @@ bool Win32SetupService::OpenProgramAsDesktopUser(const std::string& path, const 
 {
     // The shell's ShellExecute does not say whether the program started: one that is not there
     // is left to the plain start, which reports it.
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    if (!FileExists(path)) return false;
     return OpenThroughDesktopShell(path, directory);
+}
+
+bool Win32SetupService::FileExists(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void Win32SetupService::ShowMessage(const std::string& text, const std::string& caption)

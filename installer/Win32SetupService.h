@@ -38,6 +38,7 @@ public:
 
     intptr_t OpenProgram(const std::string& path) override;
     bool OpenProgramAsDesktopUser(const std::string& path, const std::string& directory) override;
+    bool FileExists(const std::string& path) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     bool RestartWindows() override;

@@ -34,6 +34,7 @@ public:
         m_path = path;
         m_maxFileBytes = maxFileBytes;
         m_dropped = 0;
+        m_unwritten = 0;
         m_stop = false;
         m_open = true;
         m_writer = std::thread([this] { Run(); });
@@ -91,7 +92,10 @@ private:
 
     void Write(const QueuedLine& line)
     {
-        if (!m_file) return;
+        if (!m_file && !Reopen()) {
+            ++m_unwritten;
+            return;
+        }
         std::time_t seconds = std::chrono::system_clock::to_time_t(line.when);
         long ms = (long)(std::chrono::duration_cast<std::chrono::milliseconds>(line.when.time_since_epoch()).count() % 1000);
         std::tm local{};
@@ -105,8 +109,29 @@ private:
         std::snprintf(stamp + n, sizeof stamp - n, ".%03ld ", ms);
         std::string out = stamp + line.text + "\r\n";
         if (m_fileBytes > 0 && m_fileBytes + out.size() > m_maxFileBytes) Rotate();
-        if (!m_file) return;
+        if (!m_file) {
+            ++m_unwritten;
+            return;
+        }
         if (std::fwrite(out.data(), 1, out.size(), m_file) == out.size()) m_fileBytes += out.size();
+    }
+
+    // After a rotation whose new file could not be opened, every line tries again; the first
+    // line that gets through is preceded by the count of those that did not.
+    bool Reopen()
+    {
+        m_file = std::fopen(m_path.c_str(), "ab");
+        if (!m_file) return false;
+        std::fseek(m_file, 0, SEEK_END);
+        long size = std::ftell(m_file);
+        m_fileBytes = size > 0 ? (size_t)size : 0;
+        if (m_unwritten) {
+            const size_t lost = m_unwritten;
+            m_unwritten = 0;
+            Write({std::chrono::system_clock::now(),
+                   std::to_string(lost) + " events not logged: the log file could not be opened"});
+        }
+        return m_file != nullptr;
     }
 
     // The full file becomes "<file>.1"; a new one begins. When the rename fails (the old file
@@ -131,6 +156,7 @@ private:
     size_t m_maxFileBytes = LOG_DEFAULT_FILE_BYTES;
     size_t m_fileBytes = 0;
     size_t m_dropped = 0;
+    size_t m_unwritten = 0;  // lines lost while the file could not be opened (writer thread only)
     bool m_stop = false;
     bool m_open = false;
 };

@@ -3,8 +3,10 @@
 // formats the line and queues it, and one writer thread appends the queue to the file, so the
 // event thread and the user-interface thread never wait for the disk. The file is bounded: when
 // the next line would take it past the limit it becomes "<file>.1" (replacing the one before)
-// and a new file begins. Control characters in a line become '?', so that a name from outside
-// cannot start a line of its own. Without an open log the calls do nothing.
+// and a new file begins; should that new file not open, every later line tries again and the
+// first one written is preceded by the count of those lost. Control characters in a line become
+// '?', so that a name from outside cannot start a line of its own. Without an open log the calls
+// do nothing.
 //
 // What goes in: events and error codes, and Skype names where a call shows them; never the text
 // of a message.

@@ -57,8 +57,10 @@ demo_ini() {  # demo_ini <program.ini>
     { print }'
 }
 
-# NSIS lines that install (or remove) the staged files: one SetOutPath per folder, one File per
-# file; the removal deletes exactly these files, then the folders, deepest first, when empty.
+# NSIS lines that install (or remove) the staged files: one SetOutPath per folder, one SHIP_FILE
+# per file (setup.nsi: File, and a note of every file that could not be written); the removal
+# takes exactly these files (REMOVE_FILE: Delete, and a note of every one that stays), then the
+# folders, deepest first, when empty.
 nsis_file_lists() {  # nsis_file_lists <stage> <install.nsh> <uninstall.nsh>
   local stage=$1 f d
   : >"$2"
@@ -69,13 +71,9 @@ nsis_file_lists() {  # nsis_file_lists <stage> <install.nsh> <uninstall.nsh>
     while IFS= read -r f; do
       local name=${f##*/}
       case "$name" in *'"'*|*'$'*|*'`'*) die "a file name NSIS cannot take: $d/$name" ;; esac
-      if [ "$d" = . ] && [ "$name" = program.ini ]; then
-        # the user's settings survive an upgrade
-        printf 'SetOverwrite off\nFile "%s"\nSetOverwrite on\n' "$stage/$name" >>"$2"
-      else
-        printf 'File "%s"\n' "$stage/${d#./}/$name" | sed 's#/\./#/#; s#/\.//#/#' >>"$2"
-      fi
-      printf 'Delete "$INSTDIR%s\\%s"\n' "${win:+\\$win}" "$name" >>"$3"
+      printf '!insertmacro SHIP_FILE "%s" "%s"\n' "$(printf '%s' "$stage/${d#./}/$name" | sed 's#/\./#/#; s#/\.//#/#')" \
+        "$name" >>"$2"
+      printf '!insertmacro REMOVE_FILE "$INSTDIR%s\\%s"\n' "${win:+\\$win}" "$name" >>"$3"
     done < <(cd "$stage/$d" && find . -maxdepth 1 -type f | sed 's#^\./##' | LC_ALL=C sort)
   done < <(cd "$stage" && find . -type d | LC_ALL=C sort)
   while IFS= read -r d; do

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,6 +81,16 @@ protected:
     std::string m_appData;
 };
 
+// The frames of the probe in a report.
+size_t ProbeFrames(const std::string& report)
+{
+    size_t frames = 0;
+    for (size_t at = report.find("stack:"); at != std::string::npos &&
+                                            (at = report.find("crash_probe.exe+0x", at + 1)) != std::string::npos;)
+        ++frames;
+    return frames;
+}
+
 TEST_F(CrashReportTest, AnAccessViolationLeavesAReportWithItsModuleAndStack)
 {
     const DWORD code = RunProbe("read");
@@ -97,10 +108,36 @@ TEST_F(CrashReportTest, AnAccessViolationLeavesAReportWithItsModuleAndStack)
     EXPECT_NE(std::string::npos, report.find("reading address 0x0")) << report;
 #endif
     // The faulting function, its caller and main are all in the probe: three frames of it.
-    size_t frames = 0;
-    for (size_t at = report.find("stack:"); (at = report.find("crash_probe.exe+0x", at + 1)) != std::string::npos;)
-        ++frames;
-    EXPECT_GE(frames, 3u) << report;
+    EXPECT_GE(ProbeFrames(report), 3u) << report;
+}
+
+// A stack overflow leaves the faulting thread almost no stack: the report is still written whole
+// (by a thread with a stack of its own), down to the frames of the recursion.
+TEST_F(CrashReportTest, AStackOverflowLeavesACompleteReport)
+{
+    const DWORD code = RunProbe("overflow");
+    const std::string report = ReadReport();
+    char named[64];
+    snprintf(named, sizeof named, "(0x%08lx) at crash_probe.exe+0x", static_cast<unsigned long>(code));
+    EXPECT_NE(std::string::npos, report.find(named)) << report;
+#ifdef _WIN64
+    EXPECT_EQ(static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), code);
+    EXPECT_NE(std::string::npos, report.find("CrashProbe crashed: stack overflow")) << report;
+#endif
+    EXPECT_GE(ProbeFrames(report), 3u) << report;
+}
+
+// Two threads fault at once: one report, whole, of one of them, and the process ends with its
+// code (the second fault neither ends the process mid-report nor starts a second report).
+TEST_F(CrashReportTest, TwoThreadsFaultingAtOnceLeaveOneCompleteReport)
+{
+    const DWORD code = RunProbe("two");
+    const std::string report = ReadReport();
+    char named[64];
+    snprintf(named, sizeof named, "(0x%08lx) at crash_probe.exe+0x", static_cast<unsigned long>(code));
+    EXPECT_NE(std::string::npos, report.find(named)) << report;
+    // The faulting function, its caller and the thread's function.
+    EXPECT_GE(ProbeFrames(report), 3u) << report;
 }
 
 TEST_F(CrashReportTest, AnUncaughtExceptionIsReportedAndAPlainExitLeavesNothing)
@@ -109,6 +146,51 @@ TEST_F(CrashReportTest, AnUncaughtExceptionIsReportedAndAPlainExitLeavesNothing)
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(0xE0564E01u, RunProbe("throw"));
     EXPECT_NE(std::string::npos, ReadReport().find("CrashProbe crashed: uncaught C++ exception")) << ReadReport();
+}
+
+// A user folder with characters outside the ANSI code page (Greek under a Western one) still
+// gets its report: the folder is read whole and reached by its short form.
+TEST(CrashReportFolder, AUserFolderOutsideTheAnsiCodePageStillGetsTheReport)
+{
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+    const std::wstring appData = std::wstring(temp) + L"vn-crash-\u03a9\u03bb-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(appData.c_str(), nullptr));
+    BOOL lossy = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, appData.c_str(), -1, nullptr, 0, nullptr, &lossy);
+    if (!lossy) GTEST_SKIP() << "this code page has the folder's characters";
+
+    std::wstring block;  // this environment with LOCALAPPDATA replaced
+    const wchar_t* env = GetEnvironmentStringsW();
+    for (const wchar_t* e = env; *e; e += wcslen(e) + 1)
+        if (_wcsnicmp(e, L"LOCALAPPDATA=", 13) != 0) block.append(e, wcslen(e) + 1);
+    FreeEnvironmentStringsW(const_cast<wchar_t*>(env));
+    block += L"LOCALAPPDATA=" + appData;
+    block.push_back(L'\0');
+    block.push_back(L'\0');
+    const std::string probe = ProgramFolderPath("crash_probe.exe");
+    std::wstring command = L"\"" + std::wstring(probe.begin(), probe.end()) + L"\" read";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, &block[0],
+                               nullptr, &si, &pi));
+    CHandle process(pi.hProcess), thread(pi.hThread);
+    WaitForSingleObject(process.Get(), 60000);
+
+    const std::wstring folder = appData + L"\\DeskPhoneBridge";
+    std::vector<std::wstring> reports;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((folder + L"\\*.txt").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do reports.push_back(found.cFileName);
+        while (FindNextFileW(h, &found));
+        FindClose(h);
+    }
+    EXPECT_EQ(1u, reports.size()) << "no report in the user's folder";
+    for (const std::wstring& r : reports) DeleteFileW((folder + L"\\" + r).c_str());
+    RemoveDirectoryW(folder.c_str());
+    RemoveDirectoryW(appData.c_str());
 }
 
 }  // namespace

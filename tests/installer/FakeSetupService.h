@@ -46,6 +46,7 @@ public:
     std::string programDirectory = "C:\\package";
     std::map<std::string, uint32_t> runResults;  // program -> exit code; a missing one cannot start (error 2)
     bool desktopShell = true;                    // OpenProgramAsDesktopUser reaches the desktop's shell
+    std::set<std::string> missingFiles;          // paths FileExists denies
     bool answerYes = false;                      // the answer to AskYesNo
     uint32_t restartError = 0;                   // RestartWindows fails with it when not 0
     std::map<std::string, intptr_t> openResults; // program path -> ShellExecuteA result (default 42)
@@ -169,10 +170,12 @@ public:
 
     bool OpenProgramAsDesktopUser(const std::string& path, const std::string& dir) override
     {
-        if (!desktopShell) return false;
+        if (!desktopShell || missingFiles.count(path)) return false;
         actions.push_back("open as user " + path + " in " + dir);
         return true;
     }
+
+    bool FileExists(const std::string& path) override { return !missingFiles.count(path); }
 
     void ShowMessage(const std::string& text, const std::string& caption) override
     {

@@ -3,7 +3,9 @@
 // hardware IDs and descriptions, INI defaults and limits, failures and the program launch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "FakeSetupService.h"
 
@@ -463,16 +465,25 @@ TEST(InstallerWow64, A32BitInstallerOn64BitWindowsHandsTheRunToThe64BitOne)
                                                        "box Installer: no 64-bit installer C:\\package\\installer64.exe (0x2)"}));
 }
 
-TEST(InstallerLaunch, AnElevatedInstallerOpensProgramsAsTheDesktopUser)
+TEST(InstallerLaunch, AnElevatedInstallerOpensProgramsAsTheDesktopUserOrNotAtAll)
 {
+    const std::string box =
+        "box VNNet Installer: Unable to detect your current install configuration.  Please check your software "
+        "installation manual.";
     struct Case {
         const char* name;
-        bool elevated, desktopShell;
-        std::string action;
+        bool elevated, desktopShell, missing;
+        std::vector<std::string> actions;
+        int code;
     } cases[] = {
-        {"elevated", true, true, "open as user C:\\setup\\bin\\VnDevDemo.exe in C:\\setup"},
-        {"elevated, no desktop shell: the plain start", true, false, "open C:\\setup\\bin\\VnDevDemo.exe"},
-        {"not elevated: the plain start", false, true, "open C:\\setup\\bin\\VnDevDemo.exe"},
+        {"elevated", true, true, false, {"open as user C:\\setup\\bin\\VnDevDemo.exe in C:\\setup"}, kExitDone},
+        // Its own token would start the program elevated, as SYSTEM in the services' session.
+        {"elevated, no desktop shell: nothing started", true, false, false, {}, kExitProgramsNotStarted},
+        {"elevated, no desktop shell, no program: the missing program is the fault", true, false, true, {box},
+         kExitLaunchFailed},
+        {"not elevated: the plain start", false, true, false, {"open C:\\setup\\bin\\VnDevDemo.exe"}, kExitDone},
+        {"not elevated, no desktop shell: the plain start", false, false, false,
+         {"open C:\\setup\\bin\\VnDevDemo.exe"}, kExitDone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,9 +491,97 @@ TEST(InstallerLaunch, AnElevatedInstallerOpensProgramsAsTheDesktopUser)
         s.ini["APP1"] = {{"path", "bin"}, {"program", "VnDevDemo.exe"}};
         s.elevated = c.elevated;
         s.desktopShell = c.desktopShell;
-        EXPECT_TRUE(Installer(s).LaunchPrograms());
-        EXPECT_EQ(s.actions, std::vector<std::string>{c.action});
+        if (c.missing) s.missingFiles = {"C:\\setup\\bin\\VnDevDemo.exe"};
+        if (c.missing) s.openResults = {{"C:\\setup\\bin\\VnDevDemo.exe", 2}};
+        Installer installer(s);
+        EXPECT_EQ(installer.Run(), c.code);
+        EXPECT_EQ(s.actions, c.actions);
+        EXPECT_EQ(installer.ProgramsNotStarted(), c.code == kExitProgramsNotStarted);
     }
+}
+
+TEST(InstallerQuiet, TheSwitchIsOneWordInAnyCase)
+{
+    struct Case {
+        const char* arguments;
+        bool quiet;
+    } cases[] = {
+        {"/quiet", true}, {"/QUIET", true}, {"  /Quiet  ", true}, {"/S /quiet", true}, {"/quiet\t/x", true},
+        {"", false}, {"/quieter", false}, {"x/quiet", false}, {"/qui", false}, {"quiet", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HasQuietSwitch(c.arguments), c.quiet) << "[" << c.arguments << "]";
+}
+
+// A quiet run shows no box and asks nothing: every outcome is its exit code, and the 64-bit
+// installer gets the switch with the rest of the line.
+TEST(InstallerQuiet, EveryOutcomeIsItsExitCodeWithNoBoxOrQuestion)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeSetupService&)> arrange;
+        int quietCode, interactiveCode;
+    } cases[] = {
+        {"done", [](FakeSetupService&) {}, kExitDone, kExitDone},
+        {"a pre-install fails", [](FakeSetupService& s) { s.copyErrors = {{"C:\\setup\\VnAud.inf", 2}}; },
+         kExitDriverFailed, kExitDriverFailed},
+        {"a driver update fails",
+         [](FakeSetupService& s) {
+             s.devices = {Device(IdList({kPhoneIds}), "Generic")};
+             s.failingUpdates = {{"C:\\setup\\VnAud.inf", 5}};
+         },
+         kExitDriverFailed, kExitDriverFailed},
+        {"a program is missing", [](FakeSetupService& s) { s.openResults = {{"C:\\setup\\\\run.cmd", 2}}; },
+         kExitLaunchFailed, kExitLaunchFailed},
+        {"a driver update needs a restart",
+         [](FakeSetupService& s) {
+             s.devices = {Device(IdList({kPhoneIds}), "Generic")};
+             s.restartingUpdates = {"C:\\setup\\VnAud.inf"};
+         },
+         kExitRestartNeeded, kExitDone},
+        {"a restart, and a package failed: the failure is told",
+         [](FakeSetupService& s) {
+             s.devices = {Device(IdList({kPhoneIds}), "Generic")};
+             s.restartingUpdates = {"C:\\setup\\VnAud.inf"};
+             s.failingUpdates = {{"C:\\setup\\drv\\vncom.inf", 5}};
+         },
+         kExitDriverFailed, kExitDriverFailed},
+        {"a restart, and no desktop shell: the restart brings the log-in that starts them",
+         [](FakeSetupService& s) {
+             s.devices = {Device(IdList({kPhoneIds}), "Generic")};
+             s.restartingUpdates = {"C:\\setup\\VnAud.inf"};
+             s.elevated = true;
+             s.desktopShell = false;
+         },
+         kExitRestartNeeded, kExitProgramsNotStarted},
+        {"no 64-bit installer", [](FakeSetupService& s) { s.wow64 = true; }, kExitNoNativeInstaller,
+         kExitNoNativeInstaller},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSetupService quiet;
+        StandardIni(quiet);
+        quiet.ini["APP1"] = {{"program", "run.cmd"}};
+        c.arrange(quiet);
+        EXPECT_EQ(Installer(quiet).Run("/quiet"), c.quietCode);
+        for (const std::string& a : quiet.actions)
+            EXPECT_TRUE(a.rfind("box ", 0) != 0 && a.rfind("ask ", 0) != 0 && a != "restart") << a;
+
+        FakeSetupService shown;  // the same run with boxes, which says as much
+        StandardIni(shown);
+        shown.ini["APP1"] = {{"program", "run.cmd"}};
+        c.arrange(shown);
+        EXPECT_EQ(Installer(shown).Run(), c.interactiveCode);
+        const bool told = std::any_of(shown.actions.begin(), shown.actions.end(), [](const std::string& a) {
+            return a.rfind("box ", 0) == 0 || a.rfind("ask ", 0) == 0;
+        });
+        EXPECT_EQ(told, c.quietCode != kExitDone && c.quietCode != kExitProgramsNotStarted);
+    }
+
+    FakeSetupService wow;
+    wow.wow64 = true;
+    wow.runResults = {{"C:\\package\\installer64.exe", kExitRestartNeeded}};
+    EXPECT_EQ(Installer(wow).Run("/quiet"), kExitRestartNeeded);
+    EXPECT_EQ(wow.actions, (std::vector<std::string>{"run C:\\package\\installer64.exe /quiet in C:\\setup"}));
 }
 
 TEST(InstallerRestart, ARestartTheDriversAskForIsOfferedAtTheEnd)

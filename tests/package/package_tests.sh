@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# The download as a person meets it, in a fresh Wine prefix (a copy of the session's, made
-# before anything of ours is in it), the cases in order:
+# The download as a person or a distribution agent meets it, in a fresh Wine prefix (a copy of
+# the session's, made before anything of ours is in it), the cases in order:
 #   1. the package: setup and zip hold the same files
-#   2. a silent install: every file, the Run entry, the uninstall entry and the shortcut are in
-#      place, and the tray program runs from the installation folder
-#   3. a silent upgrade over the running program: it quits first, a new one runs, the user's
-#      INI files are kept
-#   4. the uninstaller: everything the setup put there is gone, and nothing else
+#   2. a silent install: every file, the log-in start for every user, the uninstall entry and
+#      the shortcut (target and working directory) are in place, and the tray program runs from
+#      the installation folder
+#   3. a silent upgrade with a shipped file held open: it ends with its code for a file not
+#      written, and starts nothing
+#   4. a silent upgrade over the running program: it quits first, a new one runs, program.ini
+#      is the package's again, the user's VnDevDemo.ini is kept
+#   5. the quiet uninstall with a file held open: it waits for its work, ends with its code for
+#      a file left, and keeps the entry, the log-in start and the shortcut
+#   6. the quiet uninstall: it waits for its work, ends with 0, and everything the setup put
+#      there is gone, and nothing else
+#   7. a vendor build, then a vendor upgrade whose driver package is renamed and fails: the
+#      silent setup ends within its time limit with the driver code (no message box waits),
+#      program.ini is the new one and the old package's files are gone
 #   package_tests.sh <win32 build dir> <pkgprobe.exe>
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -45,14 +54,17 @@ c="$WINEPREFIX/drive_c"
 instdir="$c/Program Files (x86)/Desk Phone Bridge"
 win_instdir='C:\Program Files (x86)\Desk Phone Bridge'
 shortcut="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Desk Phone Bridge.lnk"
-run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+# The 32-bit setup's view of the machine's keys, where Windows also reads a Run entry.
+run_key='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Run'
+user_run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 uninstall_key='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\DeskPhoneBridge'
 [ ! -e "$instdir" ] || { echo "FAIL the session prefix already holds $instdir"; exit 1; }
 
-# What was there before: files outside Wine's own folders, and a neighbour in the Run key.
+# What was there before: files outside Wine's own folders, and neighbours in the Run keys.
 tree() { (cd "$c" && find . -path ./windows -prune -o -path '*/Temp' -prune -o -print | LC_ALL=C sort); }
 mkdir -p "$c/Program Files (x86)/Other Vendor" && echo keep >"$c/Program Files (x86)/Other Vendor/keep.txt"
 wine reg add "$run_key" /v OtherProgram /d 'C:\other.exe' /f </dev/null >/dev/null 2>&1
+wine reg add "$user_run_key" /v OtherProgram /d 'C:\other.exe' /f </dev/null >/dev/null 2>&1
 before=$(tree)
 
 # reg_value <key> <name>: the value's data ("" when it is missing)
@@ -62,45 +74,104 @@ reg_value() {
 }
 # app_pid_path [wait-ms]: "<pid> <path>" of the running tray program, "" when none runs
 app_pid_path() { wine "$probe" app "${1:-0}" </dev/null 2>/dev/null | tr -d '\r'; }
+# run_limited <seconds> <program> [args]: its exit code, or "hung" when it has not ended in time
+# (a message box nobody can answer): the prefix's programs are then ended.
+run_limited() {
+  local limit=$1 rc; shift
+  timeout "$limit" wine "$@" </dev/null >/dev/null 2>&1
+  rc=$?
+  if [ "$rc" = 124 ]; then
+    wineserver -k </dev/null >/dev/null 2>&1
+    echo hung
+  else
+    echo "$rc"
+  fi
+}
+# lock_file <windows path>: holds the file open with no sharing until unlock_file
+lock_file() {
+  coproc LOCKER { wine "$probe" lock "$1" 2>/dev/null; }
+  local line=""
+  read -r -t 60 line <&"${LOCKER[0]}"
+  [ "${line%$'\r'}" = locked ] || fail "could not lock $1"
+}
+unlock_file() {
+  local pid=$LOCKER_PID
+  exec {LOCKER[1]}>&-
+  wait "$pid" 2>/dev/null
+}
+# quiet_uninstall: the command the uninstall entry registers, run as a distribution agent would;
+# its exit code ("hung" when it has not ended in two minutes)
+quiet_uninstall() {
+  local code
+  code=$(timeout 120 wine "$probe" run "$(reg_value "$uninstall_key" QuietUninstallString)" </dev/null 2>/dev/null)
+  [ $? = 124 ] && { wineserver -k </dev/null >/dev/null 2>&1; echo hung; return; }
+  echo "${code%$'\r'}"
+}
+entries_present() {  # entries_present <case>: the uninstall entry, the log-in start, the shortcut
+  expect "$1: uninstall entry" "Desk Phone Bridge (demonstration build, simulated phone)" \
+    "$(reg_value "$uninstall_key" DisplayName)"
+  expect "$1: Run entry" "\"$win_instdir\\bin\\VnDevDemo.exe\"" "$(reg_value "$run_key" DeskPhoneBridge)"
+  [ -f "$shortcut" ] || fail "$1: no Start-menu shortcut"
+}
 
 step "install"
-wine "$setup" /S </dev/null >/dev/null 2>&1
-expect "install exit code" 0 "$?"
+expect "install exit code" 0 "$(run_limited 300 "$setup" /S)"
 installed=$(cd "$instdir" 2>/dev/null && find . -type f | sed 's#^\./##' | LC_ALL=C sort)
 expect "installed files" "$(printf '%s\n' $zipped uninstall.exe | LC_ALL=C sort)" "$installed"
-expect "Run entry" "\"$win_instdir\\bin\\VnDevDemo.exe\"" "$(reg_value "$run_key" DeskPhoneBridge)"
-expect "uninstall entry: name" "Desk Phone Bridge (demonstration build, simulated phone)" \
-  "$(reg_value "$uninstall_key" DisplayName)"
+entries_present "install"
+expect "no Run entry of the installing user" "" "$(reg_value "$user_run_key" DeskPhoneBridge)"
 expect "uninstall entry: version" "$version" "$(reg_value "$uninstall_key" DisplayVersion)"
 expect "uninstall entry: publisher" "Varnic" "$(reg_value "$uninstall_key" Publisher)"
-expect "uninstall entry: uninstaller" "\"$win_instdir\\uninstall.exe\"" "$(reg_value "$uninstall_key" UninstallString)"
+expect "uninstall entry: quiet uninstaller" "\"$win_instdir\\uninstall.exe\" /S _?=$win_instdir" \
+  "$(reg_value "$uninstall_key" QuietUninstallString)"
+expect "uninstall entry: uninstaller" "\"$win_instdir\\uninstall.exe\" _?=$win_instdir" "$(reg_value "$uninstall_key" UninstallString)"
 size_kb=$(( $(reg_value "$uninstall_key" EstimatedSize) ))
 files_kb=$(( $(du -sk --apparent-size "$instdir" | cut -f1) ))
 [ "$size_kb" -gt 0 ] && [ "$size_kb" -le $((files_kb + 8)) ] && [ "$size_kb" -ge $((files_kb / 2)) ] ||
   fail "uninstall entry: EstimatedSize $size_kb KB for $files_kb KB of files"
-[ -f "$shortcut" ] || fail "no Start-menu shortcut"
-expect "shortcut target" "$win_instdir\\bin\\VnDevDemo.exe" "$(wine "$probe" link 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Desk Phone Bridge.lnk' </dev/null 2>/dev/null | tr -d '\r')"
+# The working directory is the one installer.exe starts the program in: the installation folder.
+expect "shortcut target and working directory" "$(printf '%s\n%s' "$win_instdir\\bin\\VnDevDemo.exe" "$win_instdir")" \
+  "$(wine "$probe" link 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Desk Phone Bridge.lnk' </dev/null 2>/dev/null | tr -d '\r')"
 app=$(app_pid_path 30000)
 expect "tray program started from the installation" "$win_instdir\\bin\\VnDevDemo.exe" "${app#* }"
 old_pid=${app%% *}
 
+step "upgrade with a shipped file held open"
+lock_file "$win_instdir\\bin\\VnIpSys.dll"
+expect "upgrade exit code with a file held open" 4 "$(run_limited 300 "$setup" /S)"
+unlock_file
+expect "no program started by an incomplete installation" "" "$(app_pid_path)"
+entries_present "incomplete upgrade"
+
 step "upgrade over the running program"
+wine "$instdir/bin/VnDevDemo.exe" </dev/null >/dev/null 2>&1 &
+app=$(app_pid_path 30000)
+old_pid=${app%% *}
 printf '; the user was here\n' >>"$instdir/program.ini"
-ini_before=$(cat "$instdir/program.ini")
 printf '[EEPROM]\r\nProductID=54352\r\n' >"$instdir/bin/VnDevDemo.ini"
-wine "$setup" /S </dev/null >/dev/null 2>&1
-expect "upgrade exit code" 0 "$?"
+expect "upgrade exit code" 0 "$(run_limited 300 "$setup" /S)"
 app=$(app_pid_path 30000)
 expect "tray program after the upgrade" "$win_instdir\\bin\\VnDevDemo.exe" "${app#* }"
 [ -n "$old_pid" ] && [ "${app%% *}" != "$old_pid" ] || fail "the running program (pid $old_pid) did not quit: now [$app]"
-expect "program.ini kept" "$ini_before" "$(cat "$instdir/program.ini")"
+expect "program.ini is the package's" "$(unzip -p "$zipfile" "DeskPhoneBridge-$version/program.ini")" "$(cat "$instdir/program.ini")"
 expect "VnDevDemo.ini kept" "$(printf '[EEPROM]\r\nProductID=54352\r')" "$(cat "$instdir/bin/VnDevDemo.ini")"
 
-step "uninstall"
-wine "$instdir/uninstall.exe" /S </dev/null >/dev/null 2>&1
-expect "uninstall exit code" 0 "$?"
-# The uninstaller goes on in a copy of itself: wait until every program of the prefix has ended
-# (the tray program among them, which it asks to quit).
+step "quiet uninstall with a shipped file held open"
+lock_file "$win_instdir\\bin\\VnIpSys.dll"
+expect "uninstall exit code with a file held open" 4 "$(quiet_uninstall)"
+# Its code is its work's: what it could remove is gone when it returns.
+[ ! -e "$instdir/bin/VnDevDemo.exe" ] || fail "bin\\VnDevDemo.exe is still there when the uninstaller returns"
+unlock_file
+[ -f "$instdir/bin/VnIpSys.dll" ] || fail "the held file went"
+[ -f "$instdir/uninstall.exe" ] || fail "the uninstaller went with a file left to remove"
+entries_present "incomplete uninstall"
+
+step "quiet uninstall"
+expect "uninstall exit code" 0 "$(quiet_uninstall)"
+# Its code is its work's: the entry and every shipped file are gone when it returns; its own
+# file goes when it has ended, removed by a copy that waits for that.
+[ ! -e "$instdir/bin/VnIpSys.dll" ] || fail "bin\\VnIpSys.dll is still there when the uninstaller returns"
+expect "uninstall entry when the uninstaller returns" "" "$(reg_value "$uninstall_key" DisplayName)"
 timeout 120 wineserver -w || fail "programs of the prefix still run two minutes after the uninstaller"
 after=$(tree)
 # What stays is the user's own: the INI the setup never installed (with its folders) and the
@@ -113,8 +184,55 @@ expect "left behind by the uninstaller" "" "$extra"
 expect "removed by the uninstaller beyond its own" "" "$(LC_ALL=C comm -23 <(echo "$before") <(echo "$after"))"
 expect "Run entry after uninstall" "" "$(reg_value "$run_key" DeskPhoneBridge)"
 expect "neighbour in the Run key" 'C:\other.exe' "$(reg_value "$run_key" OtherProgram)"
+expect "neighbour in the user's Run key" 'C:\other.exe' "$(reg_value "$user_run_key" OtherProgram)"
 expect "uninstall entry after uninstall" "" "$(reg_value "$uninstall_key" DisplayName)"
 expect "tray program after uninstall" "" "$(app_pid_path)"
+rm -rf "$instdir"
+
+step "vendor build, then a vendor upgrade that renames its failing driver package"
+# vendor_folder <dir> <driver folder> <inf name> <inf text>: the simulator as the vendor's
+# library, and a program.ini naming one driver package.
+vendor_folder() {
+  mkdir -p "$1/$2"
+  cp "$build/bin/VnIpSys.dll" "$1/"
+  printf '%s' "$4" >"$1/$2/$3"
+  printf '[DeviceList]\r\nDevDesc=Varnic USB Phone\r\ncount=1\r\ndev1=PID_a490&MI_01\r\n[INF]\r\ncnt=1\r\n[INF1]\r\npath=%s\r\ninstall=%s\r\n[APP1]\r\npath=bin\r\nprogram=VnDevDemo.exe\r\n' \
+    "$2" "$3" >"$1/program.ini"
+}
+good_inf='[Version]
+Signature="$Windows NT$"
+Class=MEDIA
+ClassGuid={4d36e96c-e325-11ce-bfc1-08002be10318}
+Provider=%Mfg%
+DriverVer=01/01/2020,1.0.0.0
+[Manufacturer]
+%Mfg%=Models,NTx86,NTamd64
+[Models]
+%Desc%=PhoneInstall,USB\VID_0b5e&PID_a490&MI_01
+[Models.NTx86]
+%Desc%=PhoneInstall,USB\VID_0b5e&PID_a490&MI_01
+[Models.NTamd64]
+%Desc%=PhoneInstall,USB\VID_0b5e&PID_a490&MI_01
+[PhoneInstall]
+[PhoneInstall.Services]
+AddService=,2
+[Strings]
+Mfg="Varnic"
+Desc="Varnic USB Phone"
+'
+vendor_folder "$work/vendor1" drivers vnaud.inf "$good_inf"
+vendor_folder "$work/vendor2" drivers2 vnaudio.inf 'this is not a driver package'
+bash "$root/scripts/package.sh" --no-build --build "$build" --vendor "$work/vendor1" --out "$work/out1" >/dev/null &&
+  bash "$root/scripts/package.sh" --no-build --build "$build" --vendor "$work/vendor2" --out "$work/out2" >/dev/null ||
+  fail "package.sh --vendor"
+expect "vendor install exit code" 0 "$(run_limited 300 "$work/out1/DeskPhoneBridge-$version-setup.exe" /S)"
+[ -f "$instdir/drivers/vnaud.inf" ] || fail "the vendor's driver package is not installed"
+# A failing package under /S: installer.exe runs quiet and tells it by its code, so the setup
+# ends in time instead of waiting on a message box nobody can answer.
+expect "vendor upgrade exit code (failing package)" 11 "$(run_limited 120 "$work/out2/DeskPhoneBridge-$version-setup.exe" /S)"
+expect "program.ini after the vendor upgrade" "$(cat "$work/vendor2/program.ini")" "$(cat "$instdir/program.ini" 2>/dev/null)"
+[ ! -e "$instdir/drivers" ] || fail "the old version's driver package stayed: $(cd "$instdir" && find drivers)"
+[ -f "$instdir/drivers2/vnaudio.inf" ] || fail "the new driver package is not installed"
 
 step "done: $failures failure(s)"
 [ "$failures" = 0 ]

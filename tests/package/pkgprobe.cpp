@@ -1,13 +1,21 @@
 // What the package tests cannot see from Linux, read inside the prefix:
 //   pkgprobe app [wait-ms]   the running tray program: "<pid> <image path>" (waits up to wait-ms
 //                            for its quit-request window); exit 1 when none runs
-//   pkgprobe link <file.lnk> the target of a shortcut; exit 1 when it cannot be read
+//   pkgprobe link <file.lnk> the target of a shortcut and, on a second line, its working
+//                            directory; exit 1 when it cannot be read
+//   pkgprobe lock <file>     holds the file open with no sharing, as a program using it would
+//                            (no other process can write or delete it), prints "locked" and
+//                            keeps it until its standard input ends; exit 1 when it cannot
+//   pkgprobe run <command>   runs a command line as it stands (a registered uninstall string),
+//                            waits for it and prints its exit code (whole: Linux keeps 8 bits
+//                            of the probe's own); exit 1 when it cannot start
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "AppMessages.h"
 
@@ -45,10 +53,11 @@ int PrintLink(const char* file)
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link))) {
         IPersistFile* persist = nullptr;
         if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&persist))) {
-            char target[MAX_PATH] = "";
+            char target[MAX_PATH] = "", directory[MAX_PATH] = "";
             if (SUCCEEDED(persist->Load(wide, STGM_READ)) &&
-                SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0))) {
-                printf("%s\n", target);
+                SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)) &&
+                SUCCEEDED(link->GetWorkingDirectory(directory, MAX_PATH))) {
+                printf("%s\n%s\n", target, directory);
                 rc = 0;
             }
             persist->Release();
@@ -59,12 +68,47 @@ int PrintLink(const char* file)
     return rc;
 }
 
+int HoldLocked(const char* file)
+{
+    HANDLE held = CreateFileA(file, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return 1;
+    printf("locked\n");
+    fflush(stdout);
+    char buffer[64];
+    DWORD got = 0;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    while (ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    }
+    CloseHandle(held);
+    return 0;
+}
+
+int RunCommand(const char* line)
+{
+    std::vector<char> command(line, line + strlen(line) + 1);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return 1;
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    const BOOL got = GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    if (!got) return 1;
+    printf("%lu\n", (unsigned long)code);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && strcmp(argv[1], "app") == 0) return PrintApp(argc >= 3 ? (DWORD)strtoul(argv[2], nullptr, 10) : 0);
     if (argc == 3 && strcmp(argv[1], "link") == 0) return PrintLink(argv[2]);
-    fprintf(stderr, "usage: pkgprobe app [wait-ms] | link <file.lnk>\n");
+    if (argc == 3 && strcmp(argv[1], "lock") == 0) return HoldLocked(argv[2]);
+    if (argc == 3 && strcmp(argv[1], "run") == 0) return RunCommand(argv[2]);
+    fprintf(stderr, "usage: pkgprobe app [wait-ms] | link <file.lnk> | lock <file> | run <command>\n");
     return 2;
 }

@@ -11,6 +11,16 @@
 
 #include "DiagnosticLog.h"
 
+#ifdef __linux__
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#endif
+
 namespace {
 
 std::string Read(const std::string& path)
@@ -141,5 +151,55 @@ TEST_F(DiagnosticLogTest, AFolderThatCannotHoldTheFileIsAFailedOpenAndEventsAreD
     LogEvent("nowhere to go");
     LogClose();
 }
+
+#ifdef __linux__
+// Whether this process still holds a file open: its descriptors name their files.
+bool HoldsOpen(const std::string& path)
+{
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return false;
+    bool held = false;
+    while (dirent* fd = readdir(fds)) {
+        char target[4096];
+        const ssize_t n = readlink(("/proc/self/fd/" + std::string(fd->d_name)).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, (size_t)n) == path) held = true;
+    }
+    closedir(fds);
+    return held;
+}
+
+// A rotation whose new file cannot be opened (its folder gone for a moment) does not end the
+// log: the next line tries again and tells how many were lost.
+TEST_F(DiagnosticLogTest, ALogWhoseFileCouldNotBeReopenedGoesOnAndTellsTheLoss)
+{
+    char real[4096];
+    ASSERT_NE(realpath(::testing::TempDir().c_str(), real), nullptr);
+    const std::string dir = std::string(real) + "/vn-diag-reopen-" + std::to_string(getpid());
+    const std::string away = dir + "-away", path = dir + "/diag.log";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    {
+        std::ofstream full(path, std::ios::binary);
+        full << std::string(3000, 'x') << "\r\n";  // over the limit: the first event rotates
+    }
+    ASSERT_TRUE(LogOpen(path, 2000));
+    // The folder moves away (the open file with it) and a plain file takes its name.
+    ASSERT_EQ(rename(dir.c_str(), away.c_str()), 0);
+    std::ofstream(dir).put('x');
+    LogEvent("lost");
+    // The rotation has failed once the log no longer holds its file.
+    for (int i = 0; i < 1000 && HoldsOpen(away + "/diag.log"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool rotated = !HoldsOpen(away + "/diag.log");
+    std::remove(dir.c_str());
+    ASSERT_EQ(rename(away.c_str(), dir.c_str()), 0);
+    ASSERT_TRUE(rotated);
+
+    LogEvent("kept");
+    LogClose();
+    EXPECT_EQ(Events(path), (std::vector<std::string>{"1 events not logged: the log file could not be opened", "kept"}));
+    std::remove(path.c_str());
+    std::remove((path + ".1").c_str());
+    rmdir(dir.c_str());
+}
+#endif
 
 }  // namespace
