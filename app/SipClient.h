@@ -2,12 +2,12 @@
 // socket (its events come to the main dialog as WM_SIP_SOCKET), the phone's side of it
 // (sip/SipPhone.h) and the phone's outputs it drives (buzzer or handset ringer, text receiver).
 //
-// Who owns what: the main dialog owns this object (as its ISoftphoneClient) while the SIP
-// softphone is the chosen client and hands it the socket's messages, the phone's keys (the hook
-// keys included) and the 2 s client timer's ticks; this
-// object owns the socket and the phone side (which owns the link). A connection that fails or
-// ends is tried again on the next tick, as Skype is discovered again; the phone side keeps what
-// the person typed or browsed meanwhile. Everything runs on the user-interface thread.
+// Who owns what: the main dialog owns this object (as its ISoftphoneClient, SoftphoneClient.h)
+// while the SIP softphone is the chosen client and hands it the socket's messages, the phone's
+// keys (the hook keys included) and the 2 s client timer's ticks; this object owns the socket
+// and the phone side (which owns the link). A connection that fails or ends is tried again on
+// the next tick, as Skype is discovered again; the phone side keeps what the person typed or
+// browsed meanwhile. Everything runs on the user-interface thread.
 #pragma once
 
 #include <windows.h>
