@@ -9,7 +9,8 @@
 #include "SoftphoneClient.h"
 #include "Vn440Handset.h"
 
-// The client the choice names, seeing the main dialog through `host` (which outlives it).
+// The client the choice names, seeing the main dialog through `host` (which outlives it); not
+// started yet (ISoftphoneClient::Start, once the caller holds it).
 std::unique_ptr<ISoftphoneClient> MakeClient(const ClientChoice& choice, ISoftphoneHost& host);
 
 // The client a tray menu item chooses; false for an item that chooses none.

@@ -6,8 +6,9 @@
 CSipClient::CSipClient(HWND window, UINT socketMessage, const SipAddress& address, std::function<void()> linkChanged)
     : m_window(window), m_message(socketMessage), m_address(address), m_linkChanged(std::move(linkChanged))
 {
-    m_socket.Connect(m_window, m_message, m_address);
 }
+
+void CSipClient::Start() { m_socket.Connect(m_window, m_message, m_address); }
 
 CSipClient::~CSipClient()
 {
@@ -39,7 +40,7 @@ bool CSipClient::WindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* 
 
 void CSipClient::LookNow()
 {
-    if (!m_socket.Connected()) m_socket.Connect(m_window, m_message, m_address);
+    if (!m_socket.Connected() && !m_socket.Connecting()) m_socket.Connect(m_window, m_message, m_address);
 }
 
 void CSipClient::Ring(bool on)

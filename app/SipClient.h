@@ -37,7 +37,8 @@ public:
     void OnKey(BYTE code, uint64_t nowMs) { m_phone.OnKey(code, nowMs); }
     bool Linked() const { return m_socket.Connected(); }
 
-    // The client as the main dialog sees it (SoftphoneClient.h).
+    // The client as the main dialog sees it (SoftphoneClient.h); it connects as it starts.
+    void Start() override;
     void PhoneKey(BYTE code) override { OnKey(code, ::GetTickCount64()); }
     void TimerTick() override { OnTimer(::GetTickCount64()); }
     bool WindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;

@@ -74,13 +74,17 @@ CSkypeClient::CSkypeClient(ISoftphoneHost& host)
     g_bridgeHost.dialog = &host;
     SkypeSetHost(&g_bridgeHost);
     SkypeUseWinTransport();
-    if (SkypeInitialize()) {
-        // Started elevated, the program must still hear Skype, which runs as the user.
-        const UINT fromSkype[] = {SkypeLink.attachMsg, WM_COPYDATA};
-        AllowMessagesFromUserPrograms(host.Window(), fromSkype, sizeof fromSkype / sizeof fromSkype[0],
-                                      SystemMessageFilter());
-        SkypeDiscover();
-    }
+}
+
+void CSkypeClient::Start()
+{
+    ISoftphoneHost* host = g_bridgeHost.dialog.load();
+    if (!host || !SkypeInitialize()) return;
+    // Started elevated, the program must still hear Skype, which runs as the user.
+    const UINT fromSkype[] = {SkypeLink.attachMsg, WM_COPYDATA};
+    AllowMessagesFromUserPrograms(host->Window(), fromSkype, sizeof fromSkype / sizeof fromSkype[0],
+                                  SystemMessageFilter());
+    SkypeDiscover();
 }
 
 CSkypeClient::~CSkypeClient()

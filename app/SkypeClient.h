@@ -1,7 +1,7 @@
 // Skype as the program's client: a thin object over the process-wide Skype link and call
 // bridge (skype/: SkypeLink.h, SkypeBridge.h, skype/win/SkypeWinTransport.h), whose functions
 // keep their names and behaviour. While it lives the bridge sees the main dialog through the
-// host it installs; it registers Skype's messages and discovers Skype as it is made, rediscovers
+// host it installs; it registers Skype's messages and discovers Skype as it starts, rediscovers
 // on the client timer while the link is down, and hears the attach message and WM_COPYDATA.
 // Made when Skype is the chosen client (ClientFactory.h), destroyed when it no longer is: then
 // what Skype told is forgotten, and Skype is not heard until it is chosen again.
@@ -19,6 +19,7 @@ public:
     CSkypeClient(const CSkypeClient&) = delete;
     CSkypeClient& operator=(const CSkypeClient&) = delete;
 
+    void Start() override;
     void PhoneKey(BYTE code) override;
     void TimerTick() override;
     bool WindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;

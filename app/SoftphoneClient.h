@@ -1,7 +1,7 @@
 // The softphone the phone is the handset of, as the main dialog sees it: one object behind one
 // interface, whichever client it is. The dialog holds exactly one (made by MakeClient,
-// ClientFactory.h, from the client choice) and knows nothing else of it; choosing another
-// client in the tray menu destroys this one and makes the other.
+// ClientFactory.h, from the client choice), starts it, and knows nothing else of it; choosing
+// another client in the tray menu destroys this one and makes the other.
 //
 // Implementations: CSkypeClient (SkypeClient.h, over the Skype link and call bridge of skype/)
 // and CSipClient (SipClient.h, over baresip's control socket, sip/). A further client is one
@@ -45,6 +45,11 @@ public:
     // its softphone no longer holds.
     virtual ~ISoftphoneClient() = default;
 
+    // Starts looking for the softphone. Called once, as soon as the dialog holds the client:
+    // the softphone may answer within the call (a window message sent back while the client
+    // still waits on its broadcast), and the dialog hands such messages only to the client it
+    // holds.
+    virtual void Start() = 0;
     // One key of the phone (PHONE_KEY_* of devices/KeyCodes.h), the hook keys included.
     virtual void PhoneKey(BYTE code) = 0;
     // The client timer (TIMER_CLIENT, every CLIENT_TIMER_PERIOD_MS): look for the softphone

@@ -434,6 +434,7 @@ void CVnIpDemoDlg::UseClient(PhoneClient client)
         m_clientChoice.client = client;
         m_client.reset();  // the one no longer chosen stops before the other starts
         m_client = MakeClient(m_clientChoice, *m_clientHost);
+        m_client->Start();
     }
     ShowTip();
 }
