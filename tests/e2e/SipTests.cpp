@@ -217,6 +217,11 @@ protected:
 TEST_F(ClientMenuTest, TheTrayMenuChoiceIsStoredForTheUserAndTheTipSaysWhichClient)
 {
     RegDeleteKeyA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY);
+    // An address of this test's own, where nothing listens: on a shared machine another
+    // softphone may listen at the default one.
+    const std::string nowhere = "127.0.0.1:" + std::to_string(BaresipPortsFor(0).ctrl);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY, CLIENT_SETTINGS_SIP_ADDRESS,
+                                             REG_SZ, nowhere.c_str(), (DWORD)nowhere.size() + 1));
     StartApp();
     const std::string hardware = ProgramString(IDS_TIP_NO_HARDWARE);
     ASSERT_TRUE(TipIs(hardware)) << "Skype by default: the tip as ever";
@@ -224,7 +229,7 @@ TEST_F(ClientMenuTest, TheTrayMenuChoiceIsStoredForTheUserAndTheTipSaysWhichClie
     EXPECT_EQ("sip", Stored());
     char connecting[128];
     snprintf(connecting, sizeof connecting, ProgramString(IDS_TIP_SIP_TRYING).c_str(), hardware.c_str());
-    EXPECT_TRUE(TipIs(connecting)) << "nothing listens on the default address here";
+    EXPECT_TRUE(TipIs(connecting)) << "nothing listens at the stored address";
 
     ASSERT_TRUE(QuitApp());
     StartApp();
