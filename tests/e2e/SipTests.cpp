@@ -196,6 +196,11 @@ protected:
             return "";
         return value;
     }
+    // The menu closes before the program stores the choice: wait for the value.
+    bool StoredBecomes(const std::string& word)
+    {
+        return WaitUntil([&] { return Stored() == word; }, 3000);
+    }
     // Opens the tray menu and types an item's mnemonic.
     void Choose(char mnemonic)
     {
@@ -226,7 +231,7 @@ TEST_F(ClientMenuTest, TheTrayMenuChoiceIsStoredForTheUserAndTheTipSaysWhichClie
     const std::string hardware = ProgramString(IDS_TIP_NO_HARDWARE);
     ASSERT_TRUE(TipIs(hardware)) << "Skype by default: the tip as ever";
     Choose('i');
-    EXPECT_EQ("sip", Stored());
+    EXPECT_TRUE(StoredBecomes("sip"));
     char connecting[128];
     snprintf(connecting, sizeof connecting, ProgramString(IDS_TIP_SIP_TRYING).c_str(), hardware.c_str());
     EXPECT_TRUE(TipIs(connecting)) << "nothing listens at the stored address";
@@ -235,7 +240,7 @@ TEST_F(ClientMenuTest, TheTrayMenuChoiceIsStoredForTheUserAndTheTipSaysWhichClie
     StartApp();
     EXPECT_TRUE(TipIs(connecting)) << "the stored choice holds at the next start";
     Choose('s');
-    EXPECT_EQ("skype", Stored());
+    EXPECT_TRUE(StoredBecomes("skype"));
     EXPECT_TRUE(TipIs(hardware));
 }
 
