@@ -196,6 +196,11 @@ protected:
             return "";
         return value;
     }
+    // The menu closes before the program stores the choice: wait for the value.
+    bool StoredBecomes(const std::string& word)
+    {
+        return WaitUntil([&] { return Stored() == word; }, 3000);
+    }
     // Opens the tray menu and types an item's mnemonic.
     void Choose(char mnemonic)
     {
@@ -217,21 +222,51 @@ protected:
 TEST_F(ClientMenuTest, TheTrayMenuChoiceIsStoredForTheUserAndTheTipSaysWhichClient)
 {
     RegDeleteKeyA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY);
+    // An address of this test's own, where nothing listens: on a shared machine another
+    // softphone may listen at the default one.
+    const std::string nowhere = "127.0.0.1:" + std::to_string(BaresipPortsFor(0).ctrl);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY, CLIENT_SETTINGS_SIP_ADDRESS,
+                                             REG_SZ, nowhere.c_str(), (DWORD)nowhere.size() + 1));
     StartApp();
     const std::string hardware = ProgramString(IDS_TIP_NO_HARDWARE);
     ASSERT_TRUE(TipIs(hardware)) << "Skype by default: the tip as ever";
     Choose('i');
-    EXPECT_EQ("sip", Stored());
+    EXPECT_TRUE(StoredBecomes("sip"));
     char connecting[128];
     snprintf(connecting, sizeof connecting, ProgramString(IDS_TIP_SIP_TRYING).c_str(), hardware.c_str());
-    EXPECT_TRUE(TipIs(connecting)) << "nothing listens on the default address here";
+    EXPECT_TRUE(TipIs(connecting)) << "nothing listens at the stored address";
 
     ASSERT_TRUE(QuitApp());
     StartApp();
     EXPECT_TRUE(TipIs(connecting)) << "the stored choice holds at the next start";
     Choose('s');
-    EXPECT_EQ("skype", Stored());
+    EXPECT_TRUE(StoredBecomes("skype"));
     EXPECT_TRUE(TipIs(hardware));
+}
+
+// The client chosen away is gone: the call it rang is forgotten and its softphone is no longer
+// heard. The one chosen back is looked for at once, not on the next tick, and heard again.
+TEST_F(ClientMenuTest, TheClientChosenAwayIsNoLongerHeardAndTheOneChosenBackIsFoundAtOnce)
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY);
+    StartSkype();
+    StartWithPhone();
+    ASSERT_TRUE(Attached());
+    ASSERT_FALSE(Trim(Skype("ring alice")).empty());
+    ASSERT_TRUE(WaitUntil([&] { return Buzzing(); }, 5000));
+
+    Choose('i');
+    EXPECT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000)) << "the ringing call is forgotten";
+    ASSERT_FALSE(Trim(Skype("ring alice")).empty());
+    DrainPosted();
+    EXPECT_FALSE(Buzzing()) << "Skype is not heard while the SIP softphone is chosen";
+
+    const int before = Discoveries();
+    Choose('s');
+    EXPECT_TRUE(WaitUntil([&] { return Discoveries() > before; }, 5000));
+    ASSERT_TRUE(Attached());
+    ASSERT_FALSE(Trim(Skype("ring alice")).empty());
+    EXPECT_TRUE(WaitUntil([&] { return Buzzing(); }, 5000)) << "Skype is heard again";
 }
 
 }  // namespace
