@@ -1,5 +1,7 @@
 #include "SipPhone.h"
 
+#include <algorithm>
+
 namespace {
 // The character a dialling key types, or 0 for keys that type none.
 char DialChar(BYTE code)
@@ -10,12 +12,26 @@ char DialChar(BYTE code)
     if (code == PHONE_KEY_PLUS) return '+';
     return 0;
 }
+
+bool Due(uint64_t deadline, uint64_t nowMs) { return deadline != 0 && nowMs >= deadline; }
 }  // namespace
 
 void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
 {
+    m_now = nowMs;
+    if (code == PHONE_KEY_OFF_HOOK) {
+        OnOffHook(nowMs);
+        return;
+    }
+    if (code == PHONE_KEY_ON_HOOK) {
+        OnOnHook(nowMs);
+        return;
+    }
     if (const char c = DialChar(code)) {
-        OnDigit(c, nowMs);
+        if (m_offHook)
+            OnTelephoneDigit(c, nowMs);
+        else
+            OnDigit(c, nowMs);
         return;
     }
     switch (code) {
@@ -72,6 +88,75 @@ void CSipPhone::OnDigit(char c, uint64_t nowMs)
     m_outputs.ShowText(m_number);
 }
 
+void CSipPhone::OnTelephoneDigit(char c, uint64_t nowMs)
+{
+    if (!m_link.Calls().InProgress().empty()) {
+        m_link.SendTones(std::string(1, c), nowMs);
+        return;
+    }
+    if (!m_dialling) return;  // ringback, busy: the dial is not listened to
+    if (c == '#') {
+        if (!m_number.empty()) SendTelephoneNumber(nowMs);
+        return;
+    }
+    if (m_number.size() < kMaxNumber) m_number += c;
+    m_sendAt = nowMs + kDialPauseMs;
+    Update();  // the first digit ends the dial tone
+}
+
+void CSipPhone::SendTelephoneNumber(uint64_t nowMs)
+{
+    m_dialling = false;
+    m_sendAt = 0;
+    if (m_link.Dial(m_number, nowMs))
+        m_number.clear();
+    else
+        m_failed = true;  // no softphone to take it: the line is busy
+    Update();
+}
+
+void CSipPhone::OnOffHook(uint64_t nowMs)
+{
+    m_telephone = true;
+    m_offHook = true;
+    m_failed = false;
+    m_dialling = false;
+    m_sendAt = 0;
+    m_number.clear();
+    const CSipCalls& calls = m_link.Calls();
+    if (!calls.ToAnswer().empty()) {
+        m_link.Answer(nowMs);
+    } else if (calls.InProgress().empty() && !calls.Held().empty()) {
+        m_link.Resume(nowMs);  // the call left on hold when the handset went down
+    } else if (calls.Active().empty()) {
+        m_dialling = true;
+        m_dialToneUntil = nowMs + kDialToneMs;
+    }
+    Update();
+}
+
+void CSipPhone::OnOnHook(uint64_t nowMs)
+{
+    m_telephone = true;
+    m_offHook = false;
+    m_failed = false;
+    m_dialling = false;
+    m_sendAt = 0;
+    m_number.clear();
+    const CSipCalls& calls = m_link.Calls();
+    const std::string active = calls.Active();
+    if (!active.empty()) {
+        if (m_link.End(active, nowMs)) m_ending.push_back(active);
+    } else {
+        // Calls that came while the handset was up were only announced: they are declined.
+        std::vector<std::string> ringing;
+        for (const SipCall& c : calls.Calls())
+            if (c.state == SipCallState::Ringing) ringing.push_back(c.id);
+        for (const std::string& id : ringing) m_link.End(id, nowMs);
+    }
+    Update();
+}
+
 void CSipPhone::OnEnter(uint64_t nowMs)
 {
     if (m_browsing) {
@@ -103,18 +188,154 @@ void CSipPhone::Step(int step)
 
 void CSipPhone::ShowContact()
 {
+    if (m_cursor >= m_contacts.size()) return;
     const BaresipContact& c = m_contacts[m_cursor];
     m_outputs.ShowText(c.name.empty() ? c.uri : c.name);
+}
+
+void CSipPhone::Tick(uint64_t nowMs)
+{
+    m_now = nowMs;
+    m_link.Tick(nowMs);
+    if (Due(m_sendAt, nowMs)) SendTelephoneNumber(nowMs);
+    if (m_dialling && m_number.empty() && Due(m_dialToneUntil, nowMs)) {
+        m_dialling = false;
+        m_failed = true;
+    }
+    Update();
+}
+
+uint64_t CSipPhone::NextDeadline() const
+{
+    uint64_t next = 0;
+    auto consider = [&next](uint64_t t) {
+        if (t != 0 && (next == 0 || t < next)) next = t;
+    };
+    consider(m_sendAt);
+    if (m_dialling && m_number.empty()) consider(m_dialToneUntil);
+    if (m_bellPhase) consider(m_bellNext);
+    if (m_beepPhase) consider(m_beepNext);
+    return next;
+}
+
+void CSipPhone::Attached(uint64_t nowMs)
+{
+    m_now = nowMs;
+    m_offHook = false;
+    m_dialling = false;
+    m_failed = false;
+    m_sendAt = 0;
+    // Told again, as the new phone heard none of it.
+    if (m_ringOut) m_outputs.Ring(true);
+    m_bellPhase = m_beepPhase = false;
+    m_bellOut = m_beepOut = false;
+    m_toneOut = SipTone::None;
+    Update();
+}
+
+void CSipPhone::Update()
+{
+    const uint64_t now = m_now;
+    const CSipCalls& calls = m_link.Calls();
+    const bool incoming = calls.AnyRinging();
+    const bool talking = !calls.InProgress().empty();
+    // Busy with a call or at the telephone (dialling, placing a call, hearing busy): a call that
+    // comes now only beeps.
+    const bool busy = talking || (m_offHook && (m_dialling || m_failed || !calls.Active().empty()));
+    const bool waiting = incoming && busy;
+    // A telephone put down while a call is still up (on hold) rings until it is lifted, once
+    // the call it ended is gone.
+    bool recall = false;
+    if (m_telephone && !m_offHook && m_ending.empty())
+        for (const SipCall& c : calls.Calls())
+            if (c.state == SipCallState::Established) recall = true;
+    // A lifted handset stops the bell at once: the call is being answered.
+    const bool ring = (incoming && !waiting && !m_offHook) || recall;
+
+    if (ring != m_ringOut) {
+        m_ringOut = ring;
+        m_outputs.Ring(ring);
+    }
+    // The bell: on and off in the ring cadence while the phone rings, off otherwise.
+    if (ring && !m_bellPhase) {
+        m_bellPhase = true;
+        m_bellOut = true;
+        m_bellNext = now + kBellOnMs;
+        m_outputs.Bell(true);
+    } else if (!ring && m_bellPhase) {
+        m_bellPhase = false;
+        if (m_bellOut) m_outputs.Bell(false);
+        m_bellOut = false;
+    } else if (m_bellPhase && Due(m_bellNext, now)) {
+        m_bellOut = !m_bellOut;
+        m_bellNext = now + (m_bellOut ? kBellOnMs : kBellOffMs);
+        m_outputs.Bell(m_bellOut);
+    }
+    // The call-waiting beep: short, then again every kBeepPeriodMs.
+    if (waiting && !m_beepPhase) {
+        m_beepPhase = true;
+        m_beepOut = true;
+        m_beepNext = now + kBeepOnMs;
+        m_outputs.Beep(true);
+    } else if (!waiting && m_beepPhase) {
+        m_beepPhase = false;
+        if (m_beepOut) m_outputs.Beep(false);
+        m_beepOut = false;
+    } else if (m_beepPhase && Due(m_beepNext, now)) {
+        m_beepOut = !m_beepOut;
+        m_beepNext = now + (m_beepOut ? kBeepOnMs : kBeepPeriodMs - kBeepOnMs);
+        m_outputs.Beep(m_beepOut);
+    }
+    // The telephone's call-progress tone.
+    SipTone tone = SipTone::None;
+    if (m_offHook && !talking) {
+        const SipCall* placed = calls.Find(calls.Active());
+        if (placed && placed->state == SipCallState::Outgoing)
+            tone = SipTone::Ringback;
+        else if (m_failed)
+            tone = SipTone::Busy;
+        else if (m_dialling && m_number.empty())
+            tone = SipTone::Dial;
+    }
+    if (tone != m_toneOut) {
+        m_toneOut = tone;
+        m_outputs.Tone(tone);
+    }
 }
 
 void CSipPhone::SipLinkChanged(bool up)
 {
     // An answer that will never come no longer starts a browse.
     if (!up) m_contactsAsked = false;
+    m_ending.clear();
     m_outputs.LinkChanged(up);
+    m_now = m_link.Now();
+    Update();
 }
 
-void CSipPhone::SipRingingChanged(bool ringing) { m_outputs.Ring(ringing); }
+void CSipPhone::SipRingingChanged(bool) {}
+
+void CSipPhone::SipCallsChanged()
+{
+    m_now = m_link.Now();
+    Update();
+}
+
+void CSipPhone::SipCallEnded(const SipCall& call, const std::string&)
+{
+    m_ending.erase(std::remove(m_ending.begin(), m_ending.end(), call.id), m_ending.end());
+    // A call of the person at the telephone that failed, was refused or was ended by the far
+    // side: busy until the handset goes down. A caller who gave up leaves no tone.
+    const bool announced = call.incoming && call.state == SipCallState::Ringing;
+    if (m_offHook && !announced && m_link.Calls().Active().empty()) {
+        m_failed = true;
+        m_dialling = false;
+    }
+    m_now = m_link.Now();
+    Update();
+}
+
+void CSipPhone::SipRegistrationChanged() { m_outputs.RegistrationChanged(); }
 
 void CSipPhone::SipContacts(const std::vector<BaresipContact>& online)
 {
@@ -126,4 +347,11 @@ void CSipPhone::SipContacts(const std::vector<BaresipContact>& online)
         m_outputs.ShowText(kSipNoContactText);
     else
         ShowContact();
+}
+
+void CSipPhone::SipContactsFailed()
+{
+    if (!m_contactsAsked || !m_browsing) return;
+    m_contactsAsked = false;
+    m_outputs.ShowText(kSipNoContactText);
 }
