@@ -1,6 +1,8 @@
 #include "SipPhone.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 
 namespace {
 // The character a dialling key types, or 0 for keys that type none.
@@ -14,11 +16,48 @@ char DialChar(BYTE code)
 }
 
 bool Due(uint64_t deadline, uint64_t nowMs) { return deadline != 0 && nowMs >= deadline; }
+
+// "m:ss" of a duration.
+std::string Duration(uint64_t ms)
+{
+    const uint64_t seconds = ms / 1000;
+    char text[32];
+    snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+             static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
 }  // namespace
+
+std::string SipFailureText(const std::string& reason)
+{
+    // "486 Busy Here": the status is the leading three digits.
+    int code = 0;
+    if (reason.size() >= 3 && isdigit(static_cast<unsigned char>(reason[0])) && isdigit(static_cast<unsigned char>(reason[1])) &&
+        isdigit(static_cast<unsigned char>(reason[2])) && (reason.size() == 3 || reason[3] == ' '))
+        code = std::stoi(reason.substr(0, 3));
+    const char* words = kSipFailedText;
+    if (code == 486 || code == 600) words = kSipBusyText;
+    else if (code == 404 || code == 484 || code == 604) words = kSipNotFoundText;
+    else if (code == 408 || code == 480 || code == 487) words = kSipNoAnswerText;
+    return code ? std::string(words) + " " + std::to_string(code) : std::string(words);
+}
+
+std::string SipCallParty(const SipCall& call)
+{
+    if (!call.peerName.empty()) return call.peerName;
+    std::string uri = call.peerUri;
+    const size_t colon = uri.find(':');
+    if (colon != std::string::npos && uri.compare(0, colon, "sip") <= 0) uri.erase(0, colon + 1);
+    const size_t at = uri.find('@');
+    return at == std::string::npos || at == 0 ? uri : uri.substr(0, at);
+}
 
 void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
 {
     m_now = nowMs;
+    // A key is the person at the phone: the notices have been seen.
+    m_missed.clear();
+    m_failureUntil = 0;
     if (code == PHONE_KEY_OFF_HOOK) {
         OnOffHook(nowMs);
         return;
@@ -38,8 +77,9 @@ void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
     case PHONE_KEY_DELETE:
         if (!m_number.empty()) {
             m_number.pop_back();
-            m_outputs.ShowText(m_number);
+            Show(m_number);
         }
+        Update();
         break;
     case PHONE_KEY_ANSWER:
         m_browsing = false;
@@ -48,18 +88,21 @@ void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
     case PHONE_KEY_HANG_UP:
         // Ends (or declines) the call, and whatever was being typed or browsed goes with it.
         m_browsing = false;
+        if (const SipCall* call = m_link.Calls().Find(m_link.Calls().ToEnd()))
+            if (call->state == SipCallState::Ringing) m_declined.push_back(call->id);
         m_link.HangUp(nowMs);
         if (!m_number.empty()) {
             m_number.clear();
-            m_outputs.ShowText(m_number);
+            Show(m_number);
         }
+        Update();
         break;
     case PHONE_KEY_SKYPE:
         if (m_link.RequestContacts(nowMs)) {
             m_browsing = true;
             m_contactsAsked = true;
         } else {
-            m_outputs.ShowText(kSipNoLinkText);
+            Show(kSipNoLinkText);
         }
         break;
     case PHONE_KEY_NEXT:
@@ -85,7 +128,7 @@ void CSipPhone::OnDigit(char c, uint64_t nowMs)
     }
     m_browsing = false;
     if (m_number.size() < kMaxNumber) m_number += c;
-    m_outputs.ShowText(m_number);
+    Show(m_number);
 }
 
 void CSipPhone::OnTelephoneDigit(char c, uint64_t nowMs)
@@ -152,7 +195,10 @@ void CSipPhone::OnOnHook(uint64_t nowMs)
         std::vector<std::string> ringing;
         for (const SipCall& c : calls.Calls())
             if (c.state == SipCallState::Ringing) ringing.push_back(c.id);
-        for (const std::string& id : ringing) m_link.End(id, nowMs);
+        for (const std::string& id : ringing) {
+            m_link.End(id, nowMs);
+            m_declined.push_back(id);
+        }
     }
     Update();
 }
@@ -160,22 +206,32 @@ void CSipPhone::OnOnHook(uint64_t nowMs)
 void CSipPhone::OnEnter(uint64_t nowMs)
 {
     if (m_browsing) {
-        if (m_cursor < m_contacts.size() && m_link.Dial(m_contacts[m_cursor].uri, nowMs)) m_browsing = false;
+        if (m_cursor < m_contacts.size() && m_link.Dial(m_contacts[m_cursor].uri, nowMs)) {
+            m_browsing = false;
+            const BaresipContact& c = m_contacts[m_cursor];
+            m_dialled = c.name.empty() ? c.uri : c.name;
+            m_dialPending = true;
+            Update();
+        }
         return;
     }
     // The number stays when it could not go out: Enter tries again once the link is back.
     if (m_number.empty()) return;
-    if (m_link.Dial(m_number, nowMs))
+    if (m_link.Dial(m_number, nowMs)) {
+        m_dialled = m_number;
+        m_dialPending = true;
         m_number.clear();
-    else
-        m_outputs.ShowText(kSipNoLinkText);
+        Update();
+    } else {
+        Show(kSipNoLinkText);
+    }
 }
 
 void CSipPhone::Step(int step)
 {
     if (!m_browsing) return;
     if (m_contacts.empty()) {
-        m_outputs.ShowText(kSipNoContactText);
+        Show(kSipNoContactText);
         return;
     }
     const size_t last = m_contacts.size() - 1;
@@ -190,7 +246,31 @@ void CSipPhone::ShowContact()
 {
     if (m_cursor >= m_contacts.size()) return;
     const BaresipContact& c = m_contacts[m_cursor];
-    m_outputs.ShowText(c.name.empty() ? c.uri : c.name);
+    Show(c.name.empty() ? c.uri : c.name);
+}
+
+void CSipPhone::Show(const std::string& text)
+{
+    m_shown = text;
+    m_outputs.ShowText(text);
+}
+
+std::string CSipPhone::CallDisplay() const
+{
+    const CSipCalls& calls = m_link.Calls();
+    if (const SipCall* ringing = calls.Find(calls.ToAnswer())) return SipCallParty(*ringing);
+    if (const SipCall* talking = calls.Find(calls.InProgress())) {
+        const std::string party = SipCallParty(*talking);
+        const uint64_t since = m_talkId == talking->id ? m_talkSince : m_now;
+        if (m_now - since < kPartyShownMs) return party;
+        return Duration(m_now - since) + " " + party;
+    }
+    const SipCall* placed = calls.Find(calls.Active());
+    if ((placed && placed->state == SipCallState::Outgoing) || m_dialPending)
+        return m_dialled.empty() && placed ? SipCallParty(*placed) : m_dialled;
+    if (!m_failure.empty() && m_failureUntil != 0 && m_now < m_failureUntil) return m_failure;
+    if (!m_missed.empty()) return kSipMissedText + m_missed;
+    return std::string();
 }
 
 void CSipPhone::Tick(uint64_t nowMs)
@@ -215,6 +295,12 @@ uint64_t CSipPhone::NextDeadline() const
     if (m_dialling && m_number.empty()) consider(m_dialToneUntil);
     if (m_bellPhase) consider(m_bellNext);
     if (m_beepPhase) consider(m_beepNext);
+    consider(m_failureUntil);
+    if (!m_telephone && !m_talkId.empty()) {
+        // The duration changes on the second.
+        const uint64_t elapsed = m_now - m_talkSince;
+        consider(m_talkSince + (elapsed / 1000 + 1) * 1000);
+    }
     return next;
 }
 
@@ -301,6 +387,21 @@ void CSipPhone::Update()
         m_toneOut = tone;
         m_outputs.Tone(tone);
     }
+    // The display follows the calls (handsets: a telephone has none).
+    const std::string talkingId = calls.InProgress();
+    if (talkingId != m_talkId) {
+        m_talkId = talkingId;
+        m_talkSince = now;
+    }
+    if (Due(m_failureUntil, now)) {
+        m_failureUntil = 0;
+        m_failure.clear();
+    }
+    if (!m_telephone && !m_browsing) {
+        std::string text = CallDisplay();
+        if (text.empty()) text = m_number;
+        if (text != m_shown) Show(text);
+    }
 }
 
 void CSipPhone::SipLinkChanged(bool up)
@@ -318,12 +419,24 @@ void CSipPhone::SipRingingChanged(bool) {}
 void CSipPhone::SipCallsChanged()
 {
     m_now = m_link.Now();
+    const SipCall* placed = m_link.Calls().Find(m_link.Calls().Active());
+    if (placed && !placed->incoming) m_dialPending = false;
     Update();
 }
 
-void CSipPhone::SipCallEnded(const SipCall& call, const std::string&)
+void CSipPhone::SipCallEnded(const SipCall& call, const std::string& reason)
 {
+    m_now = m_link.Now();
     m_ending.erase(std::remove(m_ending.begin(), m_ending.end(), call.id), m_ending.end());
+    const bool declined = std::find(m_declined.begin(), m_declined.end(), call.id) != m_declined.end();
+    m_declined.erase(std::remove(m_declined.begin(), m_declined.end(), call.id), m_declined.end());
+    if (call.incoming && call.state == SipCallState::Ringing) {
+        if (!declined) m_missed = SipCallParty(call);  // rang and was not answered
+    } else if (!call.incoming && call.state != SipCallState::Established) {
+        m_failure = SipFailureText(reason);  // placed from here and never answered
+        m_failureUntil = m_now + kFailureShownMs;
+    }
+    if (!call.incoming) m_dialPending = false;
     // A call of the person at the telephone that failed, was refused or was ended by the far
     // side: busy until the handset goes down. A caller who gave up leaves no tone.
     const bool announced = call.incoming && call.state == SipCallState::Ringing;
@@ -331,7 +444,6 @@ void CSipPhone::SipCallEnded(const SipCall& call, const std::string&)
         m_failed = true;
         m_dialling = false;
     }
-    m_now = m_link.Now();
     Update();
 }
 
@@ -344,7 +456,7 @@ void CSipPhone::SipContacts(const std::vector<BaresipContact>& online)
     if (!m_contactsAsked || !m_browsing) return;
     m_contactsAsked = false;
     if (m_contacts.empty())
-        m_outputs.ShowText(kSipNoContactText);
+        Show(kSipNoContactText);
     else
         ShowContact();
 }
@@ -353,5 +465,5 @@ void CSipPhone::SipContactsFailed()
 {
     if (!m_contactsAsked || !m_browsing) return;
     m_contactsAsked = false;
-    m_outputs.ShowText(kSipNoContactText);
+    Show(kSipNoContactText);
 }

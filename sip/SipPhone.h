@@ -58,6 +58,18 @@ public:
 // Texts of the phone's display (the display's own words, as "NoSkypeUser" is for Skype).
 constexpr const char* kSipNoContactText = "NoContact";
 constexpr const char* kSipNoLinkText = "NoSipLink";
+constexpr const char* kSipMissedText = "Missed: ";
+// Why a call placed from here did not come about, from the SIP status baresip gives.
+constexpr const char* kSipBusyText = "Busy";
+constexpr const char* kSipNoAnswerText = "No answer";
+constexpr const char* kSipNotFoundText = "Not found";
+constexpr const char* kSipFailedText = "Failed";
+
+// The display's words for a call that ended before it was answered: "Busy 486", "Not found 404",
+// "No answer 480", "Failed 503", or "Failed" when the reason carries no SIP status.
+std::string SipFailureText(const std::string& reason);
+// Who a call is with, for the display: the name the peer sent, else the user part of its URI.
+std::string SipCallParty(const SipCall& call);
 
 class CSipPhone : private ISipLinkEvents {
 public:
@@ -68,6 +80,8 @@ public:
     static constexpr uint64_t kBellOffMs = 4000;
     static constexpr uint64_t kBeepOnMs = 300;          // the call-waiting beep
     static constexpr uint64_t kBeepPeriodMs = 10000;
+    static constexpr uint64_t kPartyShownMs = 3000;     // an answered call shows who, then its duration
+    static constexpr uint64_t kFailureShownMs = 3000;   // why a call failed, then idle
 
     explicit CSipPhone(ISipPhoneOutputs& outputs) : m_outputs(outputs), m_link(this) {}
     CSipPhone(const CSipPhone&) = delete;
@@ -104,6 +118,9 @@ private:
     void SendTelephoneNumber(uint64_t nowMs);
     void Step(int step);
     void ShowContact();
+    void Show(const std::string& text);
+    // What the display shows for the calls now ("" when none is to be shown).
+    std::string CallDisplay() const;
     // Brings the outputs in line with the calls, the hook and the clock.
     void Update();
 
@@ -134,4 +151,15 @@ private:
     bool m_beepOut = false;
     uint64_t m_beepNext = 0;
     SipTone m_toneOut = SipTone::None;
+
+    // The display (the handsets').
+    std::string m_shown;          // what it shows now
+    std::string m_dialled;        // the number or contact being called from here
+    bool m_dialPending = false;   // dialled, and baresip has not told of the call yet
+    std::string m_talkId;         // the conversation under way, and since when
+    uint64_t m_talkSince = 0;
+    std::string m_failure;        // why the last call placed failed, until m_failureUntil
+    uint64_t m_failureUntil = 0;
+    std::string m_missed;         // who called and was not answered, until a key is pressed
+    std::vector<std::string> m_declined;  // ringing calls the person declined: not missed
 };

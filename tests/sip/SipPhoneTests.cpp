@@ -80,7 +80,8 @@ protected:
             ASSERT_TRUE(phone.Link().Received(r.data(), r.size(), now));
         }
     }
-    void Event(const char* type, const char* id, const char* param = "", const char* direction = "")
+    void Event(const char* type, const char* id, const char* param = "", const char* direction = "",
+               const std::string& peer = "")
     {
         const size_t at = baresip.known.find(std::string(id) + ";");
         if (std::string(type) == "CALL_CLOSED" && at != std::string::npos)
@@ -88,7 +89,7 @@ protected:
         else if (baresip.known.find(std::string(id) + ";") == std::string::npos)
             baresip.known += std::string(id) + ";";
         const std::string e = Frame(std::string(R"({"event":true,"class":"call","type":")") + type + R"(","id":")" + id +
-                                    R"(","param":")" + param + R"(","direction":")" + direction + R"("})");
+                                    R"(","param":")" + param + R"(","direction":")" + direction + "\"" + peer + "}");
         ASSERT_TRUE(phone.Link().Received(e.data(), e.size(), now));
         Settle();
     }
@@ -360,6 +361,61 @@ TEST_F(SipPhoneTest, APhonePluggedInWhileACallRingsRingsAtOnce)
     Keys({PHONE_KEY_OFF_HOOK});
     EXPECT_EQ("silent;bell off;", Heard());
     EXPECT_EQ("", Took()) << "baresip took it back already";
+}
+
+// The handset's display follows the call: who calls, the number dialled, who is talking and
+// for how long, why a call failed, and a call that was missed.
+TEST_F(SipPhoneTest, TheDisplayFollowsTheCall)
+{
+    const std::string bob = R"(,"peeruri":"sip:bob@h","peerdisplayname":"Bob Builder")";
+    Event("CALL_INCOMING", "a", "", "incoming", bob);
+    EXPECT_EQ("ring;bell;show Bob Builder;", Heard());
+    Keys({PHONE_KEY_ANSWER});
+    Event("CALL_ESTABLISHED", "a", "", "incoming", bob);
+    Wait(CSipPhone::kPartyShownMs - 1);
+    EXPECT_EQ("silent;bell off;", Heard()) << "who, for a while";
+    Wait(1);
+    Wait(1000);
+    EXPECT_EQ("show 0:03 Bob Builder;show 0:04 Bob Builder;", Heard());
+    Wait(60000);
+    EXPECT_NE(std::string::npos, Heard().find("show 1:04 Bob Builder;")) << "refreshed every second";
+    Keys({PHONE_KEY_HANG_UP});
+    Event("CALL_CLOSED", "a");
+    EXPECT_EQ("show ;", Heard()) << "idle is blank";
+
+    // Dialled: the number stays while the far side rings, then why it failed, for a while.
+    Keys({PhoneDigitKey(5), PhoneDigitKey(5), PHONE_KEY_ENTER});
+    Event("CALL_RINGING", "o", "", "outgoing", R"(,"peeruri":"sip:55@h")");
+    EXPECT_EQ("show 5;show 55;", Heard()) << "the typed number is what is being called";
+    Event("CALL_CLOSED", "o", "486 Busy Here", "outgoing");
+    EXPECT_EQ("show Busy 486;", Heard());
+    Wait(CSipPhone::kFailureShownMs);
+    EXPECT_EQ("show ;", Heard());
+
+    // Missed, until a key is pressed; declined is not missed. A name without a display name
+    // is the user part of the address.
+    Event("CALL_INCOMING", "m", "", "incoming", R"(,"peeruri":"sip:carol@h")");
+    Event("CALL_CLOSED", "m", "Connection reset by peer", "incoming");
+    EXPECT_EQ("ring;bell;show carol;silent;bell off;show Missed: carol;", Heard());
+    Keys({PhoneDigitKey(1)});
+    EXPECT_EQ("show 1;", Heard());
+    Keys({PHONE_KEY_DELETE});
+    Event("CALL_INCOMING", "d", "", "incoming", R"(,"peeruri":"sip:dave@h")");
+    Keys({PHONE_KEY_HANG_UP});
+    Event("CALL_CLOSED", "d");
+    EXPECT_EQ("show ;ring;bell;show dave;silent;bell off;show ;", Heard());
+}
+
+TEST(SipFailureText, TheStatusBecomesAShortReason)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"486 Busy Here", "Busy 486"},         {"600 Busy Everywhere", "Busy 600"},
+        {"404 Not Found", "Not found 404"},    {"484 Address Incomplete", "Not found 484"},
+        {"480 Temporarily Unavailable", "No answer 480"}, {"408 Request Timeout", "No answer 408"},
+        {"503 Service Unavailable", "Failed 503"}, {"Connection reset by peer", "Failed"},
+        {"", "Failed"},                        {"4861", "Failed"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.second, SipFailureText(row.first)) << row.first;
 }
 
 }  // namespace
