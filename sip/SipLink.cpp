@@ -141,10 +141,7 @@ void CSipLink::Handle(const BaresipMessage& m, uint64_t nowMs)
             m_events->SipContactsFailed();
             return;
         }
-        std::vector<BaresipContact> online;
-        for (const BaresipContact& c : ParseBaresipContacts(m.data))
-            if (c.Online()) online.push_back(c);
-        m_events->SipContacts(online);
+        m_events->SipContacts(ParseBaresipContacts(m.data));
     } else if (purpose == Purpose::RegInfo) {
         std::string before;
         const bool hadProblem = RegistrationProblem(&before);

@@ -44,8 +44,8 @@ public:
     virtual ~ISipLinkEvents() = default;
     virtual void SipLinkChanged(bool up) = 0;
     virtual void SipRingingChanged(bool ringing) = 0;
-    // The answer to RequestContacts: the contacts that are online, in the softphone's order.
-    virtual void SipContacts(const std::vector<BaresipContact>& online) = 0;
+    // The answer to RequestContacts: every contact, in the softphone's order.
+    virtual void SipContacts(const std::vector<BaresipContact>& contacts) = 0;
     // The contacts could not be had (no answer in time, or one too large to hold).
     virtual void SipContactsFailed() {}
     // Something of the calls changed (a call came, was answered, ended, was taken over, held).

@@ -246,7 +246,7 @@ void CSipPhone::ShowContact()
 {
     if (m_cursor >= m_contacts.size()) return;
     const BaresipContact& c = m_contacts[m_cursor];
-    Show(c.name.empty() ? c.uri : c.name);
+    Show((c.Online() ? kSipOnlineMark : "") + (c.name.empty() ? c.uri : c.name));
 }
 
 void CSipPhone::Show(const std::string& text)
@@ -449,9 +449,11 @@ void CSipPhone::SipCallEnded(const SipCall& call, const std::string& reason)
 
 void CSipPhone::SipRegistrationChanged() { m_outputs.RegistrationChanged(); }
 
-void CSipPhone::SipContacts(const std::vector<BaresipContact>& online)
+void CSipPhone::SipContacts(const std::vector<BaresipContact>& contacts)
 {
-    m_contacts = online;
+    // The phone book: those online first, each group in the softphone's order.
+    m_contacts = contacts;
+    std::stable_partition(m_contacts.begin(), m_contacts.end(), [](const BaresipContact& c) { return c.Online(); });
     m_cursor = 0;
     if (!m_contactsAsked || !m_browsing) return;
     m_contactsAsked = false;

@@ -6,8 +6,8 @@
 //
 //  - Keypad handsets: an incoming call rings the phone while it rings at baresip; the answer key
 //    answers the one that rang last, the hang-up key ends the call (or declines it while it
-//    rings). The Skype key asks for the contacts that are online; the first is shown, Up/Down
-//    browse, Enter calls the one shown. With no call up, digits collect into a number on the
+//    rings). The Skype key asks for the phone book: every contact, those online first (marked
+//    with kSipOnlineMark); the first is shown, Up/Down browse, Enter calls the one shown. With no call up, digits collect into a number on the
 //    display (delete takes the last one back) and Enter dials it.
 //  - An ordinary telephone on the line circuit or the PCI card (hook and DTMF dial): an
 //    incoming call rings its bell in the ring cadence (and the board's buzzer); lifting the
@@ -59,6 +59,7 @@ public:
 constexpr const char* kSipNoContactText = "NoContact";
 constexpr const char* kSipNoLinkText = "NoSipLink";
 constexpr const char* kSipMissedText = "Missed: ";
+constexpr const char* kSipOnlineMark = "*";  // before a contact that is online
 // Why a call placed from here did not come about, from the SIP status baresip gives.
 constexpr const char* kSipBusyText = "Busy";
 constexpr const char* kSipNoAnswerText = "No answer";
@@ -104,7 +105,7 @@ public:
 private:
     void SipLinkChanged(bool up) override;
     void SipRingingChanged(bool ringing) override;
-    void SipContacts(const std::vector<BaresipContact>& online) override;
+    void SipContacts(const std::vector<BaresipContact>& contacts) override;
     void SipContactsFailed() override;
     void SipCallsChanged() override;
     void SipCallEnded(const SipCall& call, const std::string& reason) override;

@@ -250,7 +250,7 @@ TEST_F(SipLinkTest, ContactsComeFromTheResponseToOurOwnRequest)
     EXPECT_TRUE(Feed(Answer("99", text)));
     EXPECT_EQ("up;", events.log);
     EXPECT_TRUE(Feed(Answer("3", text)));
-    EXPECT_EQ("up;contacts Bob;", events.log);
+    EXPECT_EQ("up;contacts Bob Carol;", events.log);
     EXPECT_EQ(0u, link.Waiting());
 }
 

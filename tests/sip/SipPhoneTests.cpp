@@ -188,11 +188,11 @@ TEST_F(SipPhoneTest, TheSkypeKeyShowsTheOnlineContactsOneByOneAndEnterCallsTheOn
                            R"(      \u001b[32mOnline\u001b[;m  <sip:dave@h>\n)";
     Keys({PHONE_KEY_SKYPE});
     EXPECT_EQ("contacts;", Took());
-    EXPECT_EQ("show Bob;", Heard());
-    Keys({PHONE_KEY_NEXT, PHONE_KEY_NEXT, PHONE_KEY_PREVIOUS, PHONE_KEY_PREVIOUS});
-    EXPECT_EQ("show dave;show Bob;show dave;show Bob;", Heard()) << "both ends wrap";
-    Keys({PHONE_KEY_NEXT, PHONE_KEY_ENTER});
-    EXPECT_EQ("dial sip:dave@h;", Took());
+    EXPECT_EQ("show *Bob;", Heard());
+    Keys({PHONE_KEY_NEXT, PHONE_KEY_NEXT, PHONE_KEY_NEXT, PHONE_KEY_PREVIOUS});
+    EXPECT_EQ("show *dave;show Carol;show *Bob;show Carol;", Heard()) << "online first; both ends wrap";
+    Keys({PHONE_KEY_ENTER});
+    EXPECT_EQ("dial sip:carol@h;", Took()) << "one that is not online is called too";
     EXPECT_FALSE(phone.Browsing());
 
     // A shorter list while the last of a longer one is shown: never read past its end.
@@ -200,9 +200,9 @@ TEST_F(SipPhoneTest, TheSkypeKeyShowsTheOnlineContactsOneByOneAndEnterCallsTheOn
     baresip.contactsText = R"(      \u001b[32mOnline\u001b[;m Eve <sip:eve@h>\n)";
     Heard();
     Keys({PHONE_KEY_SKYPE, PHONE_KEY_NEXT, PHONE_KEY_PREVIOUS});
-    EXPECT_EQ("show Eve;show Eve;show Eve;", Heard());
+    EXPECT_EQ("show *Eve;show *Eve;show *Eve;", Heard());
 
-    // Nobody online.
+    // Nobody in the book.
     baresip.contactsText = "";
     Keys({PHONE_KEY_SKYPE, PHONE_KEY_NEXT});
     EXPECT_EQ("show NoContact;show NoContact;", Heard());
