@@ -1,6 +1,7 @@
 #include "SipLink.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "BaresipReplies.h"
 
@@ -38,6 +39,21 @@ void CSipLink::Connected(ISipSocket* socket, uint64_t nowMs)
     // baresip tells a new client nothing of what exists: ask.
     SendNow("reginfo", "", Purpose::RegInfo, nowMs);
     SendNow("listcalls", "", Purpose::ListCalls, nowMs);
+    SendAudioDevice(nowMs);
+}
+
+void CSipLink::UseAudioDevice(const std::string& spec, uint64_t nowMs)
+{
+    if (spec == m_audioDevice) return;
+    m_audioDevice = spec;
+    SendAudioDevice(nowMs);
+}
+
+void CSipLink::SendAudioDevice(uint64_t nowMs)
+{
+    if (m_audioDevice.empty()) return;
+    SendNow("ausrc", m_audioDevice, Purpose::AudioSource, nowMs);
+    SendNow("auplay", m_audioDevice, Purpose::AudioPlayer, nowMs);
 }
 
 void CSipLink::Disconnected()
@@ -160,6 +176,11 @@ void CSipLink::Handle(const BaresipMessage& m, uint64_t nowMs)
         if ((hadProblem != hasProblem || before != after) && m_events) m_events->SipRegistrationChanged();
     } else if (purpose == Purpose::ListCalls) {
         OnCallList(m.data, nowMs);
+    } else if (purpose == Purpose::AudioSource || purpose == Purpose::AudioPlayer) {
+        // baresip answers ok whatever happened: its words tell ("switch audio device: ..." and
+        // "switch audio player: ...", or why not).
+        const char* done = purpose == Purpose::AudioSource ? "switch audio device:" : "switch audio player:";
+        if (m.data.compare(0, strlen(done), done) != 0 && m_events) m_events->SipAudioRefused(m.data);
     }
 }
 

@@ -55,6 +55,8 @@ public:
     virtual void SipCallEnded(const SipCall& call, const std::string& reason) { (void)call, (void)reason; }
     // The accounts' registration changed (RegistrationProblem tells what it is now).
     virtual void SipRegistrationChanged() {}
+    // baresip did not switch its sound source or player to the device asked for: its words.
+    virtual void SipAudioRefused(const std::string& answer) { (void)answer; }
 };
 
 class CSipLink {
@@ -87,6 +89,9 @@ public:
     // Tones to the answered call; refused when no call is answered or a digit is no tone.
     bool SendTones(const std::string& digits, uint64_t nowMs);
     bool RequestContacts(uint64_t nowMs);
+    // The sound device baresip is to use for both source and player ("<module>,<device>"), now
+    // and again on every connection; "" leaves baresip's own choice.
+    void UseAudioDevice(const std::string& spec, uint64_t nowMs);
 
     const CSipCalls& Calls() const { return m_calls; }
     size_t Waiting() const { return m_waiting.size(); }
@@ -98,7 +103,7 @@ public:
     bool RegistrationProblem(std::string* reason) const;
 
 private:
-    enum class Purpose { Plain, Contacts, RegInfo, ListCalls, TakeLine, TakeStatus, Hold };
+    enum class Purpose { Plain, Contacts, RegInfo, ListCalls, TakeLine, TakeStatus, Hold, AudioSource, AudioPlayer };
     struct Pending {
         std::string token;
         Purpose purpose;
@@ -128,6 +133,7 @@ private:
     void HandleStepAnswer(const BaresipMessage& m, uint64_t nowMs);
     void HandleRegistration(const BaresipMessage& m);
     void OnCallList(const std::string& data, uint64_t nowMs);
+    void SendAudioDevice(uint64_t nowMs);
     void SetRinging(bool ringing);
     void CallsChanged();
 
@@ -148,4 +154,5 @@ private:
         std::string reason;
     };
     std::vector<Account> m_accounts;
+    std::string m_audioDevice;
 };

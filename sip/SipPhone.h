@@ -53,6 +53,8 @@ public:
     virtual void LinkChanged(bool up) = 0;
     // The account's registration changed (the link's RegistrationProblem says how).
     virtual void RegistrationChanged() {}
+    // baresip would not use the phone's sound device: its words.
+    virtual void AudioRefused(const std::string& answer) { (void)answer; }
 };
 
 // Texts of the phone's display (the display's own words, as "NoSkypeUser" is for Skype).
@@ -110,6 +112,7 @@ private:
     void SipCallsChanged() override;
     void SipCallEnded(const SipCall& call, const std::string& reason) override;
     void SipRegistrationChanged() override;
+    void SipAudioRefused(const std::string& answer) override { m_outputs.AudioRefused(answer); }
 
     void OnDigit(char c, uint64_t nowMs);
     void OnTelephoneDigit(char c, uint64_t nowMs);

@@ -32,6 +32,7 @@ struct Recorder : ISipLinkEvents {
         log += "ended " + call.id + " " + reason + ";";
     }
     void SipRegistrationChanged() override { log += "registration;"; }
+    void SipAudioRefused(const std::string& answer) override { log += "audio refused " + answer + ";"; }
     std::string log;
 };
 
@@ -292,6 +293,23 @@ TEST_F(SipLinkTest, AResponseThatNeverComesIsDroppedAndABrokenStreamOrALostLinkF
     link.Connected(&refusing, now);
     EXPECT_FALSE(link.RequestContacts(now));
     EXPECT_EQ(0u, link.Waiting());
+}
+
+TEST_F(SipLinkTest, TheSoundDeviceIsAskedForNowAndOnEveryConnectionAndARefusalIsTold)
+{
+    link.UseAudioDevice("winwave,USB Internet Phone By", now);
+    EXPECT_EQ(Command("ausrc", "winwave,USB Internet Phone By", "3") + Command("auplay", "winwave,USB Internet Phone By", "4"),
+              socket.sent);
+    EXPECT_TRUE(Feed(Answer("3", R"(switch audio device: winwave,USB Internet Phone By\n)") +
+                     Answer("4", R"(no such audio-player: winwave\n)")));
+    EXPECT_EQ("up;audio refused no such audio-player: winwave\n;", events.log);
+    link.UseAudioDevice("winwave,USB Internet Phone By", now);
+    EXPECT_EQ(0u, link.Waiting()) << "the same device is not asked for again";
+    link.Disconnected();
+    socket.sent.clear();
+    link.Connected(&socket, now);
+    EXPECT_NE(std::string::npos, socket.sent.find(R"({"command":"ausrc","params":"winwave,USB Internet Phone By")"));
+    EXPECT_NE(std::string::npos, socket.sent.find(R"({"command":"auplay","params":"winwave,USB Internet Phone By")"));
 }
 
 }  // namespace
