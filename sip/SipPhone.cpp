@@ -83,6 +83,11 @@ void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
         break;
     case PHONE_KEY_ANSWER:
         m_browsing = false;
+        if (m_link.Calls().ToAnswer().empty() && m_link.Calls().Active().empty() && m_number.empty()) {
+            // Nothing to answer and nothing typed: the last call placed, again.
+            if (!m_redial.empty() && !Place(m_redial, SipCallParty(SipCall{"", m_redial}), nowMs)) Show(kSipNoLinkText);
+            break;
+        }
         m_link.Answer(nowMs);
         break;
     case PHONE_KEY_HANG_UP:
@@ -151,7 +156,7 @@ void CSipPhone::SendTelephoneNumber(uint64_t nowMs)
 {
     m_dialling = false;
     m_sendAt = 0;
-    if (m_link.Dial(m_number, nowMs))
+    if (Place(m_number, m_number, nowMs))
         m_number.clear();
     else
         m_failed = true;  // no softphone to take it: the line is busy
@@ -206,25 +211,33 @@ void CSipPhone::OnOnHook(uint64_t nowMs)
 void CSipPhone::OnEnter(uint64_t nowMs)
 {
     if (m_browsing) {
-        if (m_cursor < m_contacts.size() && m_link.Dial(m_contacts[m_cursor].uri, nowMs)) {
-            m_browsing = false;
+        if (m_cursor < m_contacts.size()) {
             const BaresipContact& c = m_contacts[m_cursor];
-            m_dialled = c.name.empty() ? c.uri : c.name;
-            m_dialPending = true;
-            Update();
+            if (Place(c.uri, c.name.empty() ? c.uri : c.name, nowMs)) m_browsing = false;
         }
         return;
     }
     // The number stays when it could not go out: Enter tries again once the link is back.
     if (m_number.empty()) return;
-    if (m_link.Dial(m_number, nowMs)) {
-        m_dialled = m_number;
-        m_dialPending = true;
+    if (Place(m_number, m_number, nowMs)) {
         m_number.clear();
         Update();
     } else {
         Show(kSipNoLinkText);
     }
+}
+
+bool CSipPhone::Place(const std::string& target, const std::string& shown, uint64_t nowMs)
+{
+    if (!m_link.Dial(target, nowMs)) return false;
+    m_dialled = shown;
+    m_dialPending = true;
+    if (target != m_redial) {
+        m_redial = target;
+        m_outputs.Dialled(target);
+    }
+    Update();
+    return true;
 }
 
 void CSipPhone::Step(int step)

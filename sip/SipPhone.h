@@ -8,7 +8,8 @@
 //    answers the one that rang last, the hang-up key ends the call (or declines it while it
 //    rings). The Skype key asks for the phone book: every contact, those online first (marked
 //    with kSipOnlineMark); the first is shown, Up/Down browse, Enter calls the one shown. With no call up, digits collect into a number on the
-//    display (delete takes the last one back) and Enter dials it.
+//    display (delete takes the last one back) and Enter dials it; the answer key with nothing
+//    typed and no call redials the last number or contact called from the phone.
 //  - An ordinary telephone on the line circuit or the PCI card (hook and DTMF dial): an
 //    incoming call rings its bell in the ring cadence (and the board's buzzer); lifting the
 //    handset answers, putting it down ends the call or declines a ringing one. Lifting it with
@@ -55,6 +56,8 @@ public:
     virtual void RegistrationChanged() {}
     // baresip would not use the phone's sound device: its words.
     virtual void AudioRefused(const std::string& answer) { (void)answer; }
+    // A call was placed from the phone: what the answer key redials (kept by the caller).
+    virtual void Dialled(const std::string& target) { (void)target; }
 };
 
 // Texts of the phone's display (the display's own words, as "NoSkypeUser" is for Skype).
@@ -96,6 +99,9 @@ public:
     // The deadlines that are due; NextDeadline is the next one (0: none).
     void Tick(uint64_t nowMs);
     uint64_t NextDeadline() const;
+    // What the answer key redials (the last target called, kept across runs by the caller).
+    void SetRedial(const std::string& target) { m_redial = target; }
+    const std::string& Redial() const { return m_redial; }
     // A phone was attached (or came back after a resume): its handset is down, and what rings
     // now rings it at once (every output is told again).
     void Attached(uint64_t nowMs);
@@ -120,6 +126,8 @@ private:
     void OnOnHook(uint64_t nowMs);
     void OnEnter(uint64_t nowMs);
     void SendTelephoneNumber(uint64_t nowMs);
+    // Places a call from the phone to `target`, shown as `shown`; false when it could not go.
+    bool Place(const std::string& target, const std::string& shown, uint64_t nowMs);
     void Step(int step);
     void ShowContact();
     void Show(const std::string& text);
@@ -131,6 +139,7 @@ private:
     ISipPhoneOutputs& m_outputs;
     CSipLink m_link;
     std::string m_number;
+    std::string m_redial;
     std::vector<BaresipContact> m_contacts;
     size_t m_cursor = 0;
     bool m_browsing = false;       // from the Skype key until a call is placed, answered or ended

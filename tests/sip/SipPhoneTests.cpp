@@ -57,7 +57,9 @@ struct Outputs : ISipPhoneOutputs {
     void Beep(bool on) override { log += on ? "beep;" : "beep off;"; }
     void ShowText(const std::string& text) override { log += "show " + text + ";"; }
     void LinkChanged(bool up) override { log += up ? "up;" : "down;"; }
+    void Dialled(const std::string& target) override { dialled = target; }
     std::string log;
+    std::string dialled;
 };
 
 std::string Frame(const std::string& json) { return std::to_string(json.size()) + ":" + json + ","; }
@@ -404,6 +406,30 @@ TEST_F(SipPhoneTest, TheDisplayFollowsTheCall)
     Keys({PHONE_KEY_HANG_UP});
     Event("CALL_CLOSED", "d");
     EXPECT_EQ("show ;ring;bell;show dave;silent;bell off;show ;", Heard());
+}
+
+TEST_F(SipPhoneTest, TheAnswerKeyWithNothingToAnswerRedialsTheLastCallPlaced)
+{
+    Keys({PHONE_KEY_ANSWER});
+    EXPECT_EQ("", Took()) << "nothing called yet";
+    phone.SetRedial("sip:carol@h");  // kept from the run before
+    Keys({PHONE_KEY_ANSWER});
+    EXPECT_EQ("dial sip:carol@h;", Took());
+    EXPECT_EQ("show carol;", Heard());
+    Event("CALL_CLOSED", "x", "486 Busy Here", "outgoing");
+    Keys({PhoneDigitKey(4), PhoneDigitKey(2), PHONE_KEY_ENTER});
+    EXPECT_EQ("42", out.dialled) << "told, to be kept";
+    Event("CALL_CLOSED", "y", "404 Not Found", "outgoing");
+    Took();
+    Keys({PhoneDigitKey(7), PHONE_KEY_ANSWER});
+    EXPECT_EQ("", Took()) << "something typed: the answer key does not redial";
+    Keys({PHONE_KEY_DELETE, PHONE_KEY_ANSWER});
+    EXPECT_EQ("dial 42;", Took());
+    // A call that rings is answered, never redialled over.
+    Event("CALL_CLOSED", "z", "404 Not Found", "outgoing");
+    Event("CALL_INCOMING", "in", "", "incoming");
+    Keys({PHONE_KEY_ANSWER});
+    EXPECT_EQ("accept;", Took());
 }
 
 TEST(SipFailureText, TheStatusBecomesAShortReason)
