@@ -23,12 +23,12 @@ enum : unsigned {
 enum : unsigned {
     TIMER_TEARDOWN = 1,         // 10 ms after the removal of a device that is not polled
     TIMER_DETECT = 2,           // 3000 ms after an arrival
-    TIMER_SKYPE_DISCOVER = 100, // every 2000 ms: discovers Skype, or connects to the SIP softphone
+    TIMER_CLIENT = 100,         // every 2000 ms: the softphone client looks for its softphone
 };
 enum : unsigned {
     TEARDOWN_DELAY_MS = 10,
     DETECT_DELAY_MS = 3000,
-    SKYPE_DISCOVER_PERIOD_MS = 2000,
+    CLIENT_TIMER_PERIOD_MS = 2000,
 };
 
 // Quit request sent by WM_COPYDATA to the hidden window "VarnicVnInitApp": 1224 in the high

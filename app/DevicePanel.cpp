@@ -6,10 +6,8 @@
 #include "PhoneOutputs.h"
 #include "ProductTable.h"
 #include "Vn210Phone.h"
+#include "SoftphoneClient.h"
 #include "Vn440BPcp.h"
-#include "SipClient.h"
-#include "SkypeBridge.h"
-#include "SkypeLink.h"
 #include "VnIpApi.h"
 #include "resource.h"
 
@@ -165,11 +163,8 @@ void CVnIpDemoDlg::OnClear() { ClearKeyInput(); }
 
 void CVnIpDemoDlg::OnPhoneKey(BYTE code)
 {
-    // The hook belongs to the dialog's own fields whichever softphone is chosen.
-    if (m_sip && code != PHONE_KEY_OFF_HOOK && code != PHONE_KEY_ON_HOOK)
-        m_sip->OnKey(code, ::GetTickCount64());
-    else
-        ::OnPhoneKey(code);
+    // Every key, the hook keys included, is the chosen client's.
+    if (m_client) m_client->PhoneKey(code);
 }
 
 // Keypad of the line gateways ----------------------------------------------------------
@@ -298,11 +293,11 @@ void CVnIpDemoDlg::OnRegisterButton(UINT id)
     }
 }
 
-// Skype -------------------------------------------------------------------------------
+// The softphone client ------------------------------------------------------------------
 
-void CVnIpDemoDlg::OnSkypeTest()
+void CVnIpDemoDlg::OnClientTest()
 {
-    if (SkypeInitialize()) SkypeDiscover();
+    if (m_client) m_client->LookNow();
 }
 
 void CVnIpDemoDlg::OnSendTestString() { PhoneShowText(kTestString); }

@@ -3,18 +3,15 @@
 #include "DiagnosticLog.h"
 #include "PhoneOutputs.h"
 
-std::atomic<int> CSipClient::s_live{0};
-
 CSipClient::CSipClient(HWND window, UINT socketMessage, const SipAddress& address, std::function<void()> linkChanged)
     : m_window(window), m_message(socketMessage), m_address(address), m_linkChanged(std::move(linkChanged))
 {
-    ++s_live;
-    m_socket.Connect(m_window, m_message, m_address);
 }
+
+void CSipClient::Start() { m_socket.Connect(m_window, m_message, m_address); }
 
 CSipClient::~CSipClient()
 {
-    --s_live;
     // The phone does not ring on for a client that is no longer chosen.
     m_linkChanged = nullptr;
     m_socket.Close(m_phone.Link());
@@ -31,6 +28,19 @@ void CSipClient::OnTimer(uint64_t nowMs)
 void CSipClient::OnSocketMessage(WPARAM wParam, LPARAM lParam, uint64_t nowMs)
 {
     m_socket.OnSocketMessage(wParam, lParam, m_phone.Link(), nowMs);
+}
+
+bool CSipClient::WindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (msg != m_message) return false;
+    OnSocketMessage(wParam, lParam, ::GetTickCount64());
+    *result = 1;
+    return true;
+}
+
+void CSipClient::LookNow()
+{
+    if (!m_socket.Connected() && !m_socket.Connecting()) m_socket.Connect(m_window, m_message, m_address);
 }
 
 void CSipClient::Ring(bool on)

@@ -1,37 +1,20 @@
 #include "VnIpDemo.h"
 
 #include "AppMessages.h"
+#include "ClientFactory.h"
 #include "ClientSettings.h"
 #include "CommandLine.h"
 #include "CrashReport.h"
 #include "DiagnosticLog.h"
-#include "SipClient.h"
+#include "InstanceCell.h"
 #include "VersionInfo.h"
-#include "SkypeBridge.h"
 #include "Vn440Handset.h"
 #include "VnIpDemoDlg.h"
 #include "resource.h"
 
 namespace {
-// The image marks this section shared: every process of the program sees the same bytes.
-struct SharedSection {
-    LONG volatile cell;
-    BYTE unused[0x104 - sizeof(LONG)];
-};
-static_assert(sizeof(SharedSection) == 0x104, "shared section size");
-__attribute__((section("SharedHa"), shared)) SharedSection g_shared = {0, {0}};
-
-const LONG kStarting = -1;
-
-// The handsets bring Skype's window forward before the first key of a number, and wait for it
-// to come up; the SIP softphone has no window to bring forward, so with it every key goes on
-// at once.
-bool NumberUnderWay() { return CSipClient::Chosen() || SkypeNumberUnderWay(); }
+const LONG kStarting = -1;  // the instance cell while an instance starts (InstanceCell.h)
 }
-
-LONG volatile* SharedInstanceCell() { return &g_shared.cell; }
-
-HWND SharedMainWindow() { return (HWND)(LONG_PTR)g_shared.cell; }
 
 CVnIpDemoApp theApp;
 
@@ -76,10 +59,8 @@ BOOL CVnIpDemoApp::RunInstance()
     AfxEnableControlContainer();
     Enable3dControls();
     ParseCommandLine();
-    // The call bridge hears the Skype link, and the handsets bring Skype forward before the
-    // first key of a number.
-    SkypeSetEvents(&SkypeBridgeEvents());
-    SetHandsetNumberHook({NumberUnderWay, SkypeBringForward});
+    // Before the first key of a number the handsets ask the chosen client (ClientFactory.h).
+    SetHandsetNumberHook(ClientNumberHook());
 
     CVnIpDemoDlg* dlg = new CVnIpDemoDlg(nullptr);
     dlg->m_bSerialDialogAtStart = serialDialog;

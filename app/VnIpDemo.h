@@ -3,11 +3,6 @@
 
 #include "AfxWnd.h"
 
-// First word of the section shared by every running process of this program file:
-// 0 = no instance, -1 = an instance is starting, otherwise its main dialog's window.
-LONG volatile* SharedInstanceCell();
-HWND SharedMainWindow();
-
 // The diagnostic log, in the folder of the crash reports (CrashReportFolder); the one before
 // the last rotation is "<name>.1".
 #define LOG_FILE_NAME "VnDevDemo.log"

@@ -5,21 +5,18 @@
 #include <shellapi.h>
 
 #include "AppMessages.h"
+#include "ClientFactory.h"
 #include "ClientSettings.h"
 #include "CrashReport.h"
 #include "DiagnosticLog.h"
+#include "InstanceCell.h"
 #include "MessageFilter.h"
 #include "PhoneDevice.h"
 #include "PhoneSwitchDlg.h"
 #include "ProductTable.h"
-#include "SipClient.h"
-#include "SkypeBridge.h"
-#include "SkypeHost.h"
-#include "SkypeLink.h"
-#include "SkypeWinTransport.h"
 #include "SnDlg.h"
+#include "SoftphoneClient.h"
 #include "VersionInfo.h"
-#include "VnIpDemo.h"
 #include "resource.h"
 
 namespace {
@@ -28,55 +25,6 @@ namespace {
 BOOL g_bAboutAllowed = TRUE;
 
 const UINT kInitWindowId = 374;
-
-// The main dialog as the Skype bridge sees it.
-class CDialogSkypeHost : public ISkypeHost {
-public:
-    explicit CDialogSkypeHost(CVnIpDemoDlg* dlg) : m_dlg(dlg) {}
-    HWND MainWindow() override { return SharedMainWindow(); }
-    // A hidden dialog counts as background even when it holds the focus, as it does after an
-    // owned message box closes: the user cannot be typing into a window they cannot see.
-    bool IsPhoneKeyInBackground() override
-    {
-        return !m_dlg->IsWindowVisible() || SkypeIsFocusInBackground(m_dlg->m_hWnd);
-    }
-    void KeyInputAppend(char c) override
-    {
-        m_dlg->m_strKeyInput += c;
-        ShowKeyInput();
-    }
-    void KeyInputDeleteLast() override
-    {
-        if (!m_dlg->m_strKeyInput.IsEmpty())
-            m_dlg->m_strKeyInput = m_dlg->m_strKeyInput.Left(m_dlg->m_strKeyInput.GetLength() - 1);
-        ShowKeyInput();
-    }
-    void KeyInputClear() override { m_dlg->ClearKeyInput(); }
-    void SetHookStatus(bool offHook) override
-    {
-        m_dlg->m_strHookStatus.LoadString(offHook ? IDS_OFF_HOOK : IDS_ON_HOOK);
-        m_dlg->UpdateData(FALSE);
-    }
-    bool HasDevice() override { return m_dlg->Device() != nullptr; }
-    bool DeviceHasOwnKeyTones() override { return m_dlg->Device() && m_dlg->Device()->HasOwnKeyTones(); }
-    void ShowMessageBox(UINT textId, UINT captionId) override
-    {
-        CString text, caption;
-        text.LoadString(textId);
-        caption.LoadString(captionId);
-        ::MessageBoxA(SharedMainWindow(), text, caption, MB_OK);
-    }
-
-private:
-    void ShowKeyInput()
-    {
-        m_dlg->UpdateData(FALSE);
-        m_dlg->m_editKeyInput.RedrawNow();
-    }
-    CVnIpDemoDlg* m_dlg;
-};
-
-std::unique_ptr<CDialogSkypeHost> g_skypeHost;  // the bridge's view of this dialog, while it lives
 
 }  // namespace
 
@@ -100,6 +48,49 @@ public:
     void ReportMixerFailure() override { AfxMessageBox(IDS_CANNOT_OPEN_MIXER, MB_OK); }
 
 private:
+    CVnIpDemoDlg& m_dlg;
+};
+
+// The dialog, as the softphone client sees it.
+class CVnIpDemoDlg::ClientHost : public ISoftphoneHost {
+public:
+    explicit ClientHost(CVnIpDemoDlg& dlg) : m_dlg(dlg) {}
+    HWND Window() override { return m_dlg.m_hWnd; }
+    bool Visible() override { return m_dlg.IsWindowVisible() != FALSE; }
+    void ClientStateChanged() override { m_dlg.ShowTip(); }
+    void KeyInputAppend(char c) override
+    {
+        m_dlg.m_strKeyInput += c;
+        ShowKeyInput();
+    }
+    void KeyInputDeleteLast() override
+    {
+        if (!m_dlg.m_strKeyInput.IsEmpty())
+            m_dlg.m_strKeyInput = m_dlg.m_strKeyInput.Left(m_dlg.m_strKeyInput.GetLength() - 1);
+        ShowKeyInput();
+    }
+    void KeyInputClear() override { m_dlg.ClearKeyInput(); }
+    void SetHookStatus(bool offHook) override
+    {
+        m_dlg.m_strHookStatus.LoadString(offHook ? IDS_OFF_HOOK : IDS_ON_HOOK);
+        m_dlg.UpdateData(FALSE);
+    }
+    bool HasDevice() override { return m_dlg.Device() != nullptr; }
+    bool DeviceHasOwnKeyTones() override { return m_dlg.Device() && m_dlg.Device()->HasOwnKeyTones(); }
+    void ShowMessageBox(UINT textId, UINT captionId) override
+    {
+        CString text, caption;
+        text.LoadString(textId);
+        caption.LoadString(captionId);
+        ::MessageBoxA(SharedMainWindow(), text, caption, MB_OK);
+    }
+
+private:
+    void ShowKeyInput()
+    {
+        m_dlg.UpdateData(FALSE);
+        m_dlg.m_editKeyInput.RedrawNow();
+    }
     CVnIpDemoDlg& m_dlg;
 };
 
@@ -134,7 +125,11 @@ BOOL CAboutDlg::OnInitDialog()
 // CVnIpDemoDlg ---------------------------------------------------------------------------
 
 CVnIpDemoDlg::CVnIpDemoDlg(CWnd* parent)
-    : CDialog(IDD_VNIPDEMO_DIALOG, parent), m_phoneHost(new PhoneHost(*this)), m_phone(*m_phoneHost), m_wndInit(this)
+    : CDialog(IDD_VNIPDEMO_DIALOG, parent),
+      m_phoneHost(new PhoneHost(*this)),
+      m_clientHost(new ClientHost(*this)),
+      m_phone(*m_phoneHost),
+      m_wndInit(this)
 {
     m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
     m_hInstance = AfxGetInstanceHandle();
@@ -145,10 +140,7 @@ CVnIpDemoDlg::~CVnIpDemoDlg()
     // Normally Shutdown has released everything; this covers an initialisation that ended early.
     delete m_pSwitchDlg;
     m_pSwitchDlg = nullptr;
-    if (g_skypeHost) {
-        SkypeSetHost(nullptr);
-        g_skypeHost.reset();
-    }
+    m_client.reset();
 }
 
 void CVnIpDemoDlg::DoDataExchange(CDataExchange* pDX)
@@ -217,7 +209,7 @@ BEGIN_MESSAGE_MAP(CVnIpDemoDlg, CDialog)
     ON_BN_CLICKED(IDC_RESET_ECC, OnResetEcc)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_RING_ON, IDC_RING_OFF, OnRegisterButton)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_REG_1C_03, IDC_REG_1A_01, OnRegisterButton)
-    ON_BN_CLICKED(IDC_SKYPE_TEST, OnSkypeTest)
+    ON_BN_CLICKED(IDC_SKYPE_TEST, OnClientTest)
     ON_BN_CLICKED(IDC_SEND_TEST_STRING, OnSendTestString)
 END_MESSAGE_MAP()
 
@@ -255,20 +247,12 @@ BOOL CVnIpDemoDlg::OnInitDialog()
     MoveWindow(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), 0, 0, TRUE);
     PostMessage(WM_SHOW_MAIN, 0, 0);
 
-    if (!g_skypeHost) {
-        g_skypeHost.reset(new CDialogSkypeHost(this));
-        SkypeSetHost(g_skypeHost.get());
-        SkypeUseWinTransport();
-    }
-    if (SkypeInitialize()) {
-        // Started elevated, the program must still hear Skype, which runs as the user.
-        // The shell's new-taskbar broadcast comes from the user's Explorer in the same way.
-        const UINT fromUser[] = {SkypeLink.attachMsg, WM_COPYDATA, m_uTaskbarCreated};
-        AllowMessagesFromUserPrograms(m_hWnd, fromUser, sizeof fromUser / sizeof fromUser[0], SystemMessageFilter());
-        if (m_clientChoice.client == PhoneClient::Skype) SkypeDiscover();
-    }
-    if (m_clientChoice.client == PhoneClient::Sip) UseClient(PhoneClient::Sip);
-    SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
+    // Started elevated, the program must still hear the shell's new-taskbar broadcast, which
+    // comes from the user's Explorer (a client lets its own softphone's messages through).
+    const UINT fromUser[] = {m_uTaskbarCreated};
+    AllowMessagesFromUserPrograms(m_hWnd, fromUser, sizeof fromUser / sizeof fromUser[0], SystemMessageFilter());
+    UseClient(m_clientChoice.client);
+    SetTimer(TIMER_CLIENT, CLIENT_TIMER_PERIOD_MS, nullptr);
     if (m_bSerialDialogAtStart) PostMessage(WM_OPEN_SERIAL_DIALOG, 0, 0);
     return FALSE;
 }
@@ -277,7 +261,9 @@ BOOL CVnIpDemoDlg::OnInitDialog()
 
 LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    // The client's own messages (its softphone's answers, its socket) go to it alone.
     LRESULT result = 1;
+    if (m_client && m_client->WindowMessage(msg, wParam, lParam, &result)) return result;
     switch (msg) {
     case WM_PHONE_EVENT:
         HandlePhoneEvent(wParam, lParam);
@@ -312,9 +298,6 @@ LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TRAY_NOTIFY:
         OnTrayNotify(wParam, lParam);
         return 1;
-    case WM_SIP_SOCKET:
-        if (m_sip) m_sip->OnSocketMessage(wParam, lParam, ::GetTickCount64());
-        return 1;
     default:
         break;
     }
@@ -322,8 +305,6 @@ LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         ShowTip();
         return 0;
     }
-    // Skype is heard only while it is the chosen client.
-    if (!m_sip && SkypeHandleWindowMessage(msg, wParam, lParam, &result)) return result;
     return CDialog::DefWindowProc(msg, wParam, lParam);
 }
 
@@ -380,19 +361,19 @@ void CVnIpDemoDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMsg)
     HMENU popup = ::GetSubMenu(menu, 0);
     if (popup) {
         ::EnableMenuItem(popup, ID_TRAY_ABOUT, MF_BYCOMMAND | (g_bAboutAllowed ? MF_ENABLED : MF_GRAYED));
-        ::CheckMenuRadioItem(popup, ID_TRAY_CLIENT_SKYPE, ID_TRAY_CLIENT_SIP,
-                             m_sip ? ID_TRAY_CLIENT_SIP : ID_TRAY_CLIENT_SKYPE, MF_BYCOMMAND);
+        if (m_client)
+            ::CheckMenuRadioItem(popup, FirstClientMenuItem(), LastClientMenuItem(), m_client->MenuItem(), MF_BYCOMMAND);
         UINT cmd = (UINT)::TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, pt.x, pt.y, 0, m_hWnd, nullptr);
         PostMessage(WM_NULL, 0, 0);
+        PhoneClient chosen{};
         if (cmd == ID_TRAY_EXIT) {
             Shutdown();
         } else if (cmd == ID_TRAY_OPEN_LOG) {
             // The folder of the log and the crash reports, in the user's file browser.
             ::ShellExecuteA(m_hWnd, "open", CrashReportFolder().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        } else if (cmd == ID_TRAY_CLIENT_SKYPE || cmd == ID_TRAY_CLIENT_SIP) {
-            const PhoneClient client = cmd == ID_TRAY_CLIENT_SIP ? PhoneClient::Sip : PhoneClient::Skype;
-            SaveClient(client);
-            UseClient(client);
+        } else if (ClientOfMenuItem(cmd, &chosen)) {
+            SaveClient(chosen);
+            UseClient(chosen);
         } else if (cmd == ID_TRAY_ABOUT) {
             g_bAboutAllowed = FALSE;
             CAboutDlg about(this);
@@ -437,12 +418,9 @@ void CVnIpDemoDlg::OnTimer(UINT_PTR id)
         if (!m_phone.Closed()) DetectDevice();
         return;
     }
-    if (id == TIMER_SKYPE_DISCOVER) {
-        SetTimer(TIMER_SKYPE_DISCOVER, SKYPE_DISCOVER_PERIOD_MS, nullptr);
-        if (m_sip)
-            m_sip->OnTimer(::GetTickCount64());
-        else
-            SkypeDiscoverIfDown();
+    if (id == TIMER_CLIENT) {
+        SetTimer(TIMER_CLIENT, CLIENT_TIMER_PERIOD_MS, nullptr);
+        if (m_client) m_client->TimerTick();
     }
     if (!m_phone.CheckLost()) CWnd::DefWindowProc(WM_TIMER, 0, 0);
 }
@@ -451,16 +429,12 @@ void CVnIpDemoDlg::OnTimer(UINT_PTR id)
 
 void CVnIpDemoDlg::UseClient(PhoneClient client)
 {
-    m_clientChoice.client = client;
-    if (client == PhoneClient::Sip && !m_sip) {
-        // What Skype told no longer holds, and it is not heard until it is chosen again.
-        SkypeForgetClient();
-        SkypeLink.linkUp = 0;
-        SkypeLink.apiWindow = nullptr;
-        m_sip.reset(new CSipClient(m_hWnd, WM_SIP_SOCKET, m_clientChoice.address, [this] { ShowTip(); }));
-    } else if (client == PhoneClient::Skype && m_sip) {
-        m_sip.reset();
-        SkypeDiscover();
+    // The client chosen again stays as it is.
+    if (!m_client || client != m_clientChoice.client) {
+        m_clientChoice.client = client;
+        m_client.reset();  // the one no longer chosen stops before the other starts
+        m_client = MakeClient(m_clientChoice, *m_clientHost);
+        m_client->Start();
     }
     ShowTip();
 }
@@ -468,9 +442,7 @@ void CVnIpDemoDlg::UseClient(PhoneClient client)
 void CVnIpDemoDlg::ShowTip()
 {
     if (m_phone.Closed() || !m_hardwareTip) return;
-    UINT clientTip = 0;
-    if (m_sip) clientTip = m_sip->Linked() ? IDS_TIP_SIP_LINKED : IDS_TIP_SIP_TRYING;
-    UpdateTrayIcon(m_hWnd, m_hardwareTip, clientTip);
+    UpdateTrayIcon(m_hWnd, m_hardwareTip, m_client ? m_client->TipFormat() : 0);
 }
 
 // Closing --------------------------------------------------------------------------------
@@ -494,7 +466,7 @@ void CVnIpDemoDlg::OnEscape()
 void CVnIpDemoDlg::Shutdown()
 {
     if (m_phone.Closed()) return;  // a second request finds everything released already
-    m_sip.reset();  // silences a ringing phone while the driver is still there
+    m_client.reset();  // silences a ringing phone while the driver is still there
     m_phone.Close();
     RemoveTrayIcon(m_hWnd);
     KillTimer(TIMER_TEARDOWN);

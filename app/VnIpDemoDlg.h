@@ -1,8 +1,7 @@
 // The main dialog: owner of the windows (the device panel, the tray icon, the hidden
-// quit-request window, the Phone Switch and serial-number dialogs) and of the Skype discovery
-// timer (which connects to the SIP softphone instead while that is the chosen client, m_sip);
-// the attached phone (driver binding, device object, event thread) is its m_phone.
-// Normally hidden.
+// quit-request window, the Phone Switch and serial-number dialogs), of the softphone client
+// (m_client, one ISoftphoneClient whichever is chosen) and of the client timer; the attached
+// phone (driver binding, device object, event thread) is its m_phone. Normally hidden.
 #pragma once
 
 #include <memory>
@@ -14,8 +13,8 @@
 
 class CPhoneDevice;
 class CPhoneLine;
-class CSipClient;
 class CVn440BPcpSlic;
+class ISoftphoneClient;
 class CVnIpDemoDlg;
 
 // Hidden window through which another program asks this one to quit.
@@ -98,7 +97,7 @@ protected:
     void OnResetEcc();
     void OnGc();
     void OnRegisterButton(UINT id);
-    void OnSkypeTest();
+    void OnClientTest();
     void OnSendTestString();
 
     void OnKeypad(int code);
@@ -119,10 +118,13 @@ private:
     class PhoneHost;  // the windows, as the attached phone sees them
     std::unique_ptr<PhoneHost> m_phoneHost;
 
-    // The softphone: Skype (the bridge of skype/, process-wide) or the SIP softphone (m_sip).
+    // The softphone client: made from the choice (ClientFactory.h), the one no longer chosen
+    // destroyed first. It sees the dialog through m_clientHost, which outlives it.
     void UseClient(PhoneClient client);
     void ShowTip();
-    std::unique_ptr<CSipClient> m_sip;
+    class ClientHost;  // the dialog, as the client sees it
+    std::unique_ptr<ClientHost> m_clientHost;
+    std::unique_ptr<ISoftphoneClient> m_client;
     UINT m_hardwareTip = 0;  // the hardware half of the tray tip
 
 public:

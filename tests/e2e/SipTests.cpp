@@ -234,4 +234,29 @@ TEST_F(ClientMenuTest, TheTrayMenuChoiceIsStoredForTheUserAndTheTipSaysWhichClie
     EXPECT_TRUE(TipIs(hardware));
 }
 
+// The client chosen away is gone: the call it rang is forgotten and its softphone is no longer
+// heard. The one chosen back is looked for at once, not on the next tick, and heard again.
+TEST_F(ClientMenuTest, TheClientChosenAwayIsNoLongerHeardAndTheOneChosenBackIsFoundAtOnce)
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY);
+    StartSkype();
+    StartWithPhone();
+    ASSERT_TRUE(Attached());
+    ASSERT_FALSE(Trim(Skype("ring alice")).empty());
+    ASSERT_TRUE(WaitUntil([&] { return Buzzing(); }, 5000));
+
+    Choose('i');
+    EXPECT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000)) << "the ringing call is forgotten";
+    ASSERT_FALSE(Trim(Skype("ring alice")).empty());
+    DrainPosted();
+    EXPECT_FALSE(Buzzing()) << "Skype is not heard while the SIP softphone is chosen";
+
+    const int before = Discoveries();
+    Choose('s');
+    EXPECT_TRUE(WaitUntil([&] { return Discoveries() > before; }, 5000));
+    ASSERT_TRUE(Attached());
+    ASSERT_FALSE(Trim(Skype("ring alice")).empty());
+    EXPECT_TRUE(WaitUntil([&] { return Buzzing(); }, 5000)) << "Skype is heard again";
+}
+
 }  // namespace

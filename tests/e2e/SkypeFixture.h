@@ -71,7 +71,7 @@ protected:
         return WaitUntil([&] { return (Transcript() + "\n").find(" " + text + "\n") != std::string::npos; }, ms);
     }
     // The discovery timer's tick, posted instead of waited for.
-    void DiscoveryTick() { PostMessageA(m_dialog, WM_TIMER, TIMER_SKYPE_DISCOVER, 0); }
+    void DiscoveryTick() { PostMessageA(m_dialog, WM_TIMER, TIMER_CLIENT, 0); }
     // Returns once the program has handled every message posted to it so far: a show request
     // posted now comes after them, and a hide request puts the dialog back.
     void DrainPosted()

@@ -1,7 +1,9 @@
 // The simulated library's entry point with every operation, random arguments and buffers of
 // exactly the size each operation's block has (or none), on every product family, with the
 // device plugged and unplugged between calls. Sanitizers catch any access outside the buffers;
-// the checks catch results and texts the program could not rely on.
+// the checks catch results and texts the program could not rely on. The texts of ops 19 and 51
+// follow the full-buffer rule: the text fills the caller's buffer from its start and is
+// terminated only where there is room, so the reply is checked for that and no more.
 //
 // Input: the product to start with, then per call a selector byte (0xFF: plug or unplug the
 // product named by the next byte; below 0xF0: one of the known operations; otherwise a raw
@@ -37,6 +39,32 @@ std::unique_ptr<uint8_t[]> Block(FuzzInput& in, size_t n)
     memset(b.get(), 0, n);
     memcpy(b.get(), bytes.data(), bytes.size());
     return b;
+}
+
+// Two fillers that differ in every byte: a byte the call left alone keeps its filler, so the
+// two replies differ exactly where nothing was written.
+const uint8_t kFillerA = 0xA5, kFillerB = 0x5A;
+const size_t kGuard = 16;  // bytes past the second reply's buffer that must stay as they were
+
+// The promise of ops 19 and 51 for a buffer of `size` bytes that a successful call filled
+// (`first`, over kFillerA): a second call into a buffer over kFillerB tells which bytes the
+// reply wrote. It writes from the start without gaps, nothing past the buffer, the same text
+// both times, and a terminator as its last byte whenever it leaves part of the buffer unwritten
+// (the text was shorter than the buffer). A text as long as the buffer or longer has none.
+void CheckFullBufferText(vnsim::CSimulator& sim, int op, VnArg p1, const uint8_t* first, size_t size)
+{
+    std::unique_ptr<uint8_t[]> second(new uint8_t[size + kGuard]);
+    memset(second.get(), kFillerB, size + kGuard);
+    FUZZ_CHECK(sim.Call(op, p1, reinterpret_cast<VnArg>(second.get())) == 1);
+    size_t written = 0;
+    while (written < size && first[written] == second[written])
+        ++written;
+    for (size_t i = written; i < size; ++i)
+        FUZZ_CHECK(first[i] == kFillerA && second[i] == kFillerB);
+    for (size_t i = size; i < size + kGuard; ++i)
+        FUZZ_CHECK(second[i] == kFillerB);
+    if (written < size)
+        FUZZ_CHECK(written > 0 && first[written - 1] == '\0');
 }
 
 void OneCall(vnsim::CSimulator& sim, FuzzInput& in, int op)
@@ -78,6 +106,7 @@ void OneCall(vnsim::CSimulator& sim, FuzzInput& in, int op)
     case VNOP_GET_HARDWARE_ID:
         outSize = p1 > 0 ? static_cast<size_t>(p1) : 0;
         buffer = Block(in, outSize);
+        memset(buffer.get(), kFillerA, outSize);  // what the reply writes is told by the fillers
         break;
     case VNOP_SELECT_WAVE: {
         const std::string name = in.Bytes(in.Byte());
@@ -98,7 +127,7 @@ void OneCall(vnsim::CSimulator& sim, FuzzInput& in, int op)
     const int result = sim.Call(op, p1, p2);
     FUZZ_CHECK(result == 0 || result == 1);
     if (outSize && p2 && result)
-        FUZZ_CHECK(memchr(buffer.get(), '\0', outSize) != nullptr);
+        CheckFullBufferText(sim, op, p1, buffer.get(), outSize);
 }
 
 }  // namespace
