@@ -94,6 +94,7 @@ public:
     CSipPhone& operator=(const CSipPhone&) = delete;
 
     CSipLink& Link() { return m_link; }
+    const CSipLink& Link() const { return m_link; }
     // One key code of the phone, the hook included.
     void OnKey(BYTE code, uint64_t nowMs);
     // The deadlines that are due; NextDeadline is the next one (0: none).
