@@ -88,7 +88,7 @@ void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
             if (!m_redial.empty() && !Place(m_redial, SipCallParty(SipCall{"", m_redial}), nowMs)) Show(kSipNoLinkText);
             break;
         }
-        m_link.Answer(nowMs);
+        Answer(nowMs);
         break;
     case PHONE_KEY_HANG_UP:
         // Ends (or declines) the call, and whatever was being typed or browsed goes with it.
@@ -126,9 +126,14 @@ void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
 
 void CSipPhone::OnDigit(char c, uint64_t nowMs)
 {
-    // During a call a digit is a tone for the far side ('+' is none and is dropped).
+    // During a call a digit is a tone for the far side ('+' is none and is dropped); one dialled
+    // while the call is being answered goes as soon as it is.
     if (!m_link.Calls().InProgress().empty()) {
         m_link.SendTones(std::string(1, c), nowMs);
+        return;
+    }
+    if (!m_answering.empty()) {
+        if (c != '+' && m_earlyTones.size() < kMaxNumber) m_earlyTones += c;
         return;
     }
     m_browsing = false;
@@ -138,8 +143,8 @@ void CSipPhone::OnDigit(char c, uint64_t nowMs)
 
 void CSipPhone::OnTelephoneDigit(char c, uint64_t nowMs)
 {
-    if (!m_link.Calls().InProgress().empty()) {
-        m_link.SendTones(std::string(1, c), nowMs);
+    if (!m_link.Calls().InProgress().empty() || !m_answering.empty()) {
+        OnDigit(c, nowMs);
         return;
     }
     if (!m_dialling) return;  // ringback, busy: the dial is not listened to
@@ -173,7 +178,7 @@ void CSipPhone::OnOffHook(uint64_t nowMs)
     m_number.clear();
     const CSipCalls& calls = m_link.Calls();
     if (!calls.ToAnswer().empty()) {
-        m_link.Answer(nowMs);
+        Answer(nowMs);
     } else if (calls.InProgress().empty() && !calls.Held().empty()) {
         m_link.Resume(nowMs);  // the call left on hold when the handset went down
     } else if (calls.Active().empty()) {
@@ -225,6 +230,14 @@ void CSipPhone::OnEnter(uint64_t nowMs)
     } else {
         Show(kSipNoLinkText);
     }
+}
+
+void CSipPhone::Answer(uint64_t nowMs)
+{
+    const std::string id = m_link.Calls().ToAnswer();
+    if (id.empty() || !m_link.Answer(nowMs)) return;
+    m_answering = id;
+    m_earlyTones.clear();
 }
 
 bool CSipPhone::Place(const std::string& target, const std::string& shown, uint64_t nowMs)
@@ -422,6 +435,8 @@ void CSipPhone::SipLinkChanged(bool up)
     // An answer that will never come no longer starts a browse.
     if (!up) m_contactsAsked = false;
     m_ending.clear();
+    m_answering.clear();
+    m_earlyTones.clear();
     m_outputs.LinkChanged(up);
     m_now = m_link.Now();
     Update();
@@ -432,6 +447,17 @@ void CSipPhone::SipRingingChanged(bool) {}
 void CSipPhone::SipCallsChanged()
 {
     m_now = m_link.Now();
+    if (!m_answering.empty()) {
+        const SipCall* answering = m_link.Calls().Find(m_answering);
+        if (!answering) {
+            m_answering.clear();  // it ended first
+            m_earlyTones.clear();
+        } else if (answering->state == SipCallState::Established) {
+            m_answering.clear();
+            if (!m_earlyTones.empty()) m_link.SendTones(m_earlyTones, m_now);
+            m_earlyTones.clear();
+        }
+    }
     const SipCall* placed = m_link.Calls().Find(m_link.Calls().Active());
     if (placed && !placed->incoming) m_dialPending = false;
     Update();

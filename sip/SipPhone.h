@@ -126,6 +126,7 @@ private:
     void OnOffHook(uint64_t nowMs);
     void OnOnHook(uint64_t nowMs);
     void OnEnter(uint64_t nowMs);
+    void Answer(uint64_t nowMs);
     void SendTelephoneNumber(uint64_t nowMs);
     // Places a call from the phone to `target`, shown as `shown`; false when it could not go.
     bool Place(const std::string& target, const std::string& shown, uint64_t nowMs);
@@ -154,6 +155,8 @@ private:
     uint64_t m_sendAt = 0;     // the dialling pause ends
     uint64_t m_dialToneUntil = 0;
     std::vector<std::string> m_ending;  // calls ended by putting the handset down, until they close
+    std::string m_answering;   // the call being answered, until baresip says it is (or it ends)
+    std::string m_earlyTones;  // digits dialled meanwhile: tones once it is answered
 
     // What the outputs were told, and the cadences.
     uint64_t m_now = 0;

@@ -395,9 +395,11 @@ TEST_F(SipAppTest, ASecondCallHoldsTheFirst)
     ASSERT_TRUE(otherControl.WaitEvent("CALL_ESTABLISHED", &m));
     Key(PHONE_KEY_HANG_UP);
     ASSERT_TRUE(otherControl.WaitEvent("CALL_CLOSED", &m)) << "the second call ends, not the one on hold";
-    EXPECT_FALSE(remoteControl.WaitEvent("CALL_CLOSED", &m, 500));
+    // The display shows the first conversation again once the program knows it is back.
+    EXPECT_TRUE(WaitUntil([&] { return PhoneText().find(" far\"") != std::string::npos; }, 5000)) << PhoneText();
+    EXPECT_FALSE(remoteControl.WaitEvent("CALL_CLOSED", &m, 200));
     Key(PHONE_KEY_HANG_UP);
-    EXPECT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << "then the first, taken back";
+    EXPECT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << "then the first, taken back\n" << desk.Log();
 }
 
 // About a thousand contacts: baresip's answer is larger than one read; the link goes on.

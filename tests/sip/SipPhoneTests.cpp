@@ -240,7 +240,10 @@ TEST_F(SipPhoneTest, ATelephoneRingsInCadenceLiftingAnswersAndPuttingDownEnds)
     Keys({PHONE_KEY_OFF_HOOK});
     EXPECT_EQ("accept;", Took());
     EXPECT_EQ("silent;bell off;", Heard()) << "the bell stops as the handset is lifted";
+    Keys({PhoneDigitKey(1), PHONE_KEY_HASH});
+    EXPECT_EQ("", Took()) << "dialled while being answered: not yet";
     Event("CALL_ESTABLISHED", "c1");
+    EXPECT_EQ("sndcode 1#;", Took()) << "as soon as it is answered";
     Keys({PhoneDigitKey(7)});
     EXPECT_EQ("sndcode 7;", Took());
     Keys({PHONE_KEY_ON_HOOK});
