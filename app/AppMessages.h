@@ -24,6 +24,7 @@ enum : unsigned {
     TIMER_TEARDOWN = 1,         // 10 ms after the removal of a device that is not polled
     TIMER_DETECT = 2,           // 3000 ms after an arrival
     TIMER_CLIENT = 100,         // every 2000 ms: the softphone client looks for its softphone
+    TIMER_CLIENT_DEADLINE = 101,  // once, when the client's next deadline is due (a bell's cadence)
 };
 enum : unsigned {
     TEARDOWN_DELAY_MS = 10,

@@ -12,9 +12,13 @@
 
 enum class PhoneClient { Skype, Sip };
 
+// The sound module baresip opens the phone's sound device with on Windows.
+constexpr const char* kDefaultSipAudioModule = "winwave";
+
 struct ClientChoice {
     PhoneClient client = PhoneClient::Skype;
     SipAddress address;  // where baresip's control socket listens (default 127.0.0.1:4444)
+    std::string audioModule = kDefaultSipAudioModule;  // "" leaves baresip's own sound device
 };
 
 // The words the choice is stored as.

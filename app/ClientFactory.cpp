@@ -22,8 +22,7 @@ const ClientKind kClients[] = {
      }},
     {PhoneClient::Sip, CSipClient::kMenuItem,
      [](const ClientChoice& choice, ISoftphoneHost& host) -> std::unique_ptr<ISoftphoneClient> {
-         return std::make_unique<CSipClient>(host.Window(), WM_SIP_SOCKET, choice.address,
-                                             [&host] { host.ClientStateChanged(); });
+         return std::make_unique<CSipClient>(host, WM_SIP_SOCKET, choice);
      }},
 };
 

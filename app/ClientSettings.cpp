@@ -21,8 +21,9 @@ private:
 };
 
 // A REG_SZ value of at most 255 characters; "" for anything else.
-std::string ReadText(HKEY key, const char* name)
+std::string ReadText(HKEY key, const char* name, bool* present = nullptr)
 {
+    if (present) *present = false;
     char buffer[256] = {};
     DWORD type = 0;
     DWORD size = sizeof buffer - 1;
@@ -30,7 +31,27 @@ std::string ReadText(HKEY key, const char* name)
         type != REG_SZ)
         return "";
     buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';
+    if (present) *present = true;
     return buffer;
+}
+
+// One value of the user's key; "" (and *present false) when it is absent or unreadable.
+std::string LoadText(const char* name, bool* present = nullptr)
+{
+    if (present) *present = false;
+    CRegKey key;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY, 0, KEY_READ, key.Out()) != ERROR_SUCCESS) return "";
+    return ReadText(key.Get(), name, present);
+}
+
+bool SaveText(const char* name, const std::string& text)
+{
+    CRegKey key;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, key.Out(),
+                          nullptr) != ERROR_SUCCESS)
+        return false;
+    return ::RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 }  // namespace
 
@@ -46,11 +67,22 @@ void LoadClientSettings(std::string* client, std::string* sipAddress)
 
 bool SaveClient(PhoneClient client)
 {
-    CRegKey key;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, key.Out(),
-                          nullptr) != ERROR_SUCCESS)
-        return false;
-    const char* word = client == PhoneClient::Sip ? kClientSipWord : kClientSkypeWord;
-    return ::RegSetValueExA(key.Get(), CLIENT_SETTINGS_CLIENT, 0, REG_SZ, reinterpret_cast<const BYTE*>(word),
-                            static_cast<DWORD>(strlen(word) + 1)) == ERROR_SUCCESS;
+    return SaveText(CLIENT_SETTINGS_CLIENT, client == PhoneClient::Sip ? kClientSipWord : kClientSkypeWord);
+}
+
+std::string LoadSipAudioModule()
+{
+    bool present = false;
+    const std::string module = LoadText(CLIENT_SETTINGS_SIP_AUDIO_MODULE, &present);
+    // A module name is a word: anything with a comma or a space would change what baresip is told.
+    if (!present || module.find_first_of(", \t") != std::string::npos) return kDefaultSipAudioModule;
+    return module;
+}
+
+std::string LoadRedial() { return LoadText(CLIENT_SETTINGS_REDIAL); }
+
+bool SaveRedial(const std::string& target)
+{
+    // A value longer than what is read back is not kept (the key would redial a cut address).
+    return target.size() <= 255 && SaveText(CLIENT_SETTINGS_REDIAL, target);
 }

@@ -1,5 +1,6 @@
 // Where the client choice is kept: per user, in HKEY_CURRENT_USER\Software\DeskPhoneBridge
-// (values "Client", "skype" or "sip", and "SipAddress", HOST:PORT), never in the program's
+// (values "Client", "skype" or "sip", "SipAddress", HOST:PORT, "SipAudioModule" and "Redial"),
+// never in the program's
 // folder, which every user of the machine shares and a normal user cannot write.
 #pragma once
 
@@ -10,8 +11,16 @@
 #define CLIENT_SETTINGS_KEY "Software\\DeskPhoneBridge"
 #define CLIENT_SETTINGS_CLIENT "Client"
 #define CLIENT_SETTINGS_SIP_ADDRESS "SipAddress"
+#define CLIENT_SETTINGS_SIP_AUDIO_MODULE "SipAudioModule"  // baresip's sound module for the phone
+#define CLIENT_SETTINGS_REDIAL "Redial"                     // what the answer key redials
 
 // The stored texts ("" for a value that is absent or no short text).
 void LoadClientSettings(std::string* client, std::string* sipAddress);
 // Stores the client chosen in the tray menu; false when it could not be written.
 bool SaveClient(PhoneClient client);
+// The sound module for the phone's sound device under baresip: the stored one, "" when it is
+// stored empty (baresip keeps its own device), the default when none is stored.
+std::string LoadSipAudioModule();
+// The last number or contact called from the phone ("" none), and storing it.
+std::string LoadRedial();
+bool SaveRedial(const std::string& target);

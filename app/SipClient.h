@@ -1,20 +1,25 @@
 // The SIP softphone as the program's client: the Winsock connection to baresip's control
 // socket (its events come to the main dialog as WM_SIP_SOCKET), the phone's side of it
-// (sip/SipPhone.h) and the phone's outputs it drives (buzzer or handset ringer, text receiver).
+// (sip/SipPhone.h) and the phone's outputs it drives: the buzzer or the handset's ringer, the
+// telephone's bell and call-progress tones on the line circuit (through the dialog, which holds
+// the device), and the text receiver.
 //
 // Who owns what: the main dialog owns this object (as its ISoftphoneClient, SoftphoneClient.h)
 // while the SIP softphone is the chosen client and hands it the socket's messages, the phone's
-// keys (the hook keys included) and the 2 s client timer's ticks; this object owns the socket
-// and the phone side (which owns the link). A connection that fails or ends is tried again on
-// the next tick, as Skype is discovered again; the phone side keeps what the person typed or
-// browsed meanwhile. Everything runs on the user-interface thread.
+// keys (the hook keys included), the 2 s client timer's ticks and its own deadline timer
+// (TIMER_CLIENT_DEADLINE, armed for the phone side's next deadline: the bell's cadence, the
+// dialling pause, the display's clock); this object owns the socket and the phone side (which
+// owns the link). A connection that fails or ends is tried again on the next tick, as Skype is
+// discovered again; the phone side keeps what the person typed or browsed meanwhile.
+// Everything runs on the user-interface thread.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
+#include <string>
 
+#include "ClientChoice.h"
 #include "SipPhone.h"
 #include "SipWinSocket.h"
 #include "SoftphoneClient.h"
@@ -24,8 +29,7 @@ class CSipClient : public ISoftphoneClient, private ISipPhoneOutputs {
 public:
     static constexpr UINT kMenuItem = ID_TRAY_CLIENT_SIP;
 
-    // linkChanged is called when the connection comes or goes (the tray tip says so).
-    CSipClient(HWND window, UINT socketMessage, const SipAddress& address, std::function<void()> linkChanged);
+    CSipClient(ISoftphoneHost& host, UINT socketMessage, const ClientChoice& choice);
     ~CSipClient() override;
     CSipClient(const CSipClient&) = delete;
     CSipClient& operator=(const CSipClient&) = delete;
@@ -34,7 +38,7 @@ public:
     // whose response did not come in time dropped.
     void OnTimer(uint64_t nowMs);
     void OnSocketMessage(WPARAM wParam, LPARAM lParam, uint64_t nowMs);
-    void OnKey(BYTE code, uint64_t nowMs) { m_phone.OnKey(code, nowMs); }
+    void OnKey(BYTE code, uint64_t nowMs);
     bool Linked() const { return m_socket.Connected(); }
 
     // The client as the main dialog sees it (SoftphoneClient.h); it connects as it starts.
@@ -42,23 +46,44 @@ public:
     void PhoneKey(BYTE code) override { OnKey(code, ::GetTickCount64()); }
     void TimerTick() override { OnTimer(::GetTickCount64()); }
     bool WindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-    UINT TipFormat() const override { return Linked() ? IDS_TIP_SIP_LINKED : IDS_TIP_SIP_TRYING; }
+    UINT TipFormat() const override;
+    std::string TipDetail() const override;
     UINT MenuItem() const override { return kMenuItem; }
     void LookNow() override;
     // No window for the handsets to bring forward before a number.
     const HandsetNumberHook* NumberHook() const override { return nullptr; }
+    void PhoneChanged(bool attached) override;
+    bool TimerFired(UINT_PTR id) override;
 
 private:
+    // ISipPhoneOutputs
     void Ring(bool on) override;
+    void Bell(bool on) override;
+    void Tone(SipTone tone) override;
+    void Beep(bool on) override;
     void ShowText(const std::string& text) override;
     void LinkChanged(bool up) override;
+    void RegistrationChanged() override;
+    void AudioRefused(const std::string& answer) override;
+    void Dialled(const std::string& target) override;
 
+    // The deadline timer set for the phone side's next deadline (or killed when it has none).
+    void ArmDeadline(uint64_t nowMs);
+    // The phone's sound device for baresip ("<module>,<device>"), "" with no phone.
+    std::string AudioDeviceSpec();
+
+    ISoftphoneHost& m_host;
     HWND m_window;
     UINT m_message;
     SipAddress m_address;
-    std::function<void()> m_linkChanged;
+    std::string m_audioModule;
     CSipPhone m_phone{*this};
     CSipWinSocket m_socket;
     bool m_ringing = false;
+    bool m_bell = false;
+    SipTone m_tone = SipTone::None;
+    bool m_beep = false;
     int m_loggedLink = -1;  // the link state last written to the log (-1: none yet)
+    std::string m_loggedRegistration;  // the registration problem last written ("" none)
+    std::string m_loggedAudio;         // the sound device refusal last written
 };

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 struct HandsetNumberHook;
 
 // The main dialog as a client sees it: its window, its key-input and hook-status fields, the
@@ -36,6 +38,13 @@ public:
     virtual bool DeviceHasOwnKeyTones() = 0;
     // A modal box with an OK button, its text and caption from the string table.
     virtual void ShowMessageBox(UINT textId, UINT captionId) = 0;
+    // The telephone on the phone's line circuit (the PCI card and the USB phones with one; a
+    // keypad handset has none and nothing happens): its bell, and a call-progress tone of the
+    // device's tone table (a negative type: the tones stop).
+    virtual void RingTelephone(bool on) = 0;
+    virtual void PlayTelephoneTone(int type) = 0;
+    // The name of the sound device of the phone held ("" with none).
+    virtual std::string PhoneAudioDevice() = 0;
 };
 
 class ISoftphoneClient {
@@ -59,7 +68,10 @@ public:
     // client's: the window procedure then returns *result and looks no further.
     virtual bool WindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
     // The tray tip: a string ID whose %s takes the hardware's words, or 0 for those alone.
+    // With a detail (TipDetail not empty) the string's %s takes the detail instead: the client's
+    // news then matters more than the hardware's, which the icon still shows.
     virtual UINT TipFormat() const = 0;
+    virtual std::string TipDetail() const { return std::string(); }
     // The tray menu's client item shown checked while this client is the chosen one.
     virtual UINT MenuItem() const = 0;
     // The panel's test button: look for the softphone at once.
@@ -69,4 +81,10 @@ public:
     // then go on at once). The functions are process-wide and are called on the phone event
     // thread, also after this object is gone.
     virtual const HandsetNumberHook* NumberHook() const = 0;
+    // A phone is held now (a new one, or the same one opened again after a resume) or none is:
+    // what the client drives on it is set again.
+    virtual void PhoneChanged(bool attached) { (void)attached; }
+    // A timer of the dialog fired that it does not own itself (TIMER_CLIENT_DEADLINE); true
+    // when it was the client's. A client's timer fires once (the dialog kills it first).
+    virtual bool TimerFired(UINT_PTR id) { (void)id; return false; }
 };

@@ -67,6 +67,7 @@ BOOL CVnIpDemoApp::RunInstance()
     std::string storedClient, storedAddress;
     LoadClientSettings(&storedClient, &storedAddress);
     dlg->m_clientChoice = ChooseClient(storedClient, storedAddress, ::GetCommandLineA());
+    dlg->m_clientChoice.audioModule = LoadSipAudioModule();
     m_pMainWnd = dlg;
     dlg->DoModal();
 

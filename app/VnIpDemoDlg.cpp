@@ -40,6 +40,7 @@ public:
     {
         m_dlg.m_hardwareTip = ready ? IDS_TIP_HARDWARE_READY : IDS_TIP_NO_HARDWARE;
         m_dlg.ShowTip();
+        if (m_dlg.m_client) m_dlg.m_client->PhoneChanged(ready);
     }
     void OpenDeviceWindows() override { m_dlg.SetUpDeviceWindows(); }
     void CloseSwitchWindow() override { m_dlg.ClosePhoneSwitch(); }
@@ -84,8 +85,26 @@ public:
         caption.LoadString(captionId);
         ::MessageBoxA(SharedMainWindow(), text, caption, MB_OK);
     }
+    void RingTelephone(bool on) override
+    {
+        if (CPhoneDevice* telephone = Telephone()) telephone->Ring(on ? TRUE : FALSE);
+    }
+    void PlayTelephoneTone(int type) override
+    {
+        if (CPhoneDevice* telephone = Telephone()) telephone->PlayTone(type < 0 ? 0 : type, type < 0 ? FALSE : TRUE);
+    }
+    std::string PhoneAudioDevice() override
+    {
+        return m_dlg.Device() && !m_dlg.m_phone.Closed() ? WaveDeviceText(m_dlg.ProductId()) : std::string();
+    }
 
 private:
+    // The device held, when it carries a telephone (not a keypad handset) and is not closed.
+    CPhoneDevice* Telephone()
+    {
+        CPhoneDevice* device = m_dlg.m_phone.Closed() ? nullptr : m_dlg.Device();
+        return device && !device->IsKeypadHandset() ? device : nullptr;
+    }
     void ShowKeyInput()
     {
         m_dlg.UpdateData(FALSE);
@@ -287,7 +306,11 @@ LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         m_phone.DeviceChange(wParam, lParam);
         return 1;
     case WM_POWERBROADCAST:
-        if (wParam == PBT_APMRESUMECRITICAL || wParam == PBT_APMRESUMESUSPEND) m_phone.Resume();
+        if (wParam == PBT_APMRESUMECRITICAL || wParam == PBT_APMRESUMESUSPEND) {
+            m_phone.Resume();
+            // The device came back at its power-up state: what the client drives is set again.
+            if (m_client && Device() && !m_phone.Closed()) m_client->PhoneChanged(true);
+        }
         return 1;
     case WM_SHOW_MAIN:
         ShowWindow(wParam ? SW_SHOWNORMAL : SW_HIDE);
@@ -322,7 +345,7 @@ void FillTrayData(NOTIFYICONDATAA& nid, HWND dialog)
 }
 }  // namespace
 
-void CVnIpDemoDlg::UpdateTrayIcon(HWND dialog, UINT stringId, UINT clientTipId)
+void CVnIpDemoDlg::UpdateTrayIcon(HWND dialog, UINT stringId, UINT clientTipId, const char* clientDetail)
 {
     NOTIFYICONDATAA nid;
     FillTrayData(nid, dialog);
@@ -337,7 +360,7 @@ void CVnIpDemoDlg::UpdateTrayIcon(HWND dialog, UINT stringId, UINT clientTipId)
         CString format;
         format.LoadString(clientTipId);
         CString hardware = tip;
-        tip.Format(format, (const char*)hardware);
+        tip.Format(format, clientDetail && *clientDetail ? clientDetail : (const char*)hardware);
     }
     lstrcpynA(nid.szTip, tip, 64);  // at most 63 characters and the terminator
     ::Shell_NotifyIconA(NIM_MODIFY, &nid);
@@ -421,6 +444,8 @@ void CVnIpDemoDlg::OnTimer(UINT_PTR id)
     if (id == TIMER_CLIENT) {
         SetTimer(TIMER_CLIENT, CLIENT_TIMER_PERIOD_MS, nullptr);
         if (m_client) m_client->TimerTick();
+    } else if (m_client && m_client->TimerFired(id)) {
+        return;
     }
     if (!m_phone.CheckLost()) CWnd::DefWindowProc(WM_TIMER, 0, 0);
 }
@@ -442,7 +467,8 @@ void CVnIpDemoDlg::UseClient(PhoneClient client)
 void CVnIpDemoDlg::ShowTip()
 {
     if (m_phone.Closed() || !m_hardwareTip) return;
-    UpdateTrayIcon(m_hWnd, m_hardwareTip, m_client ? m_client->TipFormat() : 0);
+    const std::string detail = m_client ? m_client->TipDetail() : std::string();
+    UpdateTrayIcon(m_hWnd, m_hardwareTip, m_client ? m_client->TipFormat() : 0, detail.c_str());
 }
 
 // Closing --------------------------------------------------------------------------------

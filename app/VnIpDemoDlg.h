@@ -41,8 +41,9 @@ public:
     ~CVnIpDemoDlg() override;
 
     // Tray icon: add if missing, then set icon 131 for string 16 and 132 otherwise, tip = string,
-    // or with clientTipId the client's text around it.
-    static void UpdateTrayIcon(HWND dialog, UINT stringId, UINT clientTipId = 0);
+    // or with clientTipId the client's text around it (around clientDetail instead when that
+    // is given and not empty).
+    static void UpdateTrayIcon(HWND dialog, UINT stringId, UINT clientTipId = 0, const char* clientDetail = nullptr);
     static void RemoveTrayIcon(HWND dialog);
     void Shutdown();
 

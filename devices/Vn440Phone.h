@@ -23,7 +23,14 @@ struct ToneDefinition {
     double offSeconds;
     BYTE control;
 };
-enum { TONE_TYPE_COUNT = 22, TONE_DIAL = 0, TONE_DTMF_FIRST = 6 };
+enum {
+    TONE_TYPE_COUNT = 22,
+    TONE_DIAL = 0,
+    TONE_BUSY = 1,
+    TONE_RINGBACK = 2,
+    TONE_CALL_WAITING = 3,  // 440 + 480 Hz, played for a moment as the call-waiting beep
+    TONE_DTMF_FIRST = 6,
+};
 extern const ToneDefinition ToneTable[TONE_TYPE_COUNT];
 
 // Event codes of this family in m_nEvent besides the hook events.

@@ -1,8 +1,10 @@
 #include "PhoneOutputs.h"
 
 #include <cstring>
+#include <string>
 
 #include "ChipRegisters.h"
+#include "PhoneDisplayText.h"
 #include "VnIpApi.h"
 
 namespace {
@@ -56,13 +58,14 @@ BOOL SetHandsetRinger(BOOL on)
 
 void PhoneShowText(const char* text)
 {
+    // Whatever the text holds, only what the receiver can show goes into the frame.
     char frame[1024];
-    size_t length = text ? strnlen(text, sizeof(frame) - 4) : 0;
+    const std::string shown = PhoneDisplayText(text ? text : "", sizeof(frame) - 4);
     frame[0] = 0x07;
     frame[1] = 0x04;
-    memcpy(frame + 2, text ? text : "", length);
-    frame[2 + length] = 0x03;
-    frame[3 + length] = '\0';
+    memcpy(frame + 2, shown.data(), shown.size());
+    frame[2 + shown.size()] = 0x03;
+    frame[3 + shown.size()] = '\0';
     PhoneSendText(frame);
 }
 

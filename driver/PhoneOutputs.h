@@ -47,8 +47,9 @@ BOOL RingBuzzerForCall();
 BOOL SetHandsetRinger(BOOL on);
 
 // Text receiver ---------------------------------------------------------------------------
-// The frame 0x07, 0x04, text, 0x03. Texts longer than the frame buffer allows (1020 characters)
-// are cut; the frame always ends with its trailer. A null text is an empty one.
+// The frame 0x07, 0x04, text, 0x03, the text made safe for the receiver (PhoneDisplayText.h).
+// Texts longer than the frame buffer allows (1020 characters) are cut; the frame always ends
+// with its trailer. A null text is an empty one.
 void PhoneShowText(const char* text);
 bool PhoneSendText(const char* bytes);
 // One character: the receiver samples the odd bits of the two registers.

@@ -134,6 +134,8 @@
 #define ID_TRAY_CLIENT_SIP 32801
 #define IDS_TIP_SIP_LINKED 200
 #define IDS_TIP_SIP_TRYING 201
+#define IDS_TIP_SIP_NOT_REGISTERED 202
+#define IDS_SIP_REGISTRATION_FAILED 203
 
 // The setup and the tray's manners: the About box's version, the log folder
 // (strings 250-299, menu commands 32820-32839, controls 1250-1259)

@@ -1,5 +1,7 @@
 #include "ProSlic.h"
 
+#include "SimClock.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -44,6 +46,22 @@ void CSimProSlic::Reset() {
     for (const ResetValue& r : kDirectResetValues) m_direct[r.reg] = r.value;
     m_loopClosed = false;
     UpdateLoop();
+    NoteBell();
+}
+
+void CSimProSlic::NoteBell() {
+    const bool on = Ringing();
+    if (on == m_bellOn) return;
+    const uint64_t now = SimClock::NowUs();
+    const double ms = (now - m_bellChangedUs) / 1000.0;
+    if (on) {
+        if (m_bell.starts > 0) m_bell.off_ms = ms;
+        ++m_bell.starts;
+    } else {
+        m_bell.on_ms = ms;
+    }
+    m_bellOn = on;
+    m_bellChangedUs = now;
 }
 
 uint8_t CSimProSlic::PeekDirect(uint8_t reg) const {
@@ -85,9 +103,11 @@ void CSimProSlic::WriteDirect(uint8_t reg, uint8_t value) {
         // which follows at once.
         m_direct[reg] = static_cast<uint8_t>(((value & 0x07) << 4) | (value & 0x07));
         UpdateLoop();
+        NoteBell();
         return;
     default:
         m_direct[reg] = value;
+        NoteBell();
         return;
     }
 }
@@ -95,6 +115,7 @@ void CSimProSlic::WriteDirect(uint8_t reg, uint8_t value) {
 void CSimProSlic::PokeDirect(uint8_t reg, uint8_t value) {
     m_direct[reg] = value;
     if (reg == kRegLinefeed) UpdateLoop();
+    NoteBell();
 }
 
 void CSimProSlic::RaiseInterrupt(uint8_t statusReg, uint8_t bit) {

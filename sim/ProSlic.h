@@ -9,6 +9,14 @@
 
 namespace vnsim {
 
+// The telephone's bell as it sounded: the ringing linefeed switched on and off over time (the
+// cadence is decoded from when it changed, on the simulator's clock).
+struct BellInfo {
+    uint64_t starts = 0;  // times the bell began to ring
+    double on_ms = 0;     // the last ring, from its start to its end
+    double off_ms = 0;    // the last silence between two rings
+};
+
 struct ToneInfo {
     bool on = false;   // either oscillator enabled
     double f1 = 0;     // Hz, from oscillator 1's coefficient
@@ -84,17 +92,22 @@ public:
     // Derived state.
     bool InterruptAsserted() const;  // (status & enable) != 0 in any of the three pairs
     bool Ringing() const;
+    BellInfo Bell() const { return m_bell; }
     ToneInfo Tone() const;
     static double CoefToHz(uint16_t coef);
 
 private:
     void RaiseInterrupt(uint8_t statusReg, uint8_t bit);
     void UpdateLoop();  // re-evaluates loop closure after a hook or linefeed change
+    void NoteBell();    // after any register change: the bell's cadence
 
     uint8_t m_direct[256];
     uint16_t m_indirect[256];
     bool m_offHook = false;  // survives resets: it is the telephone, not the chip
     bool m_loopClosed = false;
+    BellInfo m_bell;
+    bool m_bellOn = false;
+    uint64_t m_bellChangedUs = 0;
 };
 
 }  // namespace vnsim

@@ -130,6 +130,12 @@ void CSimProSlicPhone::AppendStateJson(std::string& out) {
     out += JsonBool(m_slicHeld);
     out += ",\"resets\":" + std::to_string(m_slicResets);
     out += ",\"lost_writes\":" + std::to_string(m_slicLostWrites) + "}";
+    const BellInfo bell = m_slic.Bell();
+    out += ",\"bell\":{\"starts\":" + std::to_string(bell.starts) + ",\"on_ms\":";
+    JsonAppendNumber(out, bell.on_ms);
+    out += ",\"off_ms\":";
+    JsonAppendNumber(out, bell.off_ms);
+    out += '}';
 }
 
 // A line circuit held in reset does not answer its serial interface: writes are lost and

@@ -173,6 +173,8 @@ bool ParseBaresipMessage(const std::string& json, BaresipMessage* out)
                                 : key == "type"      ? &m.type
                                 : key == "id"        ? &m.id
                                 : key == "peeruri"   ? &m.peerUri
+                                : key == "peerdisplayname" ? &m.peerName
+                                : key == "accountaor" ? &m.account
                                 : key == "direction" ? &m.direction
                                 : key == "param"     ? &m.param
                                 : key == "data"      ? &m.data

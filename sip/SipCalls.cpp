@@ -2,11 +2,48 @@
 
 #include <algorithm>
 
-SipCall* CSipCalls::Find(const std::string& id)
+SipCall* CSipCalls::Lookup(const std::string& id)
 {
     for (SipCall& c : m_calls)
         if (c.id == id) return &c;
     return nullptr;
+}
+
+const SipCall* CSipCalls::Find(const std::string& id) const
+{
+    for (const SipCall& c : m_calls)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+void CSipCalls::TakeOver(const SipCall& call)
+{
+    if (call.id.empty() || Find(call.id)) return;
+    SipCall& added = Add(call.id);
+    const unsigned order = ++m_clock;
+    added = call;
+    added.order = order;
+}
+
+void CSipCalls::Remove(const std::string& id)
+{
+    if (SipCall* call = Lookup(id)) m_calls.erase(m_calls.begin() + (call - m_calls.data()));
+    ResumeAfterEnd();
+}
+
+void CSipCalls::SetHeld(const std::string& id, bool held)
+{
+    if (SipCall* call = Lookup(id)) call->held = held;
+}
+
+void CSipCalls::ResumeAfterEnd()
+{
+    // baresip takes a call on hold back when no other conversation is left.
+    if (!InProgress().empty()) return;
+    SipCall* best = nullptr;
+    for (SipCall& c : m_calls)
+        if (c.held && (!best || c.order > best->order)) best = &c;
+    if (best) best->held = false;
 }
 
 SipCall& CSipCalls::Add(const std::string& id)
@@ -31,14 +68,15 @@ SipCall& CSipCalls::Add(const std::string& id)
 void CSipCalls::OnEvent(const BaresipMessage& event)
 {
     if (event.kind != BaresipKind::Event || event.eventClass != "call" || event.id.empty()) return;
-    SipCall* call = Find(event.id);
+    SipCall* call = Lookup(event.id);
     if (event.type == "CALL_CLOSED") {
-        if (call) m_calls.erase(m_calls.begin() + (call - m_calls.data()));
+        if (call) Remove(event.id);
         return;
     }
     if (event.type == "CALL_INCOMING") {
         if (!call) call = &Add(event.id);
         call->state = SipCallState::Ringing;
+        call->incoming = true;
     } else if (event.type == "CALL_RINGING" || event.type == "CALL_PROGRESS") {
         // The far side of a call placed here rings (or tells progress).
         if (!call) {
@@ -52,10 +90,17 @@ void CSipCalls::OnEvent(const BaresipMessage& event)
     } else if (event.type == "CALL_ESTABLISHED") {
         if (!call) call = &Add(event.id);
         call->state = SipCallState::Established;
+        call->held = false;
+        // One conversation at a time: the others are on hold now.
+        for (SipCall& other : m_calls)
+            if (other.id != event.id && other.state == SipCallState::Established) other.held = true;
     } else {
         return;  // tones, statistics, media: the call's state stays
     }
+    if (event.direction == "incoming") call->incoming = true;
+    if (event.direction == "outgoing") call->incoming = false;
     if (!event.peerUri.empty()) call->peerUri = event.peerUri;
+    if (!event.peerName.empty()) call->peerName = event.peerName;
     call->order = ++m_clock;
 }
 
@@ -81,10 +126,20 @@ std::string CSipCalls::ToAnswer() const
 
 std::string CSipCalls::ToEnd() const
 {
-    return MostRecent(m_calls, [](const SipCall&) { return true; });
+    return MostRecent(m_calls, [](const SipCall& c) { return !c.held; });
 }
 
 std::string CSipCalls::InProgress() const
 {
-    return MostRecent(m_calls, [](const SipCall& c) { return c.state == SipCallState::Established; });
+    return MostRecent(m_calls, [](const SipCall& c) { return c.state == SipCallState::Established && !c.held; });
+}
+
+std::string CSipCalls::Active() const
+{
+    return MostRecent(m_calls, [](const SipCall& c) { return c.state != SipCallState::Ringing && !c.held; });
+}
+
+std::string CSipCalls::Held() const
+{
+    return MostRecent(m_calls, [](const SipCall& c) { return c.held; });
 }

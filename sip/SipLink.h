@@ -1,19 +1,30 @@
 // The link to a SIP softphone (baresip) over its control socket, window-free: what the phone's
 // keys ask becomes baresip commands, and baresip's events become the phone's ringing, its
-// link state and the contacts it can browse.
+// link state, its calls, the account's registration and the contacts it can browse.
 //
 // Who owns what: the link owns the stream reader, the call table and the commands waiting for
 // their response; the socket belongs to the caller (the program's window, which hears the
 // socket's events and the timers), which hands received bytes in and tells of the connection
 // coming and going; the phone side hears what changed through ISipLinkEvents.
 //
-// baresip's rough edges decide the shape: every command goes with a token and a time-out (bad
-// JSON gets no response at all), parameters always as strings, and a command's "ok" says
-// little, so what a command did is judged by the events that follow. Commands for a call act
-// on baresip's current call, so each is preceded by "callfind <Call-ID>".
+// baresip's rough edges decide the shape:
+//  - every command goes with a token and a time-out (bad JSON gets no response at all), and
+//    parameters always as strings;
+//  - a command's "ok" says little, so what a command did is judged by its text and the events
+//    that follow;
+//  - commands for a call (accept, hangup, hold, sndcode) act on baresip's current call and take
+//    no Call-ID. So they go one at a time, in the order asked: "callfind <Call-ID>" first, and
+//    the command itself only once the answer says that very call was set. A call that is gone
+//    gets nothing, and no other call gets what was meant for it. A call that came in after the
+//    selection was confirmed (baresip makes a new call its current one) sends the selection
+//    again before the command;
+//  - a new control client hears nothing of calls that exist, so on every connection the link
+//    asks for them ("listcalls", then "line <n>" and "callstat" for each Call-ID) and for the
+//    accounts' registration ("reginfo").
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,19 +44,31 @@ public:
     virtual ~ISipLinkEvents() = default;
     virtual void SipLinkChanged(bool up) = 0;
     virtual void SipRingingChanged(bool ringing) = 0;
-    // The answer to RequestContacts: the contacts that are online, in the softphone's order.
-    virtual void SipContacts(const std::vector<BaresipContact>& online) = 0;
+    // The answer to RequestContacts: every contact, in the softphone's order.
+    virtual void SipContacts(const std::vector<BaresipContact>& contacts) = 0;
+    // The contacts could not be had (no answer in time, or one too large to hold).
+    virtual void SipContactsFailed() {}
+    // Something of the calls changed (a call came, was answered, ended, was taken over, held).
+    virtual void SipCallsChanged() {}
+    // A call ended: as it was known (a call never seen has only its id and direction), and
+    // baresip's reason ("486 Busy Here", "Connection reset by peer", ...).
+    virtual void SipCallEnded(const SipCall& call, const std::string& reason) { (void)call, (void)reason; }
+    // The accounts' registration changed (RegistrationProblem tells what it is now).
+    virtual void SipRegistrationChanged() {}
+    // baresip did not switch its sound source or player to the device asked for: its words.
+    virtual void SipAudioRefused(const std::string& answer) { (void)answer; }
 };
 
 class CSipLink {
 public:
     static constexpr uint64_t kCommandTimeoutMs = 5000;
+    static constexpr size_t kMaxQueuedSteps = 32;  // call commands waiting their turn
 
     explicit CSipLink(ISipLinkEvents* events) : m_events(events) {}
 
     // The connection is up (socket: where commands go) or gone. Either way nothing of the
-    // calls before is kept: baresip does not replay what happened while no client listened.
-    void Connected(ISipSocket* socket);
+    // calls before is kept: what exists is asked for again on the new connection.
+    void Connected(ISipSocket* socket, uint64_t nowMs);
     void Disconnected();
     bool Up() const { return m_socket != nullptr; }
     // Bytes from the socket; false when the stream broke and the connection must be dropped.
@@ -53,32 +76,83 @@ public:
     // Drops commands whose response did not come in time.
     void Tick(uint64_t nowMs);
 
-    // The phone's keys. Each returns false when nothing went out (no link, no such call).
+    // The phone's keys. Each returns false when nothing was taken on (no link, no such call).
+    // Answer: the incoming call that rang last (the others that ring are declined first).
     bool Answer(uint64_t nowMs);
+    // HangUp: the call the hang-up key ends (SipCalls::ToEnd); End: the call named.
     bool HangUp(uint64_t nowMs);
+    bool End(const std::string& id, uint64_t nowMs);
+    // Takes the call on hold back.
+    bool Resume(uint64_t nowMs);
+    // Places a call; a conversation under way is put on hold first.
     bool Dial(const std::string& uri, uint64_t nowMs);
+    // Tones to the answered call; refused when no call is answered or a digit is no tone.
     bool SendTones(const std::string& digits, uint64_t nowMs);
     bool RequestContacts(uint64_t nowMs);
+    // The sound device baresip is to use for both source and player ("<module>,<device>"), now
+    // and again on every connection; "" leaves baresip's own choice.
+    void UseAudioDevice(const std::string& spec, uint64_t nowMs);
 
     const CSipCalls& Calls() const { return m_calls; }
     size_t Waiting() const { return m_waiting.size(); }
+    // Call commands not yet answered (the one under way included).
+    size_t Queued() const { return m_steps.size(); }
+    // The time given with the latest call into the link (for the events it raises).
+    uint64_t Now() const { return m_now; }
+    // Whether an account failed to register, and baresip's reason ("" when it gave none).
+    bool RegistrationProblem(std::string* reason) const;
 
 private:
+    enum class Purpose { Plain, Contacts, RegInfo, ListCalls, TakeLine, TakeStatus, Hold, AudioSource, AudioPlayer };
     struct Pending {
         std::string token;
-        std::string command;
+        Purpose purpose;
         uint64_t deadline;
     };
-    bool Send(const std::string& command, const std::string& params, uint64_t nowMs);
-    bool ForCall(const std::string& id, const char* command, uint64_t nowMs);
-    void Handle(const BaresipMessage& m);
+    // A command in the queue: for a call (callId set: its selection first) or one that changes
+    // the current call itself (takeover).
+    struct Step {
+        std::string callId;
+        std::string command;
+        std::string params;
+        Purpose purpose = Purpose::Plain;
+        unsigned line = 0;      // TakeLine, TakeStatus: the line of "listcalls"
+        SipCall listed;         // TakeStatus: the call as "listcalls" showed it
+        // Under way:
+        bool selecting = false;  // the selection is out, its answer awaited
+        bool confirmed = false;  // the selection was confirmed; the command goes at the batch's end
+        bool sent = false;       // the command itself is out
+        std::string token;
+    };
+    bool SendNow(const std::string& command, const std::string& params, Purpose purpose, uint64_t nowMs,
+                 std::string* token = nullptr);
+    bool Queue(Step step, uint64_t nowMs);
+    void Pump(uint64_t nowMs);
+    void FinishStep(uint64_t nowMs);
+    void Handle(const BaresipMessage& m, uint64_t nowMs);
+    void HandleStepAnswer(const BaresipMessage& m, uint64_t nowMs);
+    void HandleRegistration(const BaresipMessage& m);
+    void OnCallList(const std::string& data, uint64_t nowMs);
+    void SendAudioDevice(uint64_t nowMs);
     void SetRinging(bool ringing);
+    void CallsChanged();
 
     ISipLinkEvents* m_events;
     ISipSocket* m_socket = nullptr;
     CBaresipReader m_reader;
     CSipCalls m_calls;
     std::vector<Pending> m_waiting;
+    std::deque<Step> m_steps;
+    bool m_newCallSinceConfirm = false;
     unsigned m_nextToken = 0;
+    uint64_t m_now = 0;
     bool m_ringing = false;
+    size_t m_skippedSeen = 0;
+    struct Account {
+        std::string aor;
+        bool failed = false;
+        std::string reason;
+    };
+    std::vector<Account> m_accounts;
+    std::string m_audioDevice;
 };

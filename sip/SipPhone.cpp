@@ -1,5 +1,9 @@
 #include "SipPhone.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
 namespace {
 // The character a dialling key types, or 0 for keys that type none.
 char DialChar(BYTE code)
@@ -10,40 +14,100 @@ char DialChar(BYTE code)
     if (code == PHONE_KEY_PLUS) return '+';
     return 0;
 }
+
+bool Due(uint64_t deadline, uint64_t nowMs) { return deadline != 0 && nowMs >= deadline; }
+
+// "m:ss" of a duration.
+std::string Duration(uint64_t ms)
+{
+    const uint64_t seconds = ms / 1000;
+    char text[32];
+    snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+             static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
 }  // namespace
+
+std::string SipFailureText(const std::string& reason)
+{
+    // "486 Busy Here": the status is the leading three digits.
+    int code = 0;
+    if (reason.size() >= 3 && isdigit(static_cast<unsigned char>(reason[0])) && isdigit(static_cast<unsigned char>(reason[1])) &&
+        isdigit(static_cast<unsigned char>(reason[2])) && (reason.size() == 3 || reason[3] == ' '))
+        code = std::stoi(reason.substr(0, 3));
+    const char* words = kSipFailedText;
+    if (code == 486 || code == 600) words = kSipBusyText;
+    else if (code == 404 || code == 484 || code == 604) words = kSipNotFoundText;
+    else if (code == 408 || code == 480 || code == 487) words = kSipNoAnswerText;
+    return code ? std::string(words) + " " + std::to_string(code) : std::string(words);
+}
+
+std::string SipCallParty(const SipCall& call)
+{
+    if (!call.peerName.empty()) return call.peerName;
+    std::string uri = call.peerUri;
+    const size_t colon = uri.find(':');
+    if (colon != std::string::npos && uri.compare(0, colon, "sip") <= 0) uri.erase(0, colon + 1);
+    const size_t at = uri.find('@');
+    return at == std::string::npos || at == 0 ? uri : uri.substr(0, at);
+}
 
 void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
 {
+    m_now = nowMs;
+    // A key is the person at the phone: the notices have been seen.
+    m_missed.clear();
+    m_failureUntil = 0;
+    if (code == PHONE_KEY_OFF_HOOK) {
+        OnOffHook(nowMs);
+        return;
+    }
+    if (code == PHONE_KEY_ON_HOOK) {
+        OnOnHook(nowMs);
+        return;
+    }
     if (const char c = DialChar(code)) {
-        OnDigit(c, nowMs);
+        if (m_offHook)
+            OnTelephoneDigit(c, nowMs);
+        else
+            OnDigit(c, nowMs);
         return;
     }
     switch (code) {
     case PHONE_KEY_DELETE:
         if (!m_number.empty()) {
             m_number.pop_back();
-            m_outputs.ShowText(m_number);
+            Show(m_number);
         }
+        Update();
         break;
     case PHONE_KEY_ANSWER:
         m_browsing = false;
-        m_link.Answer(nowMs);
+        if (m_link.Calls().ToAnswer().empty() && m_link.Calls().Active().empty() && m_number.empty()) {
+            // Nothing to answer and nothing typed: the last call placed, again.
+            if (!m_redial.empty() && !Place(m_redial, SipCallParty(SipCall{"", m_redial}), nowMs)) Show(kSipNoLinkText);
+            break;
+        }
+        Answer(nowMs);
         break;
     case PHONE_KEY_HANG_UP:
         // Ends (or declines) the call, and whatever was being typed or browsed goes with it.
         m_browsing = false;
+        if (const SipCall* call = m_link.Calls().Find(m_link.Calls().ToEnd()))
+            if (call->state == SipCallState::Ringing) m_declined.push_back(call->id);
         m_link.HangUp(nowMs);
         if (!m_number.empty()) {
             m_number.clear();
-            m_outputs.ShowText(m_number);
+            Show(m_number);
         }
+        Update();
         break;
     case PHONE_KEY_SKYPE:
         if (m_link.RequestContacts(nowMs)) {
             m_browsing = true;
             m_contactsAsked = true;
         } else {
-            m_outputs.ShowText(kSipNoLinkText);
+            Show(kSipNoLinkText);
         }
         break;
     case PHONE_KEY_NEXT:
@@ -62,35 +126,138 @@ void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
 
 void CSipPhone::OnDigit(char c, uint64_t nowMs)
 {
-    // During a call a digit is a tone for the far side ('+' is none and is dropped).
+    // During a call a digit is a tone for the far side ('+' is none and is dropped); one dialled
+    // while the call is being answered goes as soon as it is.
     if (!m_link.Calls().InProgress().empty()) {
         m_link.SendTones(std::string(1, c), nowMs);
         return;
     }
+    if (!m_answering.empty()) {
+        if (c != '+' && m_earlyTones.size() < kMaxNumber) m_earlyTones += c;
+        return;
+    }
     m_browsing = false;
     if (m_number.size() < kMaxNumber) m_number += c;
-    m_outputs.ShowText(m_number);
+    Show(m_number);
+}
+
+void CSipPhone::OnTelephoneDigit(char c, uint64_t nowMs)
+{
+    if (!m_link.Calls().InProgress().empty() || !m_answering.empty()) {
+        OnDigit(c, nowMs);
+        return;
+    }
+    if (!m_dialling) return;  // ringback, busy: the dial is not listened to
+    if (c == '#') {
+        if (!m_number.empty()) SendTelephoneNumber(nowMs);
+        return;
+    }
+    if (m_number.size() < kMaxNumber) m_number += c;
+    m_sendAt = nowMs + kDialPauseMs;
+    Update();  // the first digit ends the dial tone
+}
+
+void CSipPhone::SendTelephoneNumber(uint64_t nowMs)
+{
+    m_dialling = false;
+    m_sendAt = 0;
+    if (Place(m_number, m_number, nowMs))
+        m_number.clear();
+    else
+        m_failed = true;  // no softphone to take it: the line is busy
+    Update();
+}
+
+void CSipPhone::OnOffHook(uint64_t nowMs)
+{
+    m_telephone = true;
+    m_offHook = true;
+    m_failed = false;
+    m_dialling = false;
+    m_sendAt = 0;
+    m_number.clear();
+    const CSipCalls& calls = m_link.Calls();
+    if (!calls.ToAnswer().empty()) {
+        Answer(nowMs);
+    } else if (calls.InProgress().empty() && !calls.Held().empty()) {
+        m_link.Resume(nowMs);  // the call left on hold when the handset went down
+    } else if (calls.Active().empty()) {
+        m_dialling = true;
+        m_dialToneUntil = nowMs + kDialToneMs;
+    }
+    Update();
+}
+
+void CSipPhone::OnOnHook(uint64_t nowMs)
+{
+    m_telephone = true;
+    m_offHook = false;
+    m_failed = false;
+    m_dialling = false;
+    m_sendAt = 0;
+    m_number.clear();
+    const CSipCalls& calls = m_link.Calls();
+    const std::string active = calls.Active();
+    if (!active.empty()) {
+        if (m_link.End(active, nowMs)) m_ending.push_back(active);
+    } else {
+        // Calls that came while the handset was up were only announced: they are declined.
+        std::vector<std::string> ringing;
+        for (const SipCall& c : calls.Calls())
+            if (c.state == SipCallState::Ringing) ringing.push_back(c.id);
+        for (const std::string& id : ringing) {
+            m_link.End(id, nowMs);
+            m_declined.push_back(id);
+        }
+    }
+    Update();
 }
 
 void CSipPhone::OnEnter(uint64_t nowMs)
 {
     if (m_browsing) {
-        if (m_cursor < m_contacts.size() && m_link.Dial(m_contacts[m_cursor].uri, nowMs)) m_browsing = false;
+        if (m_cursor < m_contacts.size()) {
+            const BaresipContact& c = m_contacts[m_cursor];
+            if (Place(c.uri, c.name.empty() ? c.uri : c.name, nowMs)) m_browsing = false;
+        }
         return;
     }
     // The number stays when it could not go out: Enter tries again once the link is back.
     if (m_number.empty()) return;
-    if (m_link.Dial(m_number, nowMs))
+    if (Place(m_number, m_number, nowMs)) {
         m_number.clear();
-    else
-        m_outputs.ShowText(kSipNoLinkText);
+        Update();
+    } else {
+        Show(kSipNoLinkText);
+    }
+}
+
+void CSipPhone::Answer(uint64_t nowMs)
+{
+    const std::string id = m_link.Calls().ToAnswer();
+    if (id.empty() || !m_link.Answer(nowMs)) return;
+    m_answering = id;
+    m_earlyTones.clear();
+}
+
+bool CSipPhone::Place(const std::string& target, const std::string& shown, uint64_t nowMs)
+{
+    if (!m_link.Dial(target, nowMs)) return false;
+    m_dialled = shown;
+    m_dialPending = true;
+    if (target != m_redial) {
+        m_redial = target;
+        m_outputs.Dialled(target);
+    }
+    Update();
+    return true;
 }
 
 void CSipPhone::Step(int step)
 {
     if (!m_browsing) return;
     if (m_contacts.empty()) {
-        m_outputs.ShowText(kSipNoContactText);
+        Show(kSipNoContactText);
         return;
     }
     const size_t last = m_contacts.size() - 1;
@@ -103,27 +270,241 @@ void CSipPhone::Step(int step)
 
 void CSipPhone::ShowContact()
 {
+    if (m_cursor >= m_contacts.size()) return;
     const BaresipContact& c = m_contacts[m_cursor];
-    m_outputs.ShowText(c.name.empty() ? c.uri : c.name);
+    Show((c.Online() ? kSipOnlineMark : "") + (c.name.empty() ? c.uri : c.name));
+}
+
+void CSipPhone::Show(const std::string& text)
+{
+    m_shown = text;
+    m_outputs.ShowText(text);
+}
+
+std::string CSipPhone::CallDisplay() const
+{
+    const CSipCalls& calls = m_link.Calls();
+    if (const SipCall* ringing = calls.Find(calls.ToAnswer())) return SipCallParty(*ringing);
+    if (const SipCall* talking = calls.Find(calls.InProgress())) {
+        const std::string party = SipCallParty(*talking);
+        const uint64_t since = m_talkId == talking->id ? m_talkSince : m_now;
+        if (m_now - since < kPartyShownMs) return party;
+        return Duration(m_now - since) + " " + party;
+    }
+    const SipCall* placed = calls.Find(calls.Active());
+    if ((placed && placed->state == SipCallState::Outgoing) || m_dialPending)
+        return m_dialled.empty() && placed ? SipCallParty(*placed) : m_dialled;
+    if (!m_failure.empty() && m_failureUntil != 0 && m_now < m_failureUntil) return m_failure;
+    if (!m_missed.empty()) return kSipMissedText + m_missed;
+    return std::string();
+}
+
+void CSipPhone::Tick(uint64_t nowMs)
+{
+    m_now = nowMs;
+    m_link.Tick(nowMs);
+    if (Due(m_sendAt, nowMs)) SendTelephoneNumber(nowMs);
+    if (m_dialling && m_number.empty() && Due(m_dialToneUntil, nowMs)) {
+        m_dialling = false;
+        m_failed = true;
+    }
+    Update();
+}
+
+uint64_t CSipPhone::NextDeadline() const
+{
+    uint64_t next = 0;
+    auto consider = [&next](uint64_t t) {
+        if (t != 0 && (next == 0 || t < next)) next = t;
+    };
+    consider(m_sendAt);
+    if (m_dialling && m_number.empty()) consider(m_dialToneUntil);
+    if (m_bellPhase) consider(m_bellNext);
+    if (m_beepPhase) consider(m_beepNext);
+    consider(m_failureUntil);
+    if (!m_telephone && !m_talkId.empty()) {
+        // The duration changes on the second.
+        const uint64_t elapsed = m_now - m_talkSince;
+        consider(m_talkSince + (elapsed / 1000 + 1) * 1000);
+    }
+    return next;
+}
+
+void CSipPhone::Attached(uint64_t nowMs)
+{
+    m_now = nowMs;
+    m_offHook = false;
+    m_dialling = false;
+    m_failed = false;
+    m_sendAt = 0;
+    // Told again, as the new phone heard none of it.
+    if (m_ringOut) m_outputs.Ring(true);
+    m_bellPhase = m_beepPhase = false;
+    m_bellOut = m_beepOut = false;
+    m_toneOut = SipTone::None;
+    Update();
+}
+
+void CSipPhone::Update()
+{
+    const uint64_t now = m_now;
+    const CSipCalls& calls = m_link.Calls();
+    const bool incoming = calls.AnyRinging();
+    const bool talking = !calls.InProgress().empty();
+    // Busy with a call or at the telephone (dialling, placing a call, hearing busy): a call that
+    // comes now only beeps.
+    const bool busy = talking || (m_offHook && (m_dialling || m_failed || !calls.Active().empty()));
+    const bool waiting = incoming && busy;
+    // A telephone put down while a call is still up (on hold) rings until it is lifted, once
+    // the call it ended is gone.
+    bool recall = false;
+    if (m_telephone && !m_offHook && m_ending.empty())
+        for (const SipCall& c : calls.Calls())
+            if (c.state == SipCallState::Established) recall = true;
+    // A lifted handset stops the bell at once: the call is being answered.
+    const bool ring = (incoming && !waiting && !m_offHook) || recall;
+
+    if (ring != m_ringOut) {
+        m_ringOut = ring;
+        m_outputs.Ring(ring);
+    }
+    // The bell: on and off in the ring cadence while the phone rings, off otherwise.
+    if (ring && !m_bellPhase) {
+        m_bellPhase = true;
+        m_bellOut = true;
+        m_bellNext = now + kBellOnMs;
+        m_outputs.Bell(true);
+    } else if (!ring && m_bellPhase) {
+        m_bellPhase = false;
+        if (m_bellOut) m_outputs.Bell(false);
+        m_bellOut = false;
+    } else if (m_bellPhase && Due(m_bellNext, now)) {
+        m_bellOut = !m_bellOut;
+        m_bellNext = now + (m_bellOut ? kBellOnMs : kBellOffMs);
+        m_outputs.Bell(m_bellOut);
+    }
+    // The call-waiting beep: short, then again every kBeepPeriodMs.
+    if (waiting && !m_beepPhase) {
+        m_beepPhase = true;
+        m_beepOut = true;
+        m_beepNext = now + kBeepOnMs;
+        m_outputs.Beep(true);
+    } else if (!waiting && m_beepPhase) {
+        m_beepPhase = false;
+        if (m_beepOut) m_outputs.Beep(false);
+        m_beepOut = false;
+    } else if (m_beepPhase && Due(m_beepNext, now)) {
+        m_beepOut = !m_beepOut;
+        m_beepNext = now + (m_beepOut ? kBeepOnMs : kBeepPeriodMs - kBeepOnMs);
+        m_outputs.Beep(m_beepOut);
+    }
+    // The telephone's call-progress tone.
+    SipTone tone = SipTone::None;
+    if (m_offHook && !talking) {
+        const SipCall* placed = calls.Find(calls.Active());
+        if (placed && placed->state == SipCallState::Outgoing)
+            tone = SipTone::Ringback;
+        else if (m_failed)
+            tone = SipTone::Busy;
+        else if (m_dialling && m_number.empty())
+            tone = SipTone::Dial;
+    }
+    if (tone != m_toneOut) {
+        m_toneOut = tone;
+        m_outputs.Tone(tone);
+    }
+    // The display follows the calls (handsets: a telephone has none).
+    const std::string talkingId = calls.InProgress();
+    if (talkingId != m_talkId) {
+        m_talkId = talkingId;
+        m_talkSince = now;
+    }
+    if (Due(m_failureUntil, now)) {
+        m_failureUntil = 0;
+        m_failure.clear();
+    }
+    if (!m_telephone && !m_browsing) {
+        std::string text = CallDisplay();
+        if (text.empty()) text = m_number;
+        if (text != m_shown) Show(text);
+    }
 }
 
 void CSipPhone::SipLinkChanged(bool up)
 {
     // An answer that will never come no longer starts a browse.
     if (!up) m_contactsAsked = false;
+    m_ending.clear();
+    m_answering.clear();
+    m_earlyTones.clear();
     m_outputs.LinkChanged(up);
+    m_now = m_link.Now();
+    Update();
 }
 
-void CSipPhone::SipRingingChanged(bool ringing) { m_outputs.Ring(ringing); }
+void CSipPhone::SipRingingChanged(bool) {}
 
-void CSipPhone::SipContacts(const std::vector<BaresipContact>& online)
+void CSipPhone::SipCallsChanged()
 {
-    m_contacts = online;
+    m_now = m_link.Now();
+    if (!m_answering.empty()) {
+        const SipCall* answering = m_link.Calls().Find(m_answering);
+        if (!answering) {
+            m_answering.clear();  // it ended first
+            m_earlyTones.clear();
+        } else if (answering->state == SipCallState::Established) {
+            m_answering.clear();
+            if (!m_earlyTones.empty()) m_link.SendTones(m_earlyTones, m_now);
+            m_earlyTones.clear();
+        }
+    }
+    const SipCall* placed = m_link.Calls().Find(m_link.Calls().Active());
+    if (placed && !placed->incoming) m_dialPending = false;
+    Update();
+}
+
+void CSipPhone::SipCallEnded(const SipCall& call, const std::string& reason)
+{
+    m_now = m_link.Now();
+    m_ending.erase(std::remove(m_ending.begin(), m_ending.end(), call.id), m_ending.end());
+    const bool declined = std::find(m_declined.begin(), m_declined.end(), call.id) != m_declined.end();
+    m_declined.erase(std::remove(m_declined.begin(), m_declined.end(), call.id), m_declined.end());
+    if (call.incoming && call.state == SipCallState::Ringing) {
+        if (!declined) m_missed = SipCallParty(call);  // rang and was not answered
+    } else if (!call.incoming && call.state != SipCallState::Established) {
+        m_failure = SipFailureText(reason);  // placed from here and never answered
+        m_failureUntil = m_now + kFailureShownMs;
+    }
+    if (!call.incoming) m_dialPending = false;
+    // A call of the person at the telephone that failed, was refused or was ended by the far
+    // side: busy until the handset goes down. A caller who gave up leaves no tone.
+    const bool announced = call.incoming && call.state == SipCallState::Ringing;
+    if (m_offHook && !announced && m_link.Calls().Active().empty()) {
+        m_failed = true;
+        m_dialling = false;
+    }
+    Update();
+}
+
+void CSipPhone::SipRegistrationChanged() { m_outputs.RegistrationChanged(); }
+
+void CSipPhone::SipContacts(const std::vector<BaresipContact>& contacts)
+{
+    // The phone book: those online first, each group in the softphone's order.
+    m_contacts = contacts;
+    std::stable_partition(m_contacts.begin(), m_contacts.end(), [](const BaresipContact& c) { return c.Online(); });
     m_cursor = 0;
     if (!m_contactsAsked || !m_browsing) return;
     m_contactsAsked = false;
     if (m_contacts.empty())
-        m_outputs.ShowText(kSipNoContactText);
+        Show(kSipNoContactText);
     else
         ShowContact();
+}
+
+void CSipPhone::SipContactsFailed()
+{
+    if (!m_contactsAsked || !m_browsing) return;
+    m_contactsAsked = false;
+    Show(kSipNoContactText);
 }

@@ -1,19 +1,32 @@
 // The phone's side of the SIP softphone, window-free: the phone's key codes (KeyCodes.h) become
-// what the link asks of baresip, and what the link hears becomes the phone's ringing and the
-// texts on its display. It plays the part the call bridge plays for Skype, with baresip's own
-// notions: contacts instead of friends, a number typed on the phone instead of a key-input field.
+// what the link asks of baresip, and what the link hears becomes the phone's ringing, its tones
+// and the texts on its display. It plays the part the call bridge plays for Skype, with
+// baresip's own notions: contacts instead of friends, a number typed on the phone instead of a
+// key-input field. It is a desk phone whatever the family:
 //
-//  - An incoming call rings the phone while it rings at baresip; the answer key answers the one
-//    that rang last, the hang-up key ends the call (or declines it while it rings).
-//  - The Skype key asks for the contacts that are online; the first is shown, Up/Down browse,
-//    Enter calls the one shown.
-//  - With no call up, digits collect into a number on the display (delete takes the last one
-//    back) and Enter dials it; during a call every digit goes to the far side as a tone.
+//  - Keypad handsets: an incoming call rings the phone while it rings at baresip; the answer key
+//    answers the one that rang last, the hang-up key ends the call (or declines it while it
+//    rings). The Skype key asks for the phone book: every contact, those online first (marked
+//    with kSipOnlineMark); the first is shown, Up/Down browse, Enter calls the one shown. With no call up, digits collect into a number on the
+//    display (delete takes the last one back) and Enter dials it; the answer key with nothing
+//    typed and no call redials the last number or contact called from the phone.
+//  - An ordinary telephone on the line circuit or the PCI card (hook and DTMF dial): an
+//    incoming call rings its bell in the ring cadence (and the board's buzzer); lifting the
+//    handset answers, putting it down ends the call or declines a ringing one. Lifting it with
+//    no call plays the dial tone; the first digit stops it, '#' sends the digits at once and a
+//    pause of kDialPauseMs after the last one sends them too. The far side ringing is heard as
+//    ringback; a call that fails, is refused or is ended by the far side leaves the busy tone
+//    until the handset goes down. A handset put down while a call is on hold rings again.
+//  - Either: during a call every digit goes to the far side as a tone; a second call that
+//    comes during a call is announced by a short beep, not the ring.
+//
+// Time: the phone side keeps its deadlines (the bell's cadence, the beep, the dialling pause)
+// and is told the time; the caller calls Tick at NextDeadline.
 //
 // Who owns what: the phone side owns the link (and so the call table) and what the person has
-// typed or is browsing; the outputs (buzzer, text receiver, tray tip) belong to the caller,
-// which also owns the socket and hands the link its bytes. A lost connection keeps the number
-// typed and the contacts shown: they are the person's, not baresip's.
+// typed or is browsing; the outputs (buzzer, bell, tones, text receiver, tray tip) belong to the
+// caller, which also owns the socket and hands the link its bytes. A lost connection keeps the
+// number typed and the contacts shown: they are the person's, not baresip's.
 #pragma once
 
 #include <cstdint>
@@ -23,49 +36,147 @@
 #include "KeyCodes.h"
 #include "SipLink.h"
 
-// What the phone side drives.
+// The call-progress tones the line circuit plays into the telephone.
+enum class SipTone { None, Dial, Busy, Ringback };
+
+// What the phone side drives. Each is told only when it changes.
 class ISipPhoneOutputs {
 public:
     virtual ~ISipPhoneOutputs() = default;
+    // An incoming call rings: the board's buzzer or the handset's ringer (its own pattern).
     virtual void Ring(bool on) = 0;
+    // The telephone's bell on the line circuit, switched on and off in the ring cadence.
+    virtual void Bell(bool on) { (void)on; }
+    virtual void Tone(SipTone tone) { (void)tone; }
+    // The call-waiting beep, switched on and off in its own cadence.
+    virtual void Beep(bool on) { (void)on; }
     virtual void ShowText(const std::string& text) = 0;
     virtual void LinkChanged(bool up) = 0;
+    // The account's registration changed (the link's RegistrationProblem says how).
+    virtual void RegistrationChanged() {}
+    // baresip would not use the phone's sound device: its words.
+    virtual void AudioRefused(const std::string& answer) { (void)answer; }
+    // A call was placed from the phone: what the answer key redials (kept by the caller).
+    virtual void Dialled(const std::string& target) { (void)target; }
 };
 
 // Texts of the phone's display (the display's own words, as "NoSkypeUser" is for Skype).
 constexpr const char* kSipNoContactText = "NoContact";
 constexpr const char* kSipNoLinkText = "NoSipLink";
+constexpr const char* kSipMissedText = "Missed: ";
+constexpr const char* kSipOnlineMark = "*";  // before a contact that is online
+// Why a call placed from here did not come about, from the SIP status baresip gives.
+constexpr const char* kSipBusyText = "Busy";
+constexpr const char* kSipNoAnswerText = "No answer";
+constexpr const char* kSipNotFoundText = "Not found";
+constexpr const char* kSipFailedText = "Failed";
+
+// The display's words for a call that ended before it was answered: "Busy 486", "Not found 404",
+// "No answer 480", "Failed 503", or "Failed" when the reason carries no SIP status.
+std::string SipFailureText(const std::string& reason);
+// Who a call is with, for the display: the name the peer sent, else the user part of its URI.
+std::string SipCallParty(const SipCall& call);
 
 class CSipPhone : private ISipLinkEvents {
 public:
-    static constexpr size_t kMaxNumber = 32;  // digits kept of a number typed on the phone
+    static constexpr size_t kMaxNumber = 32;            // digits kept of a number typed on the phone
+    static constexpr uint64_t kDialPauseMs = 4000;      // a telephone's digits go after this pause
+    static constexpr uint64_t kDialToneMs = 15000;      // lifted and nothing dialled: then busy
+    static constexpr uint64_t kBellOnMs = 2000;         // the ring cadence
+    static constexpr uint64_t kBellOffMs = 4000;
+    static constexpr uint64_t kBeepOnMs = 300;          // the call-waiting beep
+    static constexpr uint64_t kBeepPeriodMs = 10000;
+    static constexpr uint64_t kPartyShownMs = 3000;     // an answered call shows who, then its duration
+    static constexpr uint64_t kFailureShownMs = 3000;   // why a call failed, then idle
 
     explicit CSipPhone(ISipPhoneOutputs& outputs) : m_outputs(outputs), m_link(this) {}
     CSipPhone(const CSipPhone&) = delete;
     CSipPhone& operator=(const CSipPhone&) = delete;
 
     CSipLink& Link() { return m_link; }
-    // One key code of the phone (hook changes are not the softphone's business).
+    const CSipLink& Link() const { return m_link; }
+    // One key code of the phone, the hook included.
     void OnKey(BYTE code, uint64_t nowMs);
+    // The deadlines that are due; NextDeadline is the next one (0: none).
+    void Tick(uint64_t nowMs);
+    uint64_t NextDeadline() const;
+    // What the answer key redials (the last target called, kept across runs by the caller).
+    void SetRedial(const std::string& target) { m_redial = target; }
+    const std::string& Redial() const { return m_redial; }
+    // A phone was attached (or came back after a resume): its handset is down, and what rings
+    // now rings it at once (every output is told again).
+    void Attached(uint64_t nowMs);
 
     const std::string& Number() const { return m_number; }
     bool Browsing() const { return m_browsing; }
+    bool OffHook() const { return m_offHook; }
 
 private:
     void SipLinkChanged(bool up) override;
     void SipRingingChanged(bool ringing) override;
-    void SipContacts(const std::vector<BaresipContact>& online) override;
+    void SipContacts(const std::vector<BaresipContact>& contacts) override;
+    void SipContactsFailed() override;
+    void SipCallsChanged() override;
+    void SipCallEnded(const SipCall& call, const std::string& reason) override;
+    void SipRegistrationChanged() override;
+    void SipAudioRefused(const std::string& answer) override { m_outputs.AudioRefused(answer); }
 
     void OnDigit(char c, uint64_t nowMs);
+    void OnTelephoneDigit(char c, uint64_t nowMs);
+    void OnOffHook(uint64_t nowMs);
+    void OnOnHook(uint64_t nowMs);
     void OnEnter(uint64_t nowMs);
+    void Answer(uint64_t nowMs);
+    void SendTelephoneNumber(uint64_t nowMs);
+    // Places a call from the phone to `target`, shown as `shown`; false when it could not go.
+    bool Place(const std::string& target, const std::string& shown, uint64_t nowMs);
     void Step(int step);
     void ShowContact();
+    void Show(const std::string& text);
+    // What the display shows for the calls now ("" when none is to be shown).
+    std::string CallDisplay() const;
+    // Brings the outputs in line with the calls, the hook and the clock.
+    void Update();
 
     ISipPhoneOutputs& m_outputs;
     CSipLink m_link;
     std::string m_number;
+    std::string m_redial;
     std::vector<BaresipContact> m_contacts;
     size_t m_cursor = 0;
-    bool m_browsing = false;      // from the Skype key until a call is placed, answered or ended
+    bool m_browsing = false;       // from the Skype key until a call is placed, answered or ended
     bool m_contactsAsked = false;  // the Skype key's request awaits its answer
+
+    // The telephone (hook and dial).
+    bool m_telephone = false;  // the phone has told of its hook: it has one
+    bool m_offHook = false;
+    bool m_dialling = false;   // lifted with no call: digits collect
+    bool m_failed = false;     // the busy tone until the handset goes down
+    uint64_t m_sendAt = 0;     // the dialling pause ends
+    uint64_t m_dialToneUntil = 0;
+    std::vector<std::string> m_ending;  // calls ended by putting the handset down, until they close
+    std::string m_answering;   // the call being answered, until baresip says it is (or it ends)
+    std::string m_earlyTones;  // digits dialled meanwhile: tones once it is answered
+
+    // What the outputs were told, and the cadences.
+    uint64_t m_now = 0;
+    bool m_ringOut = false;
+    bool m_bellPhase = false;  // the cadence is running (m_bellOut its current half)
+    bool m_bellOut = false;
+    uint64_t m_bellNext = 0;
+    bool m_beepPhase = false;
+    bool m_beepOut = false;
+    uint64_t m_beepNext = 0;
+    SipTone m_toneOut = SipTone::None;
+
+    // The display (the handsets').
+    std::string m_shown;          // what it shows now
+    std::string m_dialled;        // the number or contact being called from here
+    bool m_dialPending = false;   // dialled, and baresip has not told of the call yet
+    std::string m_talkId;         // the conversation under way, and since when
+    uint64_t m_talkSince = 0;
+    std::string m_failure;        // why the last call placed failed, until m_failureUntil
+    uint64_t m_failureUntil = 0;
+    std::string m_missed;         // who called and was not answered, until a key is pressed
+    std::vector<std::string> m_declined;  // ringing calls the person declined: not missed
 };

@@ -61,7 +61,7 @@ void CSipWinSocket::OnSocketMessage(WPARAM wParam, LPARAM lParam, CSipLink& link
             return;
         }
         m_connected = true;
-        link.Connected(this);
+        link.Connected(this, nowMs);
         return;
     case FD_READ: {
         char buffer[4096];

@@ -53,6 +53,7 @@ TEST(CommandLine, ClientChoice)
         {"", "", "VnDevDemo.exe /client:sip=host:0", PhoneClient::Skype, "127.0.0.1:4444"},
         {"", "", "VnDevDemo.exe /client:sip=", PhoneClient::Skype, "127.0.0.1:4444"},
         {"", "", "VnDevDemo.exe /client:skype=x", PhoneClient::Skype, "127.0.0.1:4444"},
+        {"sip", "", "VnDevDemo.exe /client:skype=x", PhoneClient::Sip, "127.0.0.1:4444"},
         {"sip", "", "VnDevDemo.exe /client:", PhoneClient::Sip, "127.0.0.1:4444"},
         {"sip", "", "VnDevDemo.exe /client:nonsense", PhoneClient::Sip, "127.0.0.1:4444"},
         {"", "", "VnDevDemo.exe /clients:sip", PhoneClient::Skype, "127.0.0.1:4444"},

@@ -8,6 +8,7 @@
 
 #include "ChipRegisters.h"
 #include "FakeEntry.h"
+#include "PhoneDisplayText.h"
 #include "PhoneOutputs.h"
 #include "TextFrames.h"
 #include "VnIpApi.h"
@@ -113,10 +114,44 @@ TEST_F(PhoneOutputs, ShowTextSendsOneFrame)
     ASSERT_EQ(1u, texts.size());
     EXPECT_EQ(std::string(1020, 'q'), texts[0]);
 
+    // A name in another script would put the frame's end byte into the frame: it cannot.
+    FakeDriver::Get().ClearCalls();
+    PhoneShowText("\xD0\x91\xD0\xBE\xD1\x80\xD0\xB8\xD1\x81");
+    EXPECT_EQ(std::vector<std::string>{"?????"}, Texts());
+
     // No text is an empty frame.
     FakeDriver::Get().ClearCalls();
     PhoneShowText(nullptr);
     EXPECT_EQ(std::vector<std::string>{""}, Texts());
+}
+
+// Any text becomes what the 7-bit receiver can show, cut to the width asked for.
+TEST(PhoneDisplayText, NamesOfEveryKindBecomeSafeSevenBitText)
+{
+    const struct {
+        const char* name;
+        std::string in;
+        const char* shown;
+    } rows[] = {
+        {"plain", "Bob Builder", "Bob Builder"},
+        {"empty", "", ""},
+        {"accented Latin", "\xC3\x9Cn\xC3\xAF""c\xC3\xB8""d\xC3\xA9", "Unicode"},
+        {"Latin Extended-A and a ligature", "\xC5\x81\xC3\xB3""d\xC5\xBA \xC5\x92uvre", "Lodz OEuvre"},
+        {"a decomposed accent", "Jose\xCC\x81", "Jose"},
+        {"Cyrillic", "\xD0\x91\xD0\xBE\xD1\x80\xD0\xB8\xD1\x81", "?????"},
+        {"emoji", "Hi \xF0\x9F\x98\x80!", "Hi ?!"},
+        {"quotes and backslash", "Esc\"aped \\ \xE2\x80\x9Cq\xE2\x80\x9D", "Esc\"aped \\ \"q\""},
+        {"the frame's own bytes", std::string("a\x03" "b\x07" "c\x04" "d\x7F\n", 10), "abcd"},
+        {"no UTF-8", "\xFF\xC3(\xE2\x82", "??(??"},
+        {"overlong encoding of '/'", "\xC0\xAF", "??"},
+        {"300 characters", std::string(300, 'x'), "xxxxxxxxxxxxxxxx"},
+        {"a ligature at the end", "abcdefghijklmno\xC3\x86", "abcdefghijklmnoA"},
+    };
+    for (const auto& row : rows) {
+        const std::string shown = PhoneDisplayText(row.in, kPhoneDisplayWidth);
+        EXPECT_EQ(row.shown, shown) << row.name;
+        for (char c : shown) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << row.name;
+    }
 }
 
 }  // namespace

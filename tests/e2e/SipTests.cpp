@@ -2,6 +2,7 @@
 // instance as the desk phone's softphone (the program connects to its control socket, given on
 // the command line), one or two as the far side (driven by the test over their own control
 // sockets), a simulated keypad handset as the phone. Each test has its own ports.
+#include <cmath>
 #include <string>
 
 #include "BaresipPeer.h"
@@ -62,6 +63,16 @@ protected:
     {
         return WaitUntil([&] { return desk.Log().find(text) != std::string::npos; }, 5000);
     }
+    // The telephone on the line circuit: its bell, and the tone it hears (its first frequency,
+    // rounded to the hertz; 0 for none).
+    bool Bell() { return JsonField(Sim("state"), "ringing") == "true"; }
+    int ToneHz()
+    {
+        const std::string tone = JsonField(Sim("state"), "tone");
+        if (JsonField(tone, "on") != "true") return 0;
+        return static_cast<int>(std::lround(std::stod(JsonField(tone, "f1"))));
+    }
+    bool Hears(int hz, DWORD ms = 5000) { return WaitUntil([&] { return ToneHz() == hz; }, ms); }
 
     CBaresipPeer desk, remote, other;
     CBaresipClient remoteControl, otherControl;
@@ -105,17 +116,17 @@ TEST_F(SipAppTest, TheRingingStopsWhenTheFarSideGivesUpOrTheHangUpKeyDeclines)
     EXPECT_TRUE(WaitUntil([&] { return !Ringer(); }, 5000));
 }
 
-TEST_F(SipAppTest, AContactOnlineIsShownByTheSkypeKeyAndEnterCallsIt)
+TEST_F(SipAppTest, TheSkypeKeyShowsThePhoneBookOnlineFirstAndEnterCallsTheOneShown)
 {
     StartLinked();
     Key(PHONE_KEY_SKYPE);
-    ASSERT_TRUE(PhoneShows(kSipNoContactText)) << PhoneText();
+    ASSERT_TRUE(PhoneShows("Far Side")) << "in the phone book though not online: " << PhoneText();
     BaresipMessage m;
     ASSERT_TRUE(remoteControl.Command("presence_online", "", &m));
-    // Presence has no event: the person presses the key again until the contact shows.
+    // Presence has no event: the person presses the key again until the contact shows online.
     ASSERT_TRUE(WaitUntil([&] {
         Key(PHONE_KEY_SKYPE);
-        return PhoneShows("Far Side", 300);
+        return PhoneShows(std::string(kSipOnlineMark) + "Far Side", 300);
     }, 15000)) << PhoneText();
     Key(PHONE_KEY_ENTER);
     ASSERT_TRUE(remoteControl.WaitEvent("CALL_INCOMING", &m)) << desk.Log();
@@ -270,3 +281,154 @@ TEST_F(ClientMenuTest, TheClientChosenAwayIsNoLongerHeardAndTheOneChosenBackIsFo
 }
 
 }  // namespace
+
+// An ordinary telephone works the SIP calls: on a USB phone's line circuit and on the PCI card,
+// its bell rings, lifting the handset answers, its dial is DTMF in a call, putting it down ends.
+class SipTelephoneTest : public SipAppTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SipTelephoneTest, ATelephoneRingsAnswersByItsHookAndCarriesItsDial)
+{
+    StartLinked(GetParam());
+    const std::string id = FarCalls(remoteControl);
+    EXPECT_TRUE(WaitUntil([&] { return Bell(); }, 5000)) << "the telephone's bell rings";
+    ASSERT_EQ("ok", Sim("hook off"));
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+    EXPECT_EQ(id, m.id);
+    EXPECT_TRUE(WaitUntil([&] { return !Bell() && !Ringer(); }, 5000)) << "answered: the bell stops";
+    ASSERT_EQ("ok", Sim("dtmf 5"));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_DTMF_START", &m));
+    EXPECT_EQ("5", m.param);
+    ASSERT_EQ("ok", Sim("hook on"));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
+    EXPECT_EQ(id, m.id);
+
+    // Lifted while it rings and put down at once: declined.
+    FarCalls(remoteControl);
+    ASSERT_EQ("ok", Sim("hook off"));
+    ASSERT_EQ("ok", Sim("hook on"));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
+    EXPECT_TRUE(WaitUntil([&] { return !Bell(); }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(LineCircuitAndPciCard, SipTelephoneTest, ::testing::Values("0x651C", "0x0001"));
+
+// The bell's cadence on the real clock (the other tests never wait for it).
+TEST_F(SipAppTest, TheTelephonesBellRingsInTheRingCadence)
+{
+    StartLinked("0x651C");
+    FarCalls(remoteControl);
+    ASSERT_TRUE(WaitUntil([&] { return JsonField(JsonField(Sim("state"), "bell"), "starts") == "2"; }, 10000));
+    const std::string bell = JsonField(Sim("state"), "bell");
+    EXPECT_NEAR(2000, std::stod(JsonField(bell, "on_ms")), 400) << bell;
+    EXPECT_NEAR(4000, std::stod(JsonField(bell, "off_ms")), 400) << bell;
+}
+
+TEST_F(SipAppTest, ATelephoneDialsAfterTheDialToneByHashOrAPauseAndHearsHowItWent)
+{
+    StartLinked("0x651C");
+    const std::string deskAt = "@127.0.0.1:" + std::to_string(desk.Ports().sip);
+    for (const bool byHash : {true, false}) {
+        SCOPED_TRACE(byHash ? "#" : "pause");
+        ASSERT_EQ("ok", Sim("hook off"));
+        ASSERT_TRUE(Hears(350)) << "the dial tone";
+        ASSERT_EQ("ok", Sim(byHash ? "dtmf 4" : "dtmf 7"));
+        EXPECT_TRUE(Hears(0)) << "the first digit stops the dial tone";
+        ASSERT_EQ("ok", Sim(byHash ? "dtmf 2" : "dtmf 8"));
+        if (byHash) ASSERT_EQ("ok", Sim("dtmf #"));
+        // baresip completes the number with the account's own address: it calls the desk, which
+        // knows no such user, and the telephone hears busy.
+        const std::string number = byHash ? "42" : "78";
+        EXPECT_TRUE(DeskLogHas("sip:" + number + deskAt)) << desk.Log();
+        EXPECT_TRUE(Hears(480, 10000)) << "busy";
+        ASSERT_EQ("ok", Sim("hook on"));
+        EXPECT_TRUE(Hears(0));
+    }
+}
+
+// The desk's softphone has a call up with one person when another caller gives up just as the
+// answer key is pressed: the key must not reach the conversation.
+TEST_F(SipAppTest, AnAnswerForACallerWhoGaveUpReachesNoOtherCall)
+{
+    StartLinked();
+    ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
+    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    FarCalls(otherControl);
+    Press("answer");
+    BaresipMessage m;
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_ESTABLISHED", &m));
+    ASSERT_TRUE(remoteControl.Command("dial", desk.Uri(), &m));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_RINGING", &m));
+    ASSERT_TRUE(remoteControl.Command("hangup", "", &m));
+    Key(PHONE_KEY_ANSWER);
+    EXPECT_FALSE(otherControl.WaitEvent("CALL_CLOSED", &m, 1500)) << "the conversation was ended";
+    Key(PHONE_KEY_HANG_UP);
+    EXPECT_TRUE(otherControl.WaitEvent("CALL_CLOSED", &m)) << "the hang-up key still ends it";
+}
+
+// A call that rings when the program starts (or links again) rings the phone at once.
+TEST_F(SipAppTest, ACallThatRingsWhenTheProgramStartsIsTakenOver)
+{
+    StartLinked();
+    const std::string id = FarCalls(remoteControl);
+    ASSERT_TRUE(QuitApp());
+    StartApp("VnDevDemo.exe", "", "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl));
+    PlugNow("0x9310");
+    EXPECT_TRUE(WaitUntil([&] { return Ringer(); }, 8000)) << "rings again without a new event";
+    Press("answer");
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+    EXPECT_EQ(id, m.id);
+}
+
+// A call placed during a conversation holds it first; ending the second takes the first back.
+TEST_F(SipAppTest, ASecondCallHoldsTheFirst)
+{
+    ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
+    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    ASSERT_TRUE(remote.Start("far", BaresipPortsFor(1))) << remote.Log();
+    ASSERT_TRUE(remoteControl.Connect(remote.Ports().ctrl));
+    ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0), {"\"Other\" <" + other.Uri() + ">"})) << desk.Log();
+    StartApp("VnDevDemo.exe", "", "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl));
+    PlugNow("0x9310");
+    ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED));
+    FarCalls(remoteControl);
+    Press("answer");
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m));
+    Key(PHONE_KEY_SKYPE);
+    ASSERT_TRUE(PhoneShows("Other")) << PhoneText();
+    Key(PHONE_KEY_ENTER);
+    EXPECT_TRUE(DeskLogHas("call: hold " + remote.Uri())) << desk.Log();
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_INCOMING", &m)) << desk.Log();
+    ASSERT_TRUE(otherControl.Command("accept", "", &m));
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_ESTABLISHED", &m));
+    Key(PHONE_KEY_HANG_UP);
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_CLOSED", &m)) << "the second call ends, not the one on hold";
+    // The display shows the first conversation again once the program knows it is back.
+    EXPECT_TRUE(WaitUntil([&] { return PhoneText().find(" far\"") != std::string::npos; }, 5000)) << PhoneText();
+    EXPECT_FALSE(remoteControl.WaitEvent("CALL_CLOSED", &m, 200));
+    Key(PHONE_KEY_HANG_UP);
+    EXPECT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << "then the first, taken back\n" << desk.Log();
+}
+
+// About a thousand contacts: baresip's answer is larger than one read; the link goes on.
+TEST_F(SipAppTest, AHugePhoneBookKeepsTheLinkAndTheRingingCall)
+{
+    ASSERT_TRUE(remote.Start("far", BaresipPortsFor(1))) << remote.Log();
+    ASSERT_TRUE(remoteControl.Connect(remote.Ports().ctrl));
+    std::vector<std::string> contacts;
+    for (int i = 0; i < 1000; ++i)
+        contacts.push_back("\"Contact " + std::to_string(i) + "\" <sip:contact" + std::to_string(i) + "@127.0.0.1:9>");
+    ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0), contacts)) << desk.Log();
+    StartApp("VnDevDemo.exe", "", "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl));
+    PlugNow("0x9310");
+    ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED));
+    FarCalls(remoteControl);
+    Key(PHONE_KEY_SKYPE);
+    EXPECT_TRUE(PhoneShows("Contact 0", 10000)) << PhoneText();
+    EXPECT_TRUE(Ringer()) << "the link stayed up: the call still rings";
+    Press("answer");
+    BaresipMessage m;
+    EXPECT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+}

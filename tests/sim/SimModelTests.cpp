@@ -1,5 +1,6 @@
 // The part models on their own: line circuit, text receiver, buzzer, JSON text.
 #include "ProSlic.h"
+#include "SimClock.h"
 #include "SimJson.h"
 #include "SimParts.h"
 #include "TextFrames.h"
@@ -125,6 +126,23 @@ TEST(ProSlic, RingingNeedsBothLinefeedAndOscillator) {
     EXPECT_TRUE(slic.Ringing());
     slic.WriteDirect(64, 0x11);
     EXPECT_FALSE(slic.Ringing());
+}
+
+TEST(ProSlic, TheBellsCadenceIsDecodedFromWhenItWasSwitched) {
+    SimClock::SetManual(true);
+    CSimProSlic slic;
+    slic.WriteDirect(34, 0x18);
+    for (int ring = 0; ring < 2; ++ring) {
+        slic.WriteDirect(64, 0x44);  // ringing
+        SimClock::AdvanceMs(2000);
+        slic.WriteDirect(64, 0x11);  // forward active
+        SimClock::AdvanceMs(4000);
+    }
+    const BellInfo bell = slic.Bell();
+    SimClock::SetManual(false);
+    EXPECT_EQ(2u, bell.starts);
+    EXPECT_DOUBLE_EQ(2000, bell.on_ms);
+    EXPECT_DOUBLE_EQ(4000, bell.off_ms) << "the silence between the two rings";
 }
 
 TEST(ProSlic, DtmfDigitCodes) {

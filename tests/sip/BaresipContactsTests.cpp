@@ -24,6 +24,12 @@ TEST(BaresipContacts, StatusNameAndUriFromTheColouredText)
     EXPECT_EQ("dave", c[2].name) << "no display name: the user part";
     EXPECT_EQ("sip:eve@127.0.0.1:5079", c[3].uri) << "the last pair of brackets is the URI";
     EXPECT_FALSE(c[3].Online());
+
+    // A name with a quote and a backslash, as baresip prints it from its contacts file.
+    const std::vector<BaresipContact> escaped =
+        ParseBaresipContacts("      \x1b[32mUnknown\x1b[;m Esc\\\"aped \\\\ back <sip:e@127.0.0.1:5099>\n");
+    ASSERT_EQ(1u, escaped.size());
+    EXPECT_EQ("Esc\"aped \\ back", escaped[0].name);
 }
 
 TEST(BaresipContacts, LinesThatAreNoContactAreSkipped)

@@ -130,7 +130,9 @@ TEST_F(BaresipPeerTest, TheLinkAnswersTheCallThatRangLastOfTwo)
     EXPECT_TRUE(phone.ringing);
     const std::string last = link.Calls().ToAnswer();
 
-    ASSERT_TRUE(link.Answer(0));
+    // Each command waits for its call's selection to be confirmed: the link is pumped meanwhile.
+    ASSERT_TRUE(link.Answer(link.Now()));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return link.Calls().InProgress() == last; })) << desk.Log();
     ASSERT_TRUE(secondControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
     EXPECT_EQ(last, m.id);
     ASSERT_TRUE(farControl.WaitEvent("CALL_CLOSED", &m));
@@ -142,6 +144,60 @@ TEST_F(BaresipPeerTest, TheLinkAnswersTheCallThatRangLastOfTwo)
     EXPECT_FALSE(connection.PumpUntil(link, [] { return false; }, 3000));
     EXPECT_FALSE(phone.linkUp);
     EXPECT_FALSE(phone.ringing);
+}
+
+// A caller gives up just as the hang-up key is pressed for them, while a conversation with
+// someone else is under way: baresip's "callfind" finds nothing, and the conversation must not
+// get the hang-up (baresip's current call would be the conversation).
+TEST_F(BaresipPeerTest, AKeyForACallThatIsGoneReachesNoOtherCall)
+{
+    CBaresipPeer second;
+    ASSERT_TRUE(second.Start("second", BaresipPortsFor(2))) << second.Log();
+    CBaresipClient secondControl;
+    ASSERT_TRUE(secondControl.Connect(second.Ports().ctrl));
+    LinkRecorder phone;
+    CSipLink link(&phone);
+    CSipTestConnection connection;
+    ASSERT_TRUE(connection.Connect(link, desk.Ports().ctrl));
+
+    BaresipMessage m;
+    ASSERT_TRUE(secondControl.Command("dial", desk.Uri(), &m));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return !link.Calls().ToAnswer().empty(); }));
+    const std::string conversation = link.Calls().ToAnswer();
+    ASSERT_TRUE(link.Answer(link.Now()));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return link.Calls().InProgress() == conversation; })) << desk.Log();
+
+    ASSERT_TRUE(farControl.Command("dial", desk.Uri(), &m));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return link.Calls().AnyRinging(); }));
+    const std::string caller = link.Calls().ToEnd();
+    ASSERT_NE(conversation, caller);
+    // The caller gives up; the desk's baresip tells of it, but the link has not read it yet.
+    ASSERT_TRUE(farControl.Command("hangup", "", &m));
+    ASSERT_TRUE(connection.WaitReadable(5000));
+    ASSERT_TRUE(secondControl.WaitEvent("CALL_ESTABLISHED", &m));
+    ASSERT_TRUE(link.HangUp(link.Now()));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return link.Queued() == 0 && !link.Calls().AnyRinging(); }));
+    EXPECT_EQ(conversation, link.Calls().InProgress());
+    EXPECT_FALSE(secondControl.WaitEvent("CALL_CLOSED", &m, 500)) << "the conversation was ended";
+}
+
+// A link that comes up while a call rings at baresip takes the call over and can answer it.
+TEST_F(BaresipPeerTest, ACallThatRangBeforeTheLinkCameUpIsTakenOver)
+{
+    BaresipMessage m;
+    ASSERT_TRUE(farControl.Command("dial", desk.Uri(), &m));
+    ASSERT_TRUE(farControl.WaitEvent("CALL_RINGING", &m));
+    const std::string id = m.id;
+    LinkRecorder phone;
+    CSipLink link(&phone);
+    CSipTestConnection connection;
+    ASSERT_TRUE(connection.Connect(link, desk.Ports().ctrl));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return phone.ringing; })) << desk.Log();
+    EXPECT_EQ(id, link.Calls().ToAnswer());
+    ASSERT_TRUE(link.Answer(link.Now()));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return link.Calls().InProgress() == id; })) << desk.Log();
+    ASSERT_TRUE(farControl.WaitEvent("CALL_ESTABLISHED", &m));
+    EXPECT_EQ(id, m.id);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ TEST(BaresipWire, ABrokenStreamStopsTheReaderForGood)
         {"x:{},", 0},             // no length
         {":{},", 0},              // empty length
         {"-1:{},", 0},            // a sign
-        {"2:{},123456:", 1},      // longer than any message taken
-        {"2:{},999999", 1},       // the same before its colon has come
+        {"2:{},1234567890:", 1},  // a length no control socket writes
+        {"2:{},9999999999", 1},   // the same before its colon has come
         {"2:{}, 2:{},", 1},       // a space before a length
     };
     for (const auto& row : rows) {
@@ -59,6 +59,32 @@ TEST(BaresipWire, ABrokenStreamStopsTheReaderForGood)
         EXPECT_TRUE(reader.Feed("2:{},", 5, &frames));
         EXPECT_EQ(1u, frames.size());
     }
+}
+
+TEST(BaresipWire, AFrameTooLargeToHoldIsReadPastAndTheStreamGoesOn)
+{
+    // A frame of five length digits comes out whole; one above the bound is skipped, however
+    // the stream is cut, and the frame after it comes out.
+    const std::string mid = "{\"data\":\"" + std::string(12345, 'm') + "\"}";
+    const std::string big = "{\"data\":\"" + std::string(kBaresipMaxFrame, 'b') + "\"}";
+    const std::string after = R"({"event":true})";
+    const std::string stream = std::to_string(mid.size()) + ":" + mid + "," + std::to_string(big.size()) + ":" + big + "," +
+                               std::to_string(after.size()) + ":" + after + ",";
+    for (size_t piece : {size_t(1), size_t(4096), size_t(big.size() - 3), stream.size()}) {
+        CBaresipReader reader;
+        std::vector<std::string> frames;
+        for (size_t at = 0; at < stream.size(); at += piece)
+            ASSERT_TRUE(reader.Feed(stream.data() + at, std::min(piece, stream.size() - at), &frames)) << piece;
+        ASSERT_EQ(2u, frames.size()) << piece;
+        EXPECT_EQ(mid, frames[0]);
+        EXPECT_EQ(after, frames[1]);
+        EXPECT_EQ(1u, reader.Skipped());
+    }
+    // A skipped frame not closed by its comma breaks the stream as any other.
+    CBaresipReader reader;
+    std::vector<std::string> frames;
+    const std::string bad = std::to_string(big.size()) + ":" + big + ";";
+    EXPECT_FALSE(reader.Feed(bad.data(), bad.size(), &frames));
 }
 
 TEST(BaresipWire, CommandsCarryStringsOnlyAndNothingThatEndsTheLine)

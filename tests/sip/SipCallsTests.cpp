@@ -42,6 +42,12 @@ TEST(SipCalls, TheKeysActOnTheRightCallOfSeveral)
          {Event("CALL_ESTABLISHED", "a"), Event("CALL_INCOMING", "b"), Event("CALL_PROGRESS", "a")}, true, "b", "b", "a"},
         {"tones and statistics change nothing",
          {Event("CALL_INCOMING", "a"), Event("CALL_DTMF_START", "a"), Event("CALL_RTCP", "a")}, true, "a", "a", ""},
+        {"a second call answered: the first is on hold",
+         {Event("CALL_INCOMING", "a"), Event("CALL_ESTABLISHED", "a"), Event("CALL_INCOMING", "b"),
+          Event("CALL_ESTABLISHED", "b")}, false, "", "b", "b"},
+        {"the second ends: baresip takes the first back",
+         {Event("CALL_INCOMING", "a"), Event("CALL_ESTABLISHED", "a"), Event("CALL_INCOMING", "b"),
+          Event("CALL_ESTABLISHED", "b"), Event("CALL_CLOSED", "b")}, false, "", "a", "a"},
         {"closed", {Event("CALL_INCOMING", "a"), Event("CALL_ESTABLISHED", "a"), Event("CALL_CLOSED", "a")}, false, "", "", ""},
         {"closing a call never seen", {Event("CALL_INCOMING", "a"), Event("CALL_CLOSED", "zz")}, true, "a", "a", ""},
     };

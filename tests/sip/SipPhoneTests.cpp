@@ -1,75 +1,152 @@
-// The phone's side of the SIP softphone on a fake socket: the phone's keys as the commands that
-// go out, and what the phone rings and shows.
+// The phone's side of the SIP softphone against a small stand-in of baresip's control socket
+// (it confirms every selection, as baresip does for a call it knows): the phone's keys and hook
+// as the commands that go out, and what the phone rings, plays and shows.
 #include <gtest/gtest.h>
 
+#include "BaresipMessage.h"
+#include "BaresipWire.h"
 #include "SipPhone.h"
 
 namespace {
 
-struct FakeSocket : ISipSocket {
+// Answers what the link sends; `commands` keeps "command params" of each but the selections.
+struct FakeBaresip : ISipSocket {
     bool Send(const std::string& bytes) override
     {
-        sent += bytes;
+        std::vector<std::string> frames;
+        reader.Feed(bytes.data(), bytes.size(), &frames);
+        for (const std::string& f : frames) {
+            BaresipMessage m;
+            ParseBaresipMessage(f, &m);
+            const std::string json = f;
+            const size_t c = json.find(R"("command":")") + 11;
+            const std::string command = json.substr(c, json.find('"', c) - c);
+            std::string params;
+            const size_t p = json.find(R"("params":")");
+            if (p != std::string::npos) params = json.substr(p + 10, json.find('"', p + 10) - p - 10);
+            const size_t t = json.find(R"("token":")") + 9;
+            const std::string token = json.substr(t, json.find('"', t) - t);
+            std::string data;
+            if (command == "contacts")
+                data = contactsText;
+            if (command == "callfind")
+                data = known.find(params + ";") != std::string::npos ? "setting current call: " + params + "\\n"
+                                                                     : "call not found (id=" + params + ")\\n";
+            else
+                commands += command + (params.empty() ? "" : " " + params) + ";";
+            const std::string json2 = R"({"response":true,"ok":true,"data":")" + data + R"(","token":")" + token + R"("})";
+            replies += std::to_string(json2.size()) + ":" + json2 + ",";
+        }
         return true;
     }
-    std::string sent;
+    CBaresipReader reader;
+    std::string contactsText;  // the answer to "contacts" (JSON-escaped)
+    std::string known;     // "id;" of the calls baresip has
+    std::string commands;  // what went out, selections left out
+    std::string replies;   // not yet handed to the link
 };
 
 struct Outputs : ISipPhoneOutputs {
     void Ring(bool on) override { log += on ? "ring;" : "silent;"; }
+    void Bell(bool on) override { log += on ? "bell;" : "bell off;"; }
+    void Tone(SipTone tone) override
+    {
+        const char* names[] = {"no tone", "dial tone", "busy", "ringback"};
+        log += std::string(names[static_cast<int>(tone)]) + ";";
+    }
+    void Beep(bool on) override { log += on ? "beep;" : "beep off;"; }
     void ShowText(const std::string& text) override { log += "show " + text + ";"; }
     void LinkChanged(bool up) override { log += up ? "up;" : "down;"; }
+    void Dialled(const std::string& target) override { dialled = target; }
     std::string log;
+    std::string dialled;
 };
 
 std::string Frame(const std::string& json) { return std::to_string(json.size()) + ":" + json + ","; }
-std::string CallEvent(const char* type, const char* id)
-{
-    return Frame(std::string(R"({"event":true,"class":"call","type":")") + type + R"(","id":")" + id + R"("})");
-}
-std::string Command(const std::string& command, const std::string& params = "")
-{
-    return "\"command\":\"" + command + "\"" + (params.empty() ? "" : ",\"params\":\"" + params + "\"");
-}
 
 class SipPhoneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        phone.Link().Connected(&socket);
+        phone.Link().Connected(&baresip, now);
+        Settle();
         out.log.clear();
+        baresip.commands.clear();
     }
-    void Feed(const std::string& bytes) { ASSERT_TRUE(phone.Link().Received(bytes.data(), bytes.size(), now)); }
+    // baresip's answers to what went out, until nothing more goes out.
+    void Settle()
+    {
+        while (!baresip.replies.empty()) {
+            const std::string r = baresip.replies;
+            baresip.replies.clear();
+            ASSERT_TRUE(phone.Link().Received(r.data(), r.size(), now));
+        }
+    }
+    void Event(const char* type, const char* id, const char* param = "", const char* direction = "",
+               const std::string& peer = "")
+    {
+        const size_t at = baresip.known.find(std::string(id) + ";");
+        if (std::string(type) == "CALL_CLOSED" && at != std::string::npos)
+            baresip.known.erase(at, strlen(id) + 1);
+        else if (baresip.known.find(std::string(id) + ";") == std::string::npos)
+            baresip.known += std::string(id) + ";";
+        const std::string e = Frame(std::string(R"({"event":true,"class":"call","type":")") + type + R"(","id":")" + id +
+                                    R"(","param":")" + param + R"(","direction":")" + direction + "\"" + peer + "}");
+        ASSERT_TRUE(phone.Link().Received(e.data(), e.size(), now));
+        Settle();
+    }
     void Keys(std::initializer_list<BYTE> codes)
     {
-        for (BYTE c : codes) phone.OnKey(c, now);
+        for (BYTE c : codes) {
+            phone.OnKey(c, now);
+            Settle();
+        }
     }
-    bool Sent(const std::string& command, const std::string& params = "")
+    // Time passes; the phone's deadlines are met as a timer would meet them.
+    void Wait(uint64_t ms)
     {
-        return socket.sent.find(Command(command, params)) != std::string::npos;
+        const uint64_t end = now + ms;
+        while (phone.NextDeadline() != 0 && phone.NextDeadline() <= end) {
+            now = phone.NextDeadline();
+            phone.Tick(now);
+            Settle();
+        }
+        now = end;
+        phone.Tick(now);
+        Settle();
+    }
+    std::string Took()
+    {
+        std::string c = baresip.commands;
+        baresip.commands.clear();
+        return c;
+    }
+    std::string Heard()
+    {
+        std::string l = out.log;
+        out.log.clear();
+        return l;
     }
     Outputs out;
-    FakeSocket socket;
+    FakeBaresip baresip;
     CSipPhone phone{out};
     uint64_t now = 1000;
 };
 
 TEST_F(SipPhoneTest, ACallRingsTheKeysAnswerAndEndItAndDigitsDuringItAreTones)
 {
-    Feed(CallEvent("CALL_INCOMING", "c1"));
-    EXPECT_EQ("ring;", out.log);
+    Event("CALL_INCOMING", "c1", "", "incoming");
+    EXPECT_EQ("ring;bell;", Heard());
     Keys({PHONE_KEY_ANSWER});
-    EXPECT_TRUE(Sent("callfind", "c1") && Sent("accept"));
-    Feed(CallEvent("CALL_ESTABLISHED", "c1"));
-    socket.sent.clear();
+    EXPECT_EQ("accept;", Took());
+    Event("CALL_ESTABLISHED", "c1");
     Keys({PhoneDigitKey(4), PHONE_KEY_HASH, PHONE_KEY_PLUS});
-    EXPECT_TRUE(Sent("sndcode", "4") && Sent("sndcode", "#"));
-    EXPECT_FALSE(Sent("sndcode", "+")) << "no tone";
+    EXPECT_EQ("sndcode 4;sndcode #;", Took()) << "'+' is no tone";
     EXPECT_EQ("", phone.Number()) << "tones, not a number";
     Keys({PHONE_KEY_HANG_UP});
-    EXPECT_TRUE(Sent("callfind", "c1") && Sent("hangup"));
-    Feed(CallEvent("CALL_CLOSED", "c1"));
-    EXPECT_EQ("ring;silent;", out.log);
+    EXPECT_EQ("hangup;", Took());
+    Event("CALL_CLOSED", "c1");
+    EXPECT_EQ("silent;bell off;", Heard());
 }
 
 TEST_F(SipPhoneTest, WithNoCallDigitsMakeANumberOnTheDisplayThatEnterDials)
@@ -90,45 +167,47 @@ TEST_F(SipPhoneTest, WithNoCallDigitsMakeANumberOnTheDisplayThatEnterDials)
         {tooLong, kept.c_str(), kept.c_str()},
     };
     for (const Case& c : cases) {
-        CSipPhone fresh{out};
-        FakeSocket s;
-        fresh.Link().Connected(&s);
-        out.log.clear();
+        Outputs o;
+        CSipPhone fresh{o};
+        FakeBaresip b;
+        fresh.Link().Connected(&b, now);
+        b.commands.clear();
         for (BYTE k : c.keys) fresh.OnKey(k, now);
-        const size_t at = out.log.rfind("show ");
+        const size_t at = o.log.rfind("show ");
         if (!c.shownLast)
-            EXPECT_EQ(std::string::npos, at) << out.log;
+            EXPECT_EQ(std::string::npos, at) << o.log;
         else
-            EXPECT_EQ(std::string("show ") + c.shownLast + ";", out.log.substr(at)) << out.log;
+            EXPECT_EQ(std::string("show ") + c.shownLast + ";", o.log.substr(at)) << o.log;
         fresh.OnKey(PHONE_KEY_ENTER, now);
-        if (*c.dialled)
-            EXPECT_NE(std::string::npos, s.sent.find(Command("dial", c.dialled))) << s.sent;
-        else
-            EXPECT_EQ("", s.sent) << out.log;
+        EXPECT_EQ(*c.dialled ? std::string("dial ") + c.dialled + ";" : "", b.commands) << o.log;
     }
 }
 
 TEST_F(SipPhoneTest, TheSkypeKeyShowsTheOnlineContactsOneByOneAndEnterCallsTheOneShown)
 {
+    baresip.contactsText = R"(\n--- Contacts (3) ---\n>     \u001b[32mOnline\u001b[;m Bob <sip:bob@h>\n)"
+                           R"(      \u001b[31mOffline\u001b[;m Carol <sip:carol@h>\n)"
+                           R"(      \u001b[32mOnline\u001b[;m  <sip:dave@h>\n)";
     Keys({PHONE_KEY_SKYPE});
-    EXPECT_TRUE(Sent("contacts"));
-    const std::string text = R"(\n--- Contacts (3) ---\n>     \u001b[32mOnline\u001b[;m Bob <sip:bob@h>\n)"
-                             R"(      \u001b[31mOffline\u001b[;m Carol <sip:carol@h>\n)"
-                             R"(      \u001b[32mOnline\u001b[;m  <sip:dave@h>\n)";
-    Feed(Frame(R"({"response":true,"ok":true,"data":")" + text + R"(","token":"1"})"));
-    EXPECT_EQ("show Bob;", out.log);
-    Keys({PHONE_KEY_NEXT, PHONE_KEY_NEXT, PHONE_KEY_PREVIOUS, PHONE_KEY_PREVIOUS});
-    EXPECT_EQ("show Bob;show dave;show Bob;show dave;show Bob;", out.log) << "both ends wrap";
-    Keys({PHONE_KEY_NEXT, PHONE_KEY_ENTER});
-    EXPECT_TRUE(Sent("dial", "sip:dave@h"));
+    EXPECT_EQ("contacts;", Took());
+    EXPECT_EQ("show *Bob;", Heard());
+    Keys({PHONE_KEY_NEXT, PHONE_KEY_NEXT, PHONE_KEY_NEXT, PHONE_KEY_PREVIOUS});
+    EXPECT_EQ("show *dave;show Carol;show *Bob;show Carol;", Heard()) << "online first; both ends wrap";
+    Keys({PHONE_KEY_ENTER});
+    EXPECT_EQ("dial sip:carol@h;", Took()) << "one that is not online is called too";
     EXPECT_FALSE(phone.Browsing());
 
-    // Nobody online.
-    out.log.clear();
-    Keys({PHONE_KEY_SKYPE});
-    Feed(Frame(R"({"response":true,"ok":true,"data":"","token":"3"})"));
-    Keys({PHONE_KEY_NEXT});
-    EXPECT_EQ("show NoContact;show NoContact;", out.log);
+    // A shorter list while the last of a longer one is shown: never read past its end.
+    Keys({PHONE_KEY_SKYPE, PHONE_KEY_NEXT});
+    baresip.contactsText = R"(      \u001b[32mOnline\u001b[;m Eve <sip:eve@h>\n)";
+    Heard();
+    Keys({PHONE_KEY_SKYPE, PHONE_KEY_NEXT, PHONE_KEY_PREVIOUS});
+    EXPECT_EQ("show *Eve;show *Eve;show *Eve;", Heard());
+
+    // Nobody in the book.
+    baresip.contactsText = "";
+    Keys({PHONE_KEY_SKYPE, PHONE_KEY_NEXT});
+    EXPECT_EQ("show NoContact;show NoContact;", Heard());
 }
 
 TEST_F(SipPhoneTest, WithoutTheLinkTheKeysSaySoAndTheTypedNumberWaitsForItsReturn)
@@ -139,11 +218,233 @@ TEST_F(SipPhoneTest, WithoutTheLinkTheKeysSaySoAndTheTypedNumberWaitsForItsRetur
     Keys({PHONE_KEY_SKYPE, PHONE_KEY_ENTER, PHONE_KEY_ANSWER});
     EXPECT_EQ("show NoSipLink;show NoSipLink;", out.log);
     EXPECT_EQ("42", phone.Number());
-    FakeSocket again;
-    phone.Link().Connected(&again);
+    phone.Link().Connected(&baresip, now);
+    Settle();
+    baresip.commands.clear();
     Keys({PHONE_KEY_ENTER});
-    EXPECT_NE(std::string::npos, again.sent.find(Command("dial", "42"))) << again.sent;
+    EXPECT_EQ("dial 42;", Took());
     EXPECT_EQ("", phone.Number());
+}
+
+// An ordinary telephone on the line circuit: hook and dial, bell and tones.
+TEST_F(SipPhoneTest, ATelephoneRingsInCadenceLiftingAnswersAndPuttingDownEnds)
+{
+    Event("CALL_INCOMING", "c1", "", "incoming");
+    EXPECT_EQ("ring;bell;", Heard());
+    Wait(CSipPhone::kBellOnMs);
+    EXPECT_EQ("bell off;", Heard());
+    Wait(CSipPhone::kBellOffMs - 1);
+    EXPECT_EQ("", Heard());
+    Wait(1);
+    EXPECT_EQ("bell;", Heard());
+    Keys({PHONE_KEY_OFF_HOOK});
+    EXPECT_EQ("accept;", Took());
+    EXPECT_EQ("silent;bell off;", Heard()) << "the bell stops as the handset is lifted";
+    Keys({PhoneDigitKey(1), PHONE_KEY_HASH});
+    EXPECT_EQ("", Took()) << "dialled while being answered: not yet";
+    Event("CALL_ESTABLISHED", "c1");
+    EXPECT_EQ("sndcode 1#;", Took()) << "as soon as it is answered";
+    Keys({PhoneDigitKey(7)});
+    EXPECT_EQ("sndcode 7;", Took());
+    Keys({PHONE_KEY_ON_HOOK});
+    EXPECT_EQ("hangup;", Took());
+    Event("CALL_CLOSED", "c1", "Connection reset by user");
+    EXPECT_EQ("", Heard()) << "no tone, no ring: the handset is down";
+
+    // Lifted during a ring and put down at once: declined. The caller giving up stops the bell.
+    Event("CALL_INCOMING", "c2", "", "incoming");
+    Event("CALL_CLOSED", "c2", "Connection reset by peer");
+    EXPECT_EQ("ring;bell;silent;bell off;", Heard());
+}
+
+TEST_F(SipPhoneTest, ATelephoneDialsAfterTheDialToneWithHashOrAPauseAndHearsTheCallsProgress)
+{
+    const struct {
+        const char* name;
+        std::vector<BYTE> dial;
+        uint64_t pause;         // waited after the digits
+        const char* closedBy;   // how the placed call ends ("" = answered)
+        const char* heard;
+    } rows[] = {
+        {"# sends at once; answered", {PhoneDigitKey(5), PhoneDigitKey(5), PHONE_KEY_HASH}, 0, "",
+         "dial tone;no tone;ringback;no tone;"},
+        {"a pause sends; busy", {PhoneDigitKey(1), PHONE_KEY_STAR}, CSipPhone::kDialPauseMs, "486 Busy Here",
+         "dial tone;no tone;ringback;busy;"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Keys({PHONE_KEY_OFF_HOOK});
+        for (BYTE k : row.dial) Keys({k});
+        Wait(row.pause - (row.pause ? 1 : 0));
+        if (row.pause) {
+            EXPECT_EQ("", Took()) << "not before the pause is over";
+            Wait(1);
+        }
+        const std::string number = row.pause ? "1*" : "55";
+        EXPECT_EQ("dial " + number + ";", Took());
+        Event("CALL_RINGING", "o", "", "outgoing");
+        if (*row.closedBy)
+            Event("CALL_CLOSED", "o", row.closedBy, "outgoing");
+        else
+            Event("CALL_ESTABLISHED", "o", "", "outgoing");
+        EXPECT_EQ(row.heard, Heard());
+        Keys({PHONE_KEY_ON_HOOK});
+        if (!*row.closedBy) {
+            EXPECT_EQ("hangup;", Took());
+            Event("CALL_CLOSED", "o");
+        }
+        Heard();
+        Took();
+    }
+
+    // The far side ends the conversation: busy. A dial that fails at once: busy too.
+    Event("CALL_INCOMING", "c", "", "incoming");
+    Keys({PHONE_KEY_OFF_HOOK});
+    Event("CALL_ESTABLISHED", "c");
+    Event("CALL_CLOSED", "c", "Connection reset by peer");
+    EXPECT_EQ("ring;bell;silent;bell off;busy;", Heard());
+    Keys({PHONE_KEY_ON_HOOK, PHONE_KEY_OFF_HOOK, PhoneDigitKey(9), PHONE_KEY_HASH});
+    Event("CALL_CLOSED", "never-rang", "404 Not Found", "outgoing");
+    EXPECT_EQ("no tone;dial tone;no tone;busy;", Heard());
+    EXPECT_EQ("accept;dial 9;", Took());
+    // Lifted and nothing dialled: the dial tone gives way to busy.
+    Keys({PHONE_KEY_ON_HOOK, PHONE_KEY_OFF_HOOK});
+    Wait(CSipPhone::kDialToneMs);
+    EXPECT_EQ("no tone;dial tone;busy;", Heard());
+    EXPECT_EQ("", Took());
+}
+
+TEST_F(SipPhoneTest, ASecondCallDuringACallBeepsAndTheFirstIsHeldWhileIt)
+{
+    Event("CALL_INCOMING", "a", "", "incoming");
+    Keys({PHONE_KEY_ANSWER});
+    Event("CALL_ESTABLISHED", "a");
+    Heard();
+    Took();
+    Event("CALL_INCOMING", "b", "", "incoming");
+    EXPECT_EQ("beep;", Heard()) << "not the ring";
+    Wait(CSipPhone::kBeepOnMs);
+    Wait(CSipPhone::kBeepPeriodMs - CSipPhone::kBeepOnMs);
+    EXPECT_EQ("beep off;beep;", Heard());
+    Keys({PHONE_KEY_ANSWER});
+    EXPECT_EQ("accept;", Took());
+    Event("CALL_ESTABLISHED", "b");
+    EXPECT_EQ("beep off;", Heard());
+    EXPECT_TRUE(phone.Link().Calls().Find("a")->held);
+    Keys({PHONE_KEY_HANG_UP});
+    EXPECT_EQ("hangup;", Took()) << "the second call ends";
+    Event("CALL_CLOSED", "b");
+    EXPECT_EQ("a", phone.Link().Calls().InProgress());
+
+    // A call placed during the conversation holds it first.
+    Keys({PhoneDigitKey(3)});
+    EXPECT_EQ("sndcode 3;", Took());
+    phone.Link().Dial("sip:carol@h", now);
+    Settle();
+    EXPECT_EQ("hold;dial sip:carol@h;", Took());
+}
+
+TEST_F(SipPhoneTest, APhonePluggedInWhileACallRingsRingsAtOnce)
+{
+    Event("CALL_INCOMING", "c", "", "incoming");
+    Heard();
+    phone.Attached(now);
+    EXPECT_EQ("ring;bell;", Heard());
+    // A handset put down while a call waits on hold rings until it is lifted again.
+    Keys({PHONE_KEY_OFF_HOOK});
+    Event("CALL_ESTABLISHED", "c");
+    Event("CALL_INCOMING", "d", "", "incoming");
+    Keys({PHONE_KEY_ANSWER});
+    Event("CALL_ESTABLISHED", "d");
+    Heard();
+    Took();
+    Keys({PHONE_KEY_ON_HOOK});
+    EXPECT_EQ("hangup;", Took());
+    EXPECT_EQ("", Heard()) << "the call being ended rings nothing";
+    Event("CALL_CLOSED", "d");
+    EXPECT_EQ("ring;bell;", Heard()) << "the call on hold is back";
+    Keys({PHONE_KEY_OFF_HOOK});
+    EXPECT_EQ("silent;bell off;", Heard());
+    EXPECT_EQ("", Took()) << "baresip took it back already";
+}
+
+// The handset's display follows the call: who calls, the number dialled, who is talking and
+// for how long, why a call failed, and a call that was missed.
+TEST_F(SipPhoneTest, TheDisplayFollowsTheCall)
+{
+    const std::string bob = R"(,"peeruri":"sip:bob@h","peerdisplayname":"Bob Builder")";
+    Event("CALL_INCOMING", "a", "", "incoming", bob);
+    EXPECT_EQ("ring;bell;show Bob Builder;", Heard());
+    Keys({PHONE_KEY_ANSWER});
+    Event("CALL_ESTABLISHED", "a", "", "incoming", bob);
+    Wait(CSipPhone::kPartyShownMs - 1);
+    EXPECT_EQ("silent;bell off;", Heard()) << "who, for a while";
+    Wait(1);
+    Wait(1000);
+    EXPECT_EQ("show 0:03 Bob Builder;show 0:04 Bob Builder;", Heard());
+    Wait(60000);
+    EXPECT_NE(std::string::npos, Heard().find("show 1:04 Bob Builder;")) << "refreshed every second";
+    Keys({PHONE_KEY_HANG_UP});
+    Event("CALL_CLOSED", "a");
+    EXPECT_EQ("show ;", Heard()) << "idle is blank";
+
+    // Dialled: the number stays while the far side rings, then why it failed, for a while.
+    Keys({PhoneDigitKey(5), PhoneDigitKey(5), PHONE_KEY_ENTER});
+    Event("CALL_RINGING", "o", "", "outgoing", R"(,"peeruri":"sip:55@h")");
+    EXPECT_EQ("show 5;show 55;", Heard()) << "the typed number is what is being called";
+    Event("CALL_CLOSED", "o", "486 Busy Here", "outgoing");
+    EXPECT_EQ("show Busy 486;", Heard());
+    Wait(CSipPhone::kFailureShownMs);
+    EXPECT_EQ("show ;", Heard());
+
+    // Missed, until a key is pressed; declined is not missed. A name without a display name
+    // is the user part of the address.
+    Event("CALL_INCOMING", "m", "", "incoming", R"(,"peeruri":"sip:carol@h")");
+    Event("CALL_CLOSED", "m", "Connection reset by peer", "incoming");
+    EXPECT_EQ("ring;bell;show carol;silent;bell off;show Missed: carol;", Heard());
+    Keys({PhoneDigitKey(1)});
+    EXPECT_EQ("show 1;", Heard());
+    Keys({PHONE_KEY_DELETE});
+    Event("CALL_INCOMING", "d", "", "incoming", R"(,"peeruri":"sip:dave@h")");
+    Keys({PHONE_KEY_HANG_UP});
+    Event("CALL_CLOSED", "d");
+    EXPECT_EQ("show ;ring;bell;show dave;silent;bell off;show ;", Heard());
+}
+
+TEST_F(SipPhoneTest, TheAnswerKeyWithNothingToAnswerRedialsTheLastCallPlaced)
+{
+    Keys({PHONE_KEY_ANSWER});
+    EXPECT_EQ("", Took()) << "nothing called yet";
+    phone.SetRedial("sip:carol@h");  // kept from the run before
+    Keys({PHONE_KEY_ANSWER});
+    EXPECT_EQ("dial sip:carol@h;", Took());
+    EXPECT_EQ("show carol;", Heard());
+    Event("CALL_CLOSED", "x", "486 Busy Here", "outgoing");
+    Keys({PhoneDigitKey(4), PhoneDigitKey(2), PHONE_KEY_ENTER});
+    EXPECT_EQ("42", out.dialled) << "told, to be kept";
+    Event("CALL_CLOSED", "y", "404 Not Found", "outgoing");
+    Took();
+    Keys({PhoneDigitKey(7), PHONE_KEY_ANSWER});
+    EXPECT_EQ("", Took()) << "something typed: the answer key does not redial";
+    Keys({PHONE_KEY_DELETE, PHONE_KEY_ANSWER});
+    EXPECT_EQ("dial 42;", Took());
+    // A call that rings is answered, never redialled over.
+    Event("CALL_CLOSED", "z", "404 Not Found", "outgoing");
+    Event("CALL_INCOMING", "in", "", "incoming");
+    Keys({PHONE_KEY_ANSWER});
+    EXPECT_EQ("accept;", Took());
+}
+
+TEST(SipFailureText, TheStatusBecomesAShortReason)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"486 Busy Here", "Busy 486"},         {"600 Busy Everywhere", "Busy 600"},
+        {"404 Not Found", "Not found 404"},    {"484 Address Incomplete", "Not found 484"},
+        {"480 Temporarily Unavailable", "No answer 480"}, {"408 Request Timeout", "No answer 408"},
+        {"503 Service Unavailable", "Failed 503"}, {"Connection reset by peer", "Failed"},
+        {"", "Failed"},                        {"4861", "Failed"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.second, SipFailureText(row.first)) << row.first;
 }
 
 }  // namespace

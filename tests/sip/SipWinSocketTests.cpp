@@ -80,14 +80,32 @@ TEST_F(SipWinSocketTest, EventsComeInCommandsGoOutAndAClosedPeerDropsTheLink)
     SendFromPeer(R"({"event":true,"class":"call","type":"CALL_INCOMING","id":"c1"})");
     ASSERT_TRUE(Pump([&] { return phone.ringing; }));
     ASSERT_TRUE(link.Answer(GetTickCount64()));
+    // The call is selected first; the command goes once the peer confirmed the selection.
     std::string got;
-    while (got.find("accept") == std::string::npos) {
-        char buffer[512];
-        int n = recv(peer, buffer, sizeof buffer, 0);
-        ASSERT_GT(n, 0);
-        got.append(buffer, static_cast<size_t>(n));
-    }
-    EXPECT_NE(std::string::npos, got.find(R"({"command":"callfind","params":"c1")")) << got;
+    auto receiveUntil = [&](const char* text) {
+        while (got.find(text) == std::string::npos) {
+            char buffer[512];
+            const int n = recv(peer, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    };
+    const std::string selection = R"({"command":"callfind","params":"c1","token":")";
+    ASSERT_TRUE(receiveUntil("\"c1\",\"token\":\"") && receiveUntil("\"},")) << got;
+    const size_t at = got.find(selection) + selection.size();
+    const std::string token = got.substr(at, got.find('"', at) - at);
+    EXPECT_EQ(std::string::npos, got.find("accept")) << "not before the selection is confirmed";
+    SendFromPeer(R"({"response":true,"ok":true,"data":"setting current call: c1\n","token":")" + token + "\"}");
+    // Until the command is there to read.
+    ASSERT_TRUE(Pump([&] {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(peer, &readable);
+        timeval now = {0, 0};
+        return select(0, &readable, nullptr, nullptr, &now) > 0;
+    }));
+    ASSERT_TRUE(receiveUntil("accept")) << got;
 
     closesocket(peer);
     peer = INVALID_SOCKET;

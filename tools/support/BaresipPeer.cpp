@@ -312,7 +312,8 @@ bool CSipTestConnection::Connect(CSipLink& link, int port)
 {
     m_socket = ConnectTo(port);
     if (m_socket < 0) return false;
-    link.Connected(this);
+    link.Connected(this, static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count()));
     return true;
 }
 
@@ -321,6 +322,8 @@ bool CSipTestConnection::Send(const std::string& bytes)
     return m_socket >= 0 &&
            static_cast<size_t>(send(m_socket, bytes.data(), static_cast<int>(bytes.size()), kNoSignal)) == bytes.size();
 }
+
+bool CSipTestConnection::WaitReadable(int timeoutMs) { return m_socket >= 0 && PollIn(m_socket, timeoutMs) > 0; }
 
 bool CSipTestConnection::PumpOnce(CSipLink& link, int timeoutMs)
 {

@@ -83,6 +83,8 @@ public:
     // or when the connection is gone (the link is then told).
     template <class Until>
     bool PumpUntil(CSipLink& link, Until until, int timeoutMs = 5000);
+    // Whether bytes wait to be read within timeoutMs, without reading them.
+    bool WaitReadable(int timeoutMs);
 
 private:
     bool PumpOnce(CSipLink& link, int timeoutMs);

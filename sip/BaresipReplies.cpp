@@ -1,0 +1,127 @@
+#include "BaresipReplies.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+const char kSelected[] = "setting current call: ";
+
+std::string StripEscapes(const std::string& text)
+{
+    // ANSI colour sequences: ESC '[' ... a letter.
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t j = i + 2;
+            while (j < text.size() && !((text[j] >= 'A' && text[j] <= 'Z') || (text[j] >= 'a' && text[j] <= 'z'))) ++j;
+            i = j;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The URI of "Name <uri>" or a bare "uri".
+std::string UriOf(const std::string& text)
+{
+    const size_t open = text.rfind('<');
+    const size_t close = text.rfind('>');
+    if (open != std::string::npos && close != std::string::npos && close > open) return text.substr(open + 1, close - open - 1);
+    std::vector<std::string> words = Words(text);
+    return words.empty() ? std::string() : words.back();
+}
+
+// The line's text after `key`, or false.
+bool ValueAfter(const std::string& line, const char* key, std::string* value)
+{
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return false;
+    *value = line.substr(at + std::string(key).size());
+    return true;
+}
+}  // namespace
+
+bool BaresipCallSelected(const std::string& answer, const std::string& id)
+{
+    return !id.empty() && answer == kSelected + id + "\n";
+}
+
+bool BaresipLineSelected(const std::string& answer, unsigned line)
+{
+    return answer == kSelected + std::string("line ") + std::to_string(line) + "\n";
+}
+
+std::vector<BaresipListedCall> ParseBaresipCallList(const std::string& answer)
+{
+    std::vector<BaresipListedCall> calls;
+    std::istringstream in(StripEscapes(answer));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> w = Words(line);
+        if (!w.empty() && w[0] == ">") w.erase(w.begin());
+        // [line N] DURATION STATE [(on hold)] URI
+        if (w.size() < 5 || w[0] != "[line" || w[1].empty() || w[1].back() != ']') continue;
+        const std::string number = w[1].substr(0, w[1].size() - 1);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 4) continue;
+        BaresipListedCall call;
+        call.line = static_cast<unsigned>(std::strtoul(number.c_str(), nullptr, 10));
+        call.state = w[3];
+        call.held = w.size() >= 7 && w[4] == "(on" && w[5] == "hold)";
+        call.peerUri = w.back();
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+bool ParseBaresipCallStatus(const std::string& answer, BaresipCallStatus* out)
+{
+    *out = BaresipCallStatus();
+    std::istringstream in(StripEscapes(answer));
+    bool called = false;
+    for (std::string line; std::getline(in, line);) {
+        std::string value;
+        if (line.find("===== Call debug") != std::string::npos) called = true;
+        if (ValueAfter(line, " id=", &value)) {
+            std::vector<std::string> w = Words(value);
+            if (!w.empty()) out->id = w[0];
+        } else if (ValueAfter(line, "direction:", &value)) {
+            std::vector<std::string> w = Words(value);
+            out->incoming = !w.empty() && w[0] == "Incoming";
+        } else if (ValueAfter(line, "peer_uri:", &value)) {
+            out->peerUri = UriOf(value);
+            const size_t open = value.rfind('<');
+            if (open != std::string::npos) {
+                std::string name = value.substr(0, open);
+                name.erase(0, name.find_first_not_of(' '));
+                name.erase(name.find_last_not_of(' ') + 1);
+                out->peerName = name;
+            }
+        }
+    }
+    return called && !out->id.empty();
+}
+
+std::vector<BaresipAccount> ParseBaresipRegInfo(const std::string& answer)
+{
+    std::vector<BaresipAccount> accounts;
+    std::istringstream in(StripEscapes(answer));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> w = Words(line);
+        if (!w.empty() && w[0] == ">") w.erase(w.begin());
+        if (w.empty() || (w[0].compare(0, 4, "sip:") != 0 && w[0].compare(0, 5, "sips:") != 0)) continue;
+        BaresipAccount account;
+        account.aor = w[0];
+        if (w.size() > 1 && w[1] == "OK") account.registration = BaresipRegistration::Ok;
+        if (w.size() > 1 && w[1] == "ERR") account.registration = BaresipRegistration::Failed;
+        accounts.push_back(account);
+    }
+    return accounts;
+}
