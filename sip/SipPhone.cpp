@@ -311,6 +311,27 @@ void CSipPhone::Tick(uint64_t nowMs)
     Update();
 }
 
+bool CSipPhone::Cadence::Update(bool wanted, uint64_t nowMs)
+{
+    if (wanted && !running) {
+        running = on = true;
+        next = nowMs + onMs;
+        return true;
+    }
+    if (!wanted && running) {
+        running = false;
+        const bool wasOn = on;
+        on = false;
+        return wasOn;
+    }
+    if (running && Due(next, nowMs)) {
+        on = !on;
+        next = nowMs + (on ? onMs : offMs);
+        return true;
+    }
+    return false;
+}
+
 uint64_t CSipPhone::NextDeadline() const
 {
     uint64_t next = 0;
@@ -319,8 +340,8 @@ uint64_t CSipPhone::NextDeadline() const
     };
     consider(m_sendAt);
     if (m_dialling && m_number.empty()) consider(m_dialToneUntil);
-    if (m_bellPhase) consider(m_bellNext);
-    if (m_beepPhase) consider(m_beepNext);
+    if (m_bell.running) consider(m_bell.next);
+    if (m_beep.running) consider(m_beep.next);
     consider(m_failureUntil);
     if (!m_telephone && !m_talkId.empty()) {
         // The duration changes on the second.
@@ -339,8 +360,8 @@ void CSipPhone::Attached(uint64_t nowMs)
     m_sendAt = 0;
     // Told again, as the new phone heard none of it.
     if (m_ringOut) m_outputs.Ring(true);
-    m_bellPhase = m_beepPhase = false;
-    m_bellOut = m_beepOut = false;
+    m_bell.running = m_bell.on = false;
+    m_beep.running = m_beep.on = false;
     m_toneOut = SipTone::None;
     Update();
 }
@@ -368,36 +389,10 @@ void CSipPhone::Update()
         m_ringOut = ring;
         m_outputs.Ring(ring);
     }
-    // The bell: on and off in the ring cadence while the phone rings, off otherwise.
-    if (ring && !m_bellPhase) {
-        m_bellPhase = true;
-        m_bellOut = true;
-        m_bellNext = now + kBellOnMs;
-        m_outputs.Bell(true);
-    } else if (!ring && m_bellPhase) {
-        m_bellPhase = false;
-        if (m_bellOut) m_outputs.Bell(false);
-        m_bellOut = false;
-    } else if (m_bellPhase && Due(m_bellNext, now)) {
-        m_bellOut = !m_bellOut;
-        m_bellNext = now + (m_bellOut ? kBellOnMs : kBellOffMs);
-        m_outputs.Bell(m_bellOut);
-    }
-    // The call-waiting beep: short, then again every kBeepPeriodMs.
-    if (waiting && !m_beepPhase) {
-        m_beepPhase = true;
-        m_beepOut = true;
-        m_beepNext = now + kBeepOnMs;
-        m_outputs.Beep(true);
-    } else if (!waiting && m_beepPhase) {
-        m_beepPhase = false;
-        if (m_beepOut) m_outputs.Beep(false);
-        m_beepOut = false;
-    } else if (m_beepPhase && Due(m_beepNext, now)) {
-        m_beepOut = !m_beepOut;
-        m_beepNext = now + (m_beepOut ? kBeepOnMs : kBeepPeriodMs - kBeepOnMs);
-        m_outputs.Beep(m_beepOut);
-    }
+    // The bell in the ring cadence while the phone rings; the call-waiting beep short, then
+    // again every kBeepPeriodMs.
+    if (m_bell.Update(ring, now)) m_outputs.Bell(m_bell.on);
+    if (m_beep.Update(waiting, now)) m_outputs.Beep(m_beep.on);
     // The telephone's call-progress tone.
     SipTone tone = SipTone::None;
     if (m_offHook && !talking) {

@@ -158,15 +158,21 @@ private:
     std::string m_answering;   // the call being answered, until baresip says it is (or it ends)
     std::string m_earlyTones;  // digits dialled meanwhile: tones once it is answered
 
+    // An output switched on and off in a cadence while it is wanted.
+    struct Cadence {
+        uint64_t onMs, offMs;
+        bool running = false;  // wanted (on its current half)
+        bool on = false;
+        uint64_t next = 0;     // when the half ends
+        // Whether the output must be told `on` now.
+        bool Update(bool wanted, uint64_t nowMs);
+    };
+
     // What the outputs were told, and the cadences.
     uint64_t m_now = 0;
     bool m_ringOut = false;
-    bool m_bellPhase = false;  // the cadence is running (m_bellOut its current half)
-    bool m_bellOut = false;
-    uint64_t m_bellNext = 0;
-    bool m_beepPhase = false;
-    bool m_beepOut = false;
-    uint64_t m_beepNext = 0;
+    Cadence m_bell{kBellOnMs, kBellOffMs};
+    Cadence m_beep{kBeepOnMs, kBeepPeriodMs - kBeepOnMs};
     SipTone m_toneOut = SipTone::None;
 
     // The display (the handsets').

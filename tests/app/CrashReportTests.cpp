@@ -81,6 +81,14 @@ protected:
     std::string m_appData;
 };
 
+// Whether the report names the fault the process ended with, in the probe.
+bool NamesTheFault(const std::string& report, DWORD code)
+{
+    char named[64];
+    snprintf(named, sizeof named, "(0x%08lx) at crash_probe.exe+0x", static_cast<unsigned long>(code));
+    return report.find(named) != std::string::npos;
+}
+
 // The frames of the probe in a report.
 size_t ProbeFrames(const std::string& report)
 {
@@ -97,9 +105,7 @@ TEST_F(CrashReportTest, AnAccessViolationLeavesAReportWithItsModuleAndStack)
     const std::string report = ReadReport();
     EXPECT_EQ(0u, report.find("CrashProbe-crash-")) << report;
     // The process ends with the code the report names, and the fault is in the probe.
-    char named[64];
-    snprintf(named, sizeof named, "(0x%08lx) at crash_probe.exe+0x", static_cast<unsigned long>(code));
-    EXPECT_NE(std::string::npos, report.find(named)) << report;
+    EXPECT_TRUE(NamesTheFault(report, code)) << report;
 #ifdef _WIN64
     // Windows raises an access violation for the read through null. (Wine running 32-bit
     // programs under qemu's user-mode emulation reports that fault as an illegal instruction.)
@@ -117,9 +123,7 @@ TEST_F(CrashReportTest, AStackOverflowLeavesACompleteReport)
 {
     const DWORD code = RunProbe("overflow");
     const std::string report = ReadReport();
-    char named[64];
-    snprintf(named, sizeof named, "(0x%08lx) at crash_probe.exe+0x", static_cast<unsigned long>(code));
-    EXPECT_NE(std::string::npos, report.find(named)) << report;
+    EXPECT_TRUE(NamesTheFault(report, code)) << report;
 #ifdef _WIN64
     EXPECT_EQ(static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), code);
     EXPECT_NE(std::string::npos, report.find("CrashProbe crashed: stack overflow")) << report;
@@ -133,9 +137,7 @@ TEST_F(CrashReportTest, TwoThreadsFaultingAtOnceLeaveOneCompleteReport)
 {
     const DWORD code = RunProbe("two");
     const std::string report = ReadReport();
-    char named[64];
-    snprintf(named, sizeof named, "(0x%08lx) at crash_probe.exe+0x", static_cast<unsigned long>(code));
-    EXPECT_NE(std::string::npos, report.find(named)) << report;
+    EXPECT_TRUE(NamesTheFault(report, code)) << report;
     // The faulting function, its caller and the thread's function.
     EXPECT_GE(ProbeFrames(report), 3u) << report;
 }

@@ -110,16 +110,25 @@ struct LinkRecorder : ISipLinkEvents {
     bool linkUp = false, ringing = false;
 };
 
-TEST_F(BaresipPeerTest, TheLinkAnswersTheCallThatRangLastOfTwo)
-{
+// The program's link on the desk's softphone, and a second caller.
+class BaresipLinkTest : public BaresipPeerTest {
+protected:
+    void SetUp() override
+    {
+        BaresipPeerTest::SetUp();
+        ASSERT_TRUE(second.Start("second", BaresipPortsFor(2))) << second.Log();
+        ASSERT_TRUE(secondControl.Connect(second.Ports().ctrl));
+        ASSERT_TRUE(connection.Connect(link, desk.Ports().ctrl));
+    }
     CBaresipPeer second;
-    ASSERT_TRUE(second.Start("second", BaresipPortsFor(2))) << second.Log();
     CBaresipClient secondControl;
-    ASSERT_TRUE(secondControl.Connect(second.Ports().ctrl));
     LinkRecorder phone;
-    CSipLink link(&phone);
+    CSipLink link{&phone};
     CSipTestConnection connection;
-    ASSERT_TRUE(connection.Connect(link, desk.Ports().ctrl));
+};
+
+TEST_F(BaresipLinkTest, TheLinkAnswersTheCallThatRangLastOfTwo)
+{
     EXPECT_TRUE(phone.linkUp);
 
     BaresipMessage m;
@@ -149,16 +158,8 @@ TEST_F(BaresipPeerTest, TheLinkAnswersTheCallThatRangLastOfTwo)
 // A caller gives up just as the hang-up key is pressed for them, while a conversation with
 // someone else is under way: baresip's "callfind" finds nothing, and the conversation must not
 // get the hang-up (baresip's current call would be the conversation).
-TEST_F(BaresipPeerTest, AKeyForACallThatIsGoneReachesNoOtherCall)
+TEST_F(BaresipLinkTest, AKeyForACallThatIsGoneReachesNoOtherCall)
 {
-    CBaresipPeer second;
-    ASSERT_TRUE(second.Start("second", BaresipPortsFor(2))) << second.Log();
-    CBaresipClient secondControl;
-    ASSERT_TRUE(secondControl.Connect(second.Ports().ctrl));
-    LinkRecorder phone;
-    CSipLink link(&phone);
-    CSipTestConnection connection;
-    ASSERT_TRUE(connection.Connect(link, desk.Ports().ctrl));
 
     BaresipMessage m;
     ASSERT_TRUE(secondControl.Command("dial", desk.Uri(), &m));
