@@ -106,13 +106,11 @@ int main(int argc, char** argv)
     std::string args;
     if (sip) {
         Say("starting two baresip instances on the loopback address: the desk's softphone and the far side");
-        if (!remote.Start("far", BaresipPortsFor(1)) ||
-            !desk.Start("desk", BaresipPortsFor(0), {"\"Far Side\" <" + remote.Uri() + ">;presence=p2p"}) ||
-            !remoteControl.Connect(remote.Ports().ctrl)) {
+        if (!StartDeskAndFarSide(desk, remote) || !remoteControl.Connect(remote.Ports().ctrl)) {
             Say("baresip could not be started:\n%s", desk.Log());
             return 1;
         }
-        args = "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl);
+        args = SipClientSwitch(desk);
     }
     TrayStandIn tray;
     Process app;
@@ -138,11 +136,7 @@ int main(int argc, char** argv)
     ShowPanel(dlg);
 
     if (sip) {
-        const std::string linked = StringResource("VnDevDemo.exe", IDS_TIP_SIP_LINKED).substr(2);
-        WaitUntil([&] {
-            TrayCall now;
-            return tray.Current(&now) && now.tip.find(linked) != std::string::npos;
-        }, 10000);
+        WaitSipLinked(tray, 10000);
         ShowTray(tray);
         SipScene(desk, remote, remoteControl);
     } else {
