@@ -2,7 +2,8 @@
 # Prepares the machine if needed, builds the program and the stand-ins, and runs the live demo:
 # VnDevDemo on a simulated keypad handset, with the Skype stand-in placing a call.
 #   VN_DEMO_CLIENT=sip bash scripts/demo.sh   the same scene on the SIP softphone (two baresip
-#                                             instances on the loopback address)
+#                                             instances on the loopback address), then one with
+#                                             a telephone on a USB phone's line circuit
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$VN_ROOT"
@@ -15,19 +16,21 @@ export VNSIM_PIPE="vnsim-demo-$$" SKYPESIM_PIPE="skypesim-demo-$$"
 emulator=/usr/lib/wine/wine64
 [ "$preset" = win32 ] && emulator=wine
 scene=()
+by_hand="tools/phone"
+other_side="Skype"
 case "${VN_DEMO_CLIENT:-skype}" in
   skype) ;;
-  sip) scene=(--sip) ;;
+  sip) scene=(--sip) by_hand="tools/phone --sip" other_side="the far side" ;;
   *) echo "VN_DEMO_CLIENT is skype or sip, not '${VN_DEMO_CLIENT}'" >&2; exit 2 ;;
 esac
 status=0
 "$emulator" "build/$preset/bin/vndemo.exe" "${scene[@]}" || status=$?
 cat <<TEXT
 
-Try it by hand: the phone and Skype in one terminal window (keys press the phone's keys;
-letters make Skype ring, answer, hang up or bring a friend online; q quits):
+Try it by hand: the phone and $other_side in one terminal window (keys press the phone's keys;
+capital letters make $other_side call, answer, hang up or come online; q quits):
 
-    tools/phone
+    $by_hand
 
 TEXT
 exit $status

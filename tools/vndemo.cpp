@@ -1,13 +1,15 @@
 // The live demo: runs VnDevDemo.exe on a simulated keypad handset and the Skype stand-in and
 // tells, step by step, what a user would see and what Skype receives. Keys are pressed on the
 // simulated keypad, as a finger does. With --sip the same scene runs on the SIP softphone:
-// Debian's baresip as the desk's softphone and a second one as the far side.
+// Debian's baresip as the desk's softphone and a second one as the far side; then a second
+// scene with an ordinary telephone on a USB phone's line circuit.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "BaresipPeer.h"
 #include "E2e.h"
+#include "SipPhone.h"
 #include "SkypeSimPipe.h"
 #include "vnsim_client.h"
 #include "resource.h"
@@ -77,11 +79,14 @@ void SipScene(CBaresipPeer& desk, CBaresipPeer& remote, CBaresipClient& remoteCo
     PhoneKey("hangup");
     if (remoteControl.WaitEvent("CALL_CLOSED", &m)) Say("far side: call closed (%s)", m.param);
 
-    Say("the far side comes online; the Skype key lists the contacts online");
+    Say("the far side comes online; the Skype key lists the contacts, those online first and marked %s",
+        kSipOnlineMark);
     remoteControl.Command("presence_online", "", &m);
-    WaitUntil([] {
+    // baresip tells no presence change: the key is pressed again until the contact shows online.
+    const std::string online = std::string("\"") + kSipOnlineMark + "Far Side\"";
+    WaitUntil([&] {
         PhoneKey("skype");
-        return Shown() == "\"Far Side\"";
+        return WaitUntil([&] { return Shown() == online; }, 300);
     }, 15000);
     Say("handset display: %s", Shown());
     PhoneKey("enter");
@@ -96,6 +101,85 @@ void SipScene(CBaresipPeer& desk, CBaresipPeer& remote, CBaresipClient& remoteCo
     Say("handset display: %s", Shown());
 }
 
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// The tone the telephone hears on its line, as its frequencies ("none" when silent).
+std::string ToneHeard()
+{
+    const std::string tone = JsonField(SimReply("state"), "tone");
+    if (JsonField(tone, "on") != "true") return "none";
+    const std::string f2 = JsonField(tone, "f2");
+    return JsonField(tone, "f1") + (f2.empty() || f2 == "0" ? "" : " + " + f2) + " Hz";
+}
+
+// Lifts or replaces the telephone's handset.
+void Hook(bool lift)
+{
+    Say(lift ? "lifting the telephone's handset" : "putting the telephone's handset down");
+    SimReply(lift ? "hook off" : "hook on");
+}
+
+// Dials one digit on the telephone (a DTMF tone on its line).
+void Dial(const std::string& digit)
+{
+    Say("dialling %s on the telephone", digit);
+    SimReply("dtmf " + digit);
+}
+
+// The second scene on baresip: an ordinary telephone on a USB phone's line circuit. A call
+// from the far side rings its bell, lifting the handset answers, its dial is DTMF in the call,
+// putting it down ends it; lifted with no call it hears the dial tone and its digits make the
+// desk's softphone dial.
+void SipTelephoneScene(HWND dlg, CBaresipPeer& desk, CBaresipPeer& remote, CBaresipClient& remoteControl)
+{
+    Say("unplugging the handset; plugging in a USB phone with a line circuit (product 0x651C) and a telephone on it");
+    SimReply("unplug");
+    SimReply("plug 0x651C");
+    const std::string opening = StringResource("VnDevDemo.exe", IDS_OPENING_DEVICE);
+    WaitUntil([&] { return ItemText(dlg, IDC_DEVICE_INFO) == opening; }, 5000);
+    PostMessageA(dlg, WM_TIMER, TIMER_DETECT, 0);  // detection now rather than after the arrival delay
+    WaitUntil([] { return JsonField(SimReply("state"), "opened") == "true"; }, 10000);
+    ShowPanel(dlg);
+
+    BaresipMessage m;
+    const size_t establishedBefore = Count(desk.Log(), "Call established");
+    Say("the far side (%s) calls the desk's softphone", remote.Uri());
+    remoteControl.Command("dial", desk.Uri(), &m);
+    WaitUntil([] { return JsonField(SimReply("state"), "ringing") == "true"; }, 5000);
+    Say("telephone's bell: %s", JsonField(SimReply("state"), "ringing") == "true" ? "ringing" : "silent");
+    Hook(true);
+    if (remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) Say("far side: call established (Call-ID %s)", m.id);
+    WaitUntil([] { return JsonField(SimReply("state"), "ringing") == "false"; }, 5000);
+    Say("telephone's bell: %s", JsonField(SimReply("state"), "ringing") == "true" ? "ringing" : "silent");
+    // The far side has the call before the desk's softphone tells the program: a digit is a tone
+    // once the program heard it too (baresip logs it as it sends the event).
+    WaitUntil([&] { return Count(desk.Log(), "Call established") > establishedBefore; }, 5000);
+    Dial("7");
+    if (remoteControl.WaitEvent("CALL_DTMF_START", &m)) Say("far side heard the tone \"%s\"", m.param);
+    Hook(false);
+    if (remoteControl.WaitEvent("CALL_CLOSED", &m)) Say("far side: call closed (%s)", m.param);
+
+    Say("with no call, lifting the handset gives the dial tone");
+    Hook(true);
+    WaitUntil([] { return ToneHeard() != "none"; }, 5000);
+    Say("telephone hears: %s", ToneHeard());
+    Dial("4");
+    Dial("2");
+    Dial("#");
+    // baresip completes the bare number with the account's own host and port.
+    const std::string dialled = "sip:42@127.0.0.1:" + std::to_string(desk.Ports().sip);
+    if (WaitUntil([&] { return desk.Log().find(dialled) != std::string::npos; }, 5000))
+        Say("the desk's baresip dials %s (no such user there: it answers busy)", dialled);
+    WaitUntil([] { return JsonField(JsonField(SimReply("state"), "tone"), "f1") == "480"; }, 10000);
+    Say("telephone hears: %s", ToneHeard());
+    Hook(false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -106,13 +190,11 @@ int main(int argc, char** argv)
     std::string args;
     if (sip) {
         Say("starting two baresip instances on the loopback address: the desk's softphone and the far side");
-        if (!remote.Start("far", BaresipPortsFor(1)) ||
-            !desk.Start("desk", BaresipPortsFor(0), {"\"Far Side\" <" + remote.Uri() + ">;presence=p2p"}) ||
-            !remoteControl.Connect(remote.Ports().ctrl)) {
+        if (!StartDeskAndFarSide(desk, remote) || !remoteControl.Connect(remote.Ports().ctrl)) {
             Say("baresip could not be started:\n%s", desk.Log());
             return 1;
         }
-        args = "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl);
+        args = SipClientSwitch(desk);
     }
     TrayStandIn tray;
     Process app;
@@ -138,13 +220,10 @@ int main(int argc, char** argv)
     ShowPanel(dlg);
 
     if (sip) {
-        const std::string linked = StringResource("VnDevDemo.exe", IDS_TIP_SIP_LINKED).substr(2);
-        WaitUntil([&] {
-            TrayCall now;
-            return tray.Current(&now) && now.tip.find(linked) != std::string::npos;
-        }, 10000);
+        WaitSipLinked(tray, 10000);
         ShowTray(tray);
         SipScene(desk, remote, remoteControl);
+        SipTelephoneScene(dlg, desk, remote, remoteControl);
     } else {
         Say("starting the Skype stand-in; it announces itself and the program attaches");
         Process skypectl;

@@ -116,6 +116,17 @@ BaresipPorts BaresipPortsFor(int instance)
     return BaresipPorts{base, base + 2, base + 10};
 }
 
+bool StartDeskAndFarSide(CBaresipPeer& desk, CBaresipPeer& farSide)
+{
+    return farSide.Start("far", BaresipPortsFor(1)) &&
+           desk.Start("desk", BaresipPortsFor(0), {"\"Far Side\" <" + farSide.Uri() + ">;presence=p2p"});
+}
+
+std::string SipClientSwitch(const CBaresipPeer& desk)
+{
+    return "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl);
+}
+
 bool CBaresipPeer::Start(const std::string& user, const BaresipPorts& ports, const std::vector<std::string>& contacts)
 {
     Stop();
@@ -301,6 +312,11 @@ bool CBaresipClient::Command(const std::string& command, const std::string& para
 bool CBaresipClient::WaitEvent(const std::string& type, BaresipMessage* event, int timeoutMs)
 {
     return TakeWhenCome(m_events, [&](const BaresipMessage& m) { return m.type == type; }, event, timeoutMs);
+}
+
+bool CBaresipClient::NextEvent(BaresipMessage* event, int timeoutMs)
+{
+    return TakeWhenCome(m_events, [](const BaresipMessage&) { return true; }, event, timeoutMs);
 }
 
 CSipTestConnection::~CSipTestConnection()

@@ -48,6 +48,13 @@ private:
     BaresipPorts m_ports{};
 };
 
+// The demo's and tools/phone's pair: the far side's baresip (instance 1), then the desk's
+// (instance 0), which knows the far side as the contact "Far Side" with presence peer to peer.
+// True when both run.
+bool StartDeskAndFarSide(CBaresipPeer& desk, CBaresipPeer& farSide);
+// The program's command-line switch that links it to this baresip's control socket.
+std::string SipClientSwitch(const CBaresipPeer& desk);
+
 // A test's own control connection (baresip takes one client at a time).
 class CBaresipClient {
 public:
@@ -59,6 +66,8 @@ public:
                  int timeoutMs = 5000);
     // The next event of this type (kept ones first); false after timeoutMs.
     bool WaitEvent(const std::string& type, BaresipMessage* event, int timeoutMs = 5000);
+    // The next event of any type (kept ones first); false after timeoutMs.
+    bool NextEvent(BaresipMessage* event, int timeoutMs);
 
 private:
     bool ReadSome(int timeoutMs);

@@ -7,6 +7,7 @@
 
 #include "Handle.h"
 #include "ProgramFolder.h"
+#include "resource.h"
 
 namespace e2e {
 
@@ -443,6 +444,18 @@ std::string UseFreshSimulatorPipe(const char* tag)
     snprintf(name, sizeof name, "vnsim-%s-%lu-%lu", tag, (unsigned long)GetCurrentProcessId(), (unsigned long)GetTickCount());
     SetEnvironmentVariableA("VNSIM_PIPE", name);
     return name;
+}
+
+bool WaitSipLinked(TrayStandIn& tray, DWORD timeoutMs)
+{
+    // The tip's text after the phone's name ("%s baresip linked").
+    const std::string tip = StringResource("VnDevDemo.exe", IDS_TIP_SIP_LINKED);
+    if (tip.size() <= 2) return false;
+    const std::string linked = tip.substr(2);
+    return WaitUntil([&] {
+        TrayCall now;
+        return tray.Current(&now) && now.tip.find(linked) != std::string::npos;
+    }, timeoutMs);
 }
 
 }  // namespace e2e

@@ -133,6 +133,9 @@ private:
     std::vector<TrayCall> m_calls;
 };
 
+// Waits until the program's tray tip says it is linked to baresip; false on time-out.
+bool WaitSipLinked(TrayStandIn& tray, DWORD timeoutMs);
+
 // Threads and open handles of a running process (-1 when they cannot be read).
 int ThreadCount(DWORD pid);
 long HandleCount(HANDLE process);
