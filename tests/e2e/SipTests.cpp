@@ -20,6 +20,7 @@ protected:
     {
         // The program first: its link must not see the softphones go as part of the test.
         SkypeAppTest::TearDown();
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, CLIENT_SETTINGS_KEY, CLIENT_SETTINGS_REDIAL);
         other.Stop();
         remote.Stop();
         desk.Stop();
@@ -431,4 +432,51 @@ TEST_F(SipAppTest, AHugePhoneBookKeepsTheLinkAndTheRingingCall)
     Press("answer");
     BaresipMessage m;
     EXPECT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+}
+
+// The handset's display follows the call, against baresip's own events: who calls, who is
+// talking and for how long, why a call placed failed, a missed call; and the answer key with
+// nothing to answer redials, also after the program started again.
+TEST_F(SipAppTest, TheDisplayFollowsTheCallAndTheAnswerKeyRedials)
+{
+    UseOwnAppData();
+    StartLinked();
+    FarCalls(remoteControl);
+    EXPECT_TRUE(PhoneShows("far")) << PhoneText();
+    Press("answer");
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m));
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string text = PhoneText();  // "0:03 far", quoted
+        return text.compare(0, 4, "\"0:0") == 0 && text.size() > 5 && text.compare(text.size() - 5, 5, " far\"") == 0;
+    }, 8000)) << "then the duration: " << PhoneText();
+    Press("hangup");
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
+    EXPECT_TRUE(PhoneShows("")) << PhoneText();
+
+    // A number nobody has: baresip answers ok, and the display tells why it failed.
+    for (BYTE k : {PhoneDigitKey(5), PhoneDigitKey(5), PhoneDigitKey(5)}) Key(k);
+    Key(PHONE_KEY_ENTER);
+    EXPECT_TRUE(PhoneShows("Not found 404")) << PhoneText();
+    EXPECT_TRUE(PhoneShows("", 6000)) << "then idle: " << PhoneText();
+
+    // A caller who gives up leaves a notice until a key is pressed.
+    FarCalls(remoteControl);
+    ASSERT_TRUE(remoteControl.Command("hangup", "", &m));
+    EXPECT_TRUE(PhoneShows(std::string(kSipMissedText) + "far")) << PhoneText();
+
+    // After a new start, the answer key with nothing typed calls the last number again.
+    ASSERT_TRUE(QuitApp());
+    StartApp("VnDevDemo.exe", "", "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl));
+    PlugNow("0x9310");
+    ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED));
+    Press("answer");
+    EXPECT_TRUE(DeskLogHas("sip:555@")) << desk.Log();
+    EXPECT_TRUE(PhoneShows("Not found 404")) << PhoneText();
+
+    // The program asked baresip for the phone's sound device; this baresip has no such module,
+    // and the log tells its refusal (once per change).
+    ASSERT_TRUE(QuitApp());
+    EXPECT_NE(std::string::npos, ProgramLog().find("did not switch to the phone's sound device: no such audio-source: winwave"))
+        << ProgramLog();
 }
