@@ -42,10 +42,10 @@ void CSipLink::Connected(ISipSocket* socket, uint64_t nowMs)
     SendAudioDevice(nowMs);
 }
 
-void CSipLink::UseAudioDevice(const std::string& spec, uint64_t nowMs)
+void CSipLink::UseAudioDevice(const std::string& device, uint64_t nowMs)
 {
-    if (spec == m_audioDevice) return;
-    m_audioDevice = spec;
+    if (device == m_audioDevice) return;
+    m_audioDevice = device;
     SendAudioDevice(nowMs);
 }
 

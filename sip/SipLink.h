@@ -91,7 +91,7 @@ public:
     bool RequestContacts(uint64_t nowMs);
     // The sound device baresip is to use for both source and player ("<module>,<device>"), now
     // and again on every connection; "" leaves baresip's own choice.
-    void UseAudioDevice(const std::string& spec, uint64_t nowMs);
+    void UseAudioDevice(const std::string& device, uint64_t nowMs);
 
     const CSipCalls& Calls() const { return m_calls; }
     size_t Waiting() const { return m_waiting.size(); }
