@@ -2,8 +2,8 @@
 // at a random moment of a call's life while the phone is used: each time the phone falls
 // silent and the link comes back by itself; afterwards nothing rings, a fresh call rings and is
 // answered by the phone (no stranded call holds the keys), and it ends by the phone. Prints the
-// rounds, the restarts, the program's working set at the start and the end and the machine's
-// load average (figures, not assertions: the machines are shared).
+// rounds, the restarts, the program's working set and private bytes at the start and the end
+// and the machine's load average (figures, not assertions: the machines are shared).
 //   VN_SIP_SOAK_ROUNDS   restarts per phone (default 3, for CI)
 #include <cstdio>
 #include <cstdlib>
@@ -51,12 +51,12 @@ protected:
     bool Buzzer() { return JsonField(JsonField(Sim("state"), "buzzer"), "on") == "true"; }
     bool Sounding() { return Ringer() || Bell() || Buzzer(); }
     bool OffHook() { return JsonField(Sim("state"), "offhook") == "true"; }
-    size_t WorkingSet()
+    PROCESS_MEMORY_COUNTERS Memory()
     {
         PROCESS_MEMORY_COUNTERS memory = {};
         memory.cb = sizeof memory;
         GetProcessMemoryInfo(m_app.Handle(), &memory, sizeof memory);
-        return memory.WorkingSetSize;
+        return memory;
     }
     // A control connection of its own to the far side: events of an earlier round (a call
     // dialled and never rung) are not read as this round's.
@@ -90,7 +90,7 @@ protected:
 TEST_P(SipSoakTest, BaresipEndedAtRandomMomentsOfCallsLeavesNothingRingingAndNoCallStranded)
 {
     StartLinked(GetParam());
-    const size_t startSet = WorkingSet();
+    const PROCESS_MEMORY_COUNTERS startMemory = Memory();
     const unsigned rounds = Rounds();
     std::mt19937 random(kSeed + (Telephone() ? 1 : 0));
     unsigned killed = 0, ended = 0;
@@ -138,13 +138,16 @@ TEST_P(SipSoakTest, BaresipEndedAtRandomMomentsOfCallsLeavesNothingRingingAndNoC
     ASSERT_TRUE(caller->WaitEvent("CALL_CLOSED", &m)) << "ended by the phone";
     EXPECT_EQ(id, m.id);
 
+    const PROCESS_MEMORY_COUNTERS endMemory = Memory();
     std::string moments;
     for (int i = 0; i < static_cast<int>(Moment::Count); ++i)
         moments += std::string(i ? ", " : "") + kMomentNames[i] + " " + std::to_string(seen[i]);
     printf("[ figures  ] %s: %u rounds in %.1f s (seed %u): baresip killed %u times, ended %u times (%s); "
-           "working set %.1f MB at the start, %.1f MB at the end; load average %s\n",
-           GetParam(), rounds, seconds, kSeed, killed, ended, moments.c_str(), startSet / 1048576.0,
-           WorkingSet() / 1048576.0, LoadAverage().c_str());
+           "working set %.1f MB at the start, %.1f MB at the end; private bytes %.1f MB at the start, %.1f MB "
+           "at the end; load average %s\n",
+           GetParam(), rounds, seconds, kSeed, killed, ended, moments.c_str(), startMemory.WorkingSetSize / 1048576.0,
+           endMemory.WorkingSetSize / 1048576.0, startMemory.PagefileUsage / 1048576.0,
+           endMemory.PagefileUsage / 1048576.0, LoadAverage().c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(KeypadHandsetAndTelephone, SipSoakTest, ::testing::Values("0x9310", "0x651C"));
