@@ -31,7 +31,7 @@ say "command round trip ($trips), friend search in the bridge"
 /usr/lib/wine/wine64 build/win64/bin/skype_bench.exe "$trips" "$searches" >"$logs/skype.log" 2>&1 ||
   { tail -n 30 "$logs/skype.log" >&2; exit 1; }
 
-say "answer key to CALL_ESTABLISHED on baresip ($answers calls), baresip command round trip ($trips)"
+say "answer key and accept alone to CALL_ESTABLISHED on baresip ($answers calls each), baresip command round trip ($trips)"
 /usr/lib/wine/wine64 build/win64/bin/sip_bench.exe "$answers" "$trips" >"$logs/sip.log" 2>&1 ||
   { tail -n 30 "$logs/sip.log" >&2; exit 1; }
 
@@ -64,4 +64,5 @@ echo "| unplug to teardown complete, p50 / p90 | $(f teardown_p50_ms) / $(f tear
 echo "| friend search over 200 friends, Skype key to first name on the phone (program) | $(f friend_search_app_ms) ms | 200 command round trips: $(times 200 "$(f round_trip_p50_ms)") ms |"
 echo "| friend search over 200 friends (bridge alone), p50 | $(f friend_search_p50_ms) ms | 200 command round trips: $(times 200 "$(f round_trip_p50_ms)") ms |"
 echo "| command round trip PING -> PONG, p50 / p99 | $(f round_trip_p50_ms) / $(f round_trip_p99_ms) ms | two WM_COPYDATA sends to a bare program: $(times 2 "$(f bare_send_p50_ms)") ms (one: $(f bare_send_p50_ms) ms) |"
-echo "| answer key to CALL_ESTABLISHED at the far side's baresip (SIP softphone), p50 / p99 | $(f sip_answer_p50_ms) / $(f sip_answer_p99_ms) ms | one baresip command round trip, p50 / p99: $(f sip_round_trip_p50_ms) / $(f sip_round_trip_p99_ms) ms |"
+echo "| answer key to CALL_ESTABLISHED at the far side's baresip (SIP softphone), p50 / p90 | $(f sip_answer_p50_ms) / $(f sip_answer_p90_ms) ms | the floor, accept sent straight to the desk's baresip, same run: $(f sip_accept_floor_p50_ms) / $(f sip_accept_floor_p90_ms) ms; ratio at p50: $(f sip_answer_to_floor_p50) (goal: 1.2 or less) |"
+echo "| baresip command round trip, p50 / p99 | $(f sip_round_trip_p50_ms) / $(f sip_round_trip_p99_ms) ms | |"

@@ -1,12 +1,15 @@
 // The program with the SIP softphone as its client, against Debian's baresip: how long from
-// the answer key tapped on the simulated handset until the far side's baresip
-// reports the call established; beside it the yardstick, one baresip command round trip over
-// its control socket. Prints figures, and "figure <name> <value>" lines for bench/run-all.sh;
-// asserts nothing.
+// the answer key going down on the simulated handset until the far side's baresip reports the
+// call established; beside it its floor, measured in the same run with the same two baresip
+// instances before the program starts: `accept` sent straight to the desk's baresip over its
+// control socket, to the far side's CALL_ESTABLISHED; and one command's round trip. Prints
+// figures with the machine's load average, and "figure <name> <value>" lines for
+// bench/run-all.sh; asserts nothing.
 //   sip_bench.exe [answers (20)] [round trips (200)]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,32 @@ double Percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, (size_t)(p * (double)v.size()))];
 }
 
+void Print(const char* what, const char* figure, const std::vector<double>& ms)
+{
+    const double p50 = Percentile(ms, 0.5), p90 = Percentile(ms, 0.9), p99 = Percentile(ms, 0.99);
+    printf("%s: n=%zu p50 %.2f ms, p90 %.2f ms, p99 %.2f ms (load average %s)\n", what, ms.size(), p50, p90, p99,
+           LoadAverage().c_str());
+    printf("figure %s_p50_ms %.2f\nfigure %s_p90_ms %.2f\nfigure %s_p99_ms %.2f\n", figure, p50, figure, p90, figure, p99);
+}
+
 bool Ringer() { return JsonField(SimReply("state"), "ringer") == "true"; }
+
+// One call from the far side, answered by `answer` once the desk rings (which returns the
+// moment the answer was given, on NowSeconds, or a negative number when it could not be
+// given); the milliseconds until the far side's CALL_ESTABLISHED, negative when a step failed.
+// The far side hangs up afterwards.
+double TimeOneAnswer(CBaresipClient& farSide, const std::string& deskUri, const std::function<bool()>& rings,
+                     const std::function<double()>& answer)
+{
+    BaresipMessage m;
+    if (!farSide.Command("dial", deskUri, &m) || !farSide.WaitEvent("CALL_RINGING", &m) || !WaitUntil(rings, 5000)) return -1;
+    const double t0 = answer();
+    double ms = -1;
+    if (t0 >= 0 && farSide.WaitEvent("CALL_ESTABLISHED", &m)) ms = (NowSeconds() - t0) * 1000;
+    farSide.Command("hangup", "", &m);
+    farSide.WaitEvent("CALL_CLOSED", &m);
+    return ms;
+}
 
 }  // namespace
 
@@ -50,10 +78,29 @@ int main(int argc, char** argv)
         const double t0 = NowSeconds();
         if (remoteControl.Command("listcalls", "", &m)) tripMs.push_back((NowSeconds() - t0) * 1000);
     }
-    printf("baresip command round trip: n=%zu p50 %.3f ms, p99 %.3f ms\n", tripMs.size(), Percentile(tripMs, 0.5),
-           Percentile(tripMs, 0.99));
-    printf("figure sip_round_trip_p50_ms %.3f\nfigure sip_round_trip_p99_ms %.3f\n", Percentile(tripMs, 0.5),
-           Percentile(tripMs, 0.99));
+    Print("baresip command round trip", "sip_round_trip", tripMs);
+
+    // The floor: the desk's own control client accepts. baresip takes one client at a time, so
+    // this one is gone before the program connects.
+    std::vector<double> floorMs;
+    {
+        CBaresipClient deskControl;
+        if (!deskControl.Connect(desk.Ports().ctrl)) {
+            printf("no control connection to the desk's baresip\n");
+            return 1;
+        }
+        for (int i = 0; i < answers; ++i) {
+            const double ms = TimeOneAnswer(
+                remoteControl, desk.Uri(), [&] { return deskControl.WaitEvent("CALL_INCOMING", &m, 50); },
+                [&] {
+                    const double t0 = NowSeconds();
+                    return deskControl.Send("accept") ? t0 : -1.0;
+                });
+            if (ms >= 0) floorMs.push_back(ms);
+            deskControl.WaitEvent("CALL_CLOSED", &m);
+        }
+    }
+    Print("accept sent to the desk's baresip to CALL_ESTABLISHED at the far side (floor)", "sip_accept_floor", floorMs);
 
     TrayStandIn tray;
     Process app;
@@ -77,22 +124,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The key is down once the simulator has answered the tap: the clock starts there, not
+    // before the simulator's pipe was reached (the test harness's latency, not the program's).
     std::vector<double> answerMs;
     for (int i = 0; i < answers; ++i) {
-        if (!remoteControl.Command("dial", desk.Uri(), &m) || !remoteControl.WaitEvent("CALL_RINGING", &m) ||
-            !WaitUntil([] { return Ringer(); }, 5000))
-            continue;
-        const double t0 = NowSeconds();
-        SimReply("key answer");
-        if (remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) answerMs.push_back((NowSeconds() - t0) * 1000);
-        remoteControl.Command("hangup", "", &m);
-        remoteControl.WaitEvent("CALL_CLOSED", &m);
+        const double ms = TimeOneAnswer(remoteControl, desk.Uri(), [] { return Ringer(); }, [] {
+            return SimReply("key answer") == "ok" ? NowSeconds() : -1.0;
+        });
+        if (ms >= 0) answerMs.push_back(ms);
         WaitUntil([] { return !Ringer(); }, 5000);
     }
-    printf("answer key to CALL_ESTABLISHED at the far side: n=%zu p50 %.1f ms, p99 %.1f ms\n", answerMs.size(),
-           Percentile(answerMs, 0.5), Percentile(answerMs, 0.99));
-    printf("figure sip_answer_p50_ms %.1f\nfigure sip_answer_p99_ms %.1f\n", Percentile(answerMs, 0.5),
-           Percentile(answerMs, 0.99));
+    Print("answer key to CALL_ESTABLISHED at the far side", "sip_answer", answerMs);
+    const double floorP50 = Percentile(floorMs, 0.5);
+    if (floorP50 > 0) printf("figure sip_answer_to_floor_p50 %.2f\n", Percentile(answerMs, 0.5) / floorP50);
     SendQuitRequest();
     app.WaitExit(10000);
     return 0;

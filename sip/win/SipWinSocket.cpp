@@ -1,11 +1,26 @@
 #include "SipWinSocket.h"
 
+#include <mstcpip.h>
 #include <ws2tcpip.h>
 
 namespace {
 // What waits unsent at most: commands are small, so a peer that leaves this much unread is
 // not reading at all.
 const size_t kMaxOutbox = 64 * 1024;
+
+// baresip writes a command's events and its response as separate segments, and the kernel
+// holds each one after the first until the one before is acknowledged (Nagle). Windows
+// delays an acknowledgement by up to 200 ms, so the reply of an `accept` would wait that long
+// whenever anything came just before it. Acknowledging every segment at once takes that wait
+// away. A system without the control (older Windows, Wine) refuses it; the connection then
+// works as before, with delayed acknowledgements.
+bool AckEverySegment(SOCKET s)
+{
+    TCP_ACK_FREQUENCY_PARAMETERS every = {};
+    every.TcpDelayedAckFrequency = 1;
+    DWORD returned = 0;
+    return WSAIoctl(s, SIO_TCP_SET_ACK_FREQUENCY, &every, sizeof every, nullptr, 0, &returned, nullptr, nullptr) == 0;
+}
 }  // namespace
 
 CSipWinSocket::CSipWinSocket()
@@ -25,6 +40,7 @@ void CSipWinSocket::Drop()
     if (m_socket != INVALID_SOCKET) closesocket(m_socket);  // also ends its window messages
     m_socket = INVALID_SOCKET;
     m_connected = false;
+    m_acksEverySegment = false;
     m_outbox.clear();
 }
 
@@ -61,6 +77,7 @@ void CSipWinSocket::OnSocketMessage(WPARAM wParam, LPARAM lParam, CSipLink& link
             return;
         }
         m_connected = true;
+        m_acksEverySegment = AckEverySegment(m_socket);
         link.Connected(this, nowMs);
         return;
     case FD_READ: {

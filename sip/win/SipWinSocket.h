@@ -30,6 +30,9 @@ public:
     void Close(CSipLink& link);
     bool Connecting() const { return m_socket != INVALID_SOCKET && !m_connected; }
     bool Connected() const { return m_connected; }
+    // Whether the system acknowledges each segment of this connection at once (see the
+    // implementation); false where it keeps delaying acknowledgements.
+    bool AcksEverySegment() const { return m_acksEverySegment; }
 
     bool Send(const std::string& bytes) override;
 
@@ -40,5 +43,6 @@ private:
     bool m_winsock = false;
     SOCKET m_socket = INVALID_SOCKET;
     bool m_connected = false;
+    bool m_acksEverySegment = false;
     std::string m_outbox;  // what the socket could not take yet
 };

@@ -24,20 +24,6 @@ const unsigned kSeed = 20121215;
 const unsigned kNotifications = 20000;
 const unsigned kRounds = 6;  // restarts and log-outs take turns between the rounds
 
-// The machine's load average as uptime shows it ("" where it cannot be read).
-std::string LoadAverage()
-{
-    char line[128] = {};
-    FILE* f = fopen("Z:\\proc\\loadavg", "r");
-    if (!f) return "";
-    if (!fgets(line, sizeof line, f)) line[0] = 0;
-    fclose(f);
-    std::string s = line;
-    size_t third = 0;
-    for (int i = 0; i < 3 && third != std::string::npos; ++i) third = s.find(' ', third + (i ? 1 : 0));
-    return third == std::string::npos ? s : s.substr(0, third);
-}
-
 struct SimCall {
     std::string id, status;
     bool incoming;

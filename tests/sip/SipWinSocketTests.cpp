@@ -3,6 +3,8 @@
 // refuses leaves the link down, ready for the next attempt.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -76,6 +78,9 @@ TEST_F(SipWinSocketTest, EventsComeInCommandsGoOutAndAClosedPeerDropsTheLink)
     peer = accept(listener, nullptr, nullptr);
     ASSERT_NE(INVALID_SOCKET, peer);
     ASSERT_TRUE(Pump([&] { return phone.linkUp; }));
+    // Whether the system took the immediate acknowledgements or refused them (Wine does), the
+    // connection goes on the same.
+    printf("acknowledges every segment at once: %s\n", connection.AcksEverySegment() ? "yes" : "no");
 
     SendFromPeer(R"({"event":true,"class":"call","type":"CALL_INCOMING","id":"c1"})");
     ASSERT_TRUE(Pump([&] { return phone.ringing; }));

@@ -208,14 +208,14 @@ bool CBaresipPeer::Start(const std::string& user, const BaresipPorts& ports, con
 #endif
 }
 
-void CBaresipPeer::Stop()
+void CBaresipPeer::Stop(bool atOnce)
 {
 #ifdef _WIN32
     // The shell ends it (SIGTERM, then SIGKILL after two seconds) and removes its folder once
     // it is gone: the folder's going is what is waited on.
     if (!m_dir.empty()) {
         const std::string& d = m_dir;
-        RunShell("if [ -s " + d + "/pid ]; then p=$(cat " + d + "/pid); kill $p; i=0; "
+        RunShell("if [ -s " + d + "/pid ]; then p=$(cat " + d + "/pid); kill " + (atOnce ? "-9 " : "") + "$p; i=0; "
                  "while kill -0 $p 2>/dev/null && [ $i -lt 40 ]; do sleep 0.05; i=$((i+1)); done; kill -9 $p 2>/dev/null; "
                  "while kill -0 $p 2>/dev/null; do sleep 0.05; done; fi; rm -rf " + d);
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
@@ -225,7 +225,7 @@ void CBaresipPeer::Stop()
     m_pid = -1;
 #else
     if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
+        kill(m_pid, atOnce ? SIGKILL : SIGTERM);
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
         int status = 0;
         while (waitpid(m_pid, &status, WNOHANG) == 0) {
@@ -299,13 +299,23 @@ bool CBaresipClient::TakeWhenCome(std::vector<BaresipMessage>& from, const std::
     }
 }
 
+bool CBaresipClient::SendFrame(const std::string& command, const std::string& params, const std::string& token)
+{
+    const std::string frame = BaresipCommandFrame(command, params, token);
+    return !frame.empty() &&
+           static_cast<size_t>(send(m_socket, frame.data(), static_cast<int>(frame.size()), kNoSignal)) == frame.size();
+}
+
+bool CBaresipClient::Send(const std::string& command, const std::string& params)
+{
+    return SendFrame(command, params, "t" + std::to_string(++m_token));
+}
+
 bool CBaresipClient::Command(const std::string& command, const std::string& params, BaresipMessage* response,
                              int timeoutMs)
 {
     const std::string token = "t" + std::to_string(++m_token);
-    const std::string frame = BaresipCommandFrame(command, params, token);
-    if (frame.empty() || static_cast<size_t>(send(m_socket, frame.data(), static_cast<int>(frame.size()), kNoSignal)) != frame.size())
-        return false;
+    if (!SendFrame(command, params, token)) return false;
     return TakeWhenCome(m_responses, [&](const BaresipMessage& m) { return m.token == token; }, response, timeoutMs);
 }
 

@@ -34,8 +34,8 @@ public:
     // baresip's contacts file. True once the control socket accepts connections.
     bool Start(const std::string& user, const BaresipPorts& ports, const std::vector<std::string>& contacts = {});
     // SIGTERM, then SIGKILL when it has not ended within two seconds (baresip takes tens of
-    // seconds to quit with presence peers down).
-    void Stop();
+    // seconds to quit with presence peers down); atOnce: SIGKILL straight away, as a crash.
+    void Stop(bool atOnce = false);
     bool Running() const { return m_pid > 0; }
     std::string Uri() const { return "sip:" + m_user + "@127.0.0.1:" + std::to_string(m_ports.sip); }
     const BaresipPorts& Ports() const { return m_ports; }
@@ -64,12 +64,15 @@ public:
     // meanwhile are kept for WaitEvent.
     bool Command(const std::string& command, const std::string& params, BaresipMessage* response,
                  int timeoutMs = 5000);
+    // Sends the command without waiting for its response (kept when it comes, like an event's).
+    bool Send(const std::string& command, const std::string& params = "");
     // The next event of this type (kept ones first); false after timeoutMs.
     bool WaitEvent(const std::string& type, BaresipMessage* event, int timeoutMs = 5000);
     // The next event of any type (kept ones first); false after timeoutMs.
     bool NextEvent(BaresipMessage* event, int timeoutMs);
 
 private:
+    bool SendFrame(const std::string& command, const std::string& params, const std::string& token);
     bool ReadSome(int timeoutMs);
     // The first message of `from` that is wanted, reading until it comes or timeoutMs passed.
     bool TakeWhenCome(std::vector<BaresipMessage>& from, const std::function<bool(const BaresipMessage&)>& wanted,

@@ -26,6 +26,19 @@ std::string StringResource(const char* exeName, UINT id)
     return text;
 }
 
+std::string LoadAverage()
+{
+    char line[128] = {};
+    FILE* f = fopen("Z:\\proc\\loadavg", "r");
+    if (!f) return "";
+    if (!fgets(line, sizeof line, f)) line[0] = 0;
+    fclose(f);
+    std::string s = line;
+    size_t third = 0;
+    for (int i = 0; i < 3 && third != std::string::npos; ++i) third = s.find(' ', third + (i ? 1 : 0));
+    return third == std::string::npos ? s : s.substr(0, third);
+}
+
 std::string TempDir(const char* tag)
 {
     char base[MAX_PATH] = {0};

@@ -26,6 +26,9 @@ std::string TempDir(const char* tag);
 
 // Seconds on the performance counter, for timing a step.
 double NowSeconds();
+// The machine's load average as uptime shows it, for printing beside a figure ("" where it
+// cannot be read).
+std::string LoadAverage();
 
 // Waits until cond() holds, polling; false on time-out.
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs = 20);
