@@ -344,27 +344,6 @@ TEST_F(SipAppTest, ASecondCallHoldsTheFirst)
     EXPECT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << "then the first, taken back\n" << desk.Log();
 }
 
-// About a thousand contacts: baresip's answer is larger than one read; the link goes on.
-TEST_F(SipAppTest, AHugePhoneBookKeepsTheLinkAndTheRingingCall)
-{
-    ASSERT_TRUE(remote.Start("far", BaresipPortsFor(1))) << remote.Log();
-    ASSERT_TRUE(remoteControl.Connect(remote.Ports().ctrl));
-    std::vector<std::string> contacts;
-    for (int i = 0; i < 1000; ++i)
-        contacts.push_back("\"Contact " + std::to_string(i) + "\" <sip:contact" + std::to_string(i) + "@127.0.0.1:9>");
-    ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0), contacts)) << desk.Log();
-    StartApp("VnDevDemo.exe", "", "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl));
-    PlugNow("0x9310");
-    ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED));
-    FarCalls(remoteControl);
-    Key(PHONE_KEY_SKYPE);
-    EXPECT_TRUE(PhoneShows("Contact 0", 10000)) << PhoneText();
-    EXPECT_TRUE(Ringer()) << "the link stayed up: the call still rings";
-    Press("answer");
-    BaresipMessage m;
-    EXPECT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
-}
-
 // The handset's display follows the call, against baresip's own events: who calls, who is
 // talking and for how long, why a call placed failed, a missed call; and the answer key with
 // nothing to answer redials, also after the program started again.

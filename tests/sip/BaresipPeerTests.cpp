@@ -106,8 +106,9 @@ TEST_F(BaresipPeerTest, AContactThatComesOnlineShowsInTheList)
 struct LinkRecorder : ISipLinkEvents {
     void SipLinkChanged(bool up) override { linkUp = up; }
     void SipRingingChanged(bool on) override { ringing = on; }
-    void SipContacts(const std::vector<BaresipContact>&) override {}
+    void SipContacts(const std::vector<BaresipContact>& all) override { contacts = all.size(); }
     bool linkUp = false, ringing = false;
+    size_t contacts = 0;
 };
 
 // The program's link on the desk's softphone, and a second caller.
@@ -199,6 +200,33 @@ TEST_F(BaresipPeerTest, ACallThatRangBeforeTheLinkCameUpIsTakenOver)
     ASSERT_TRUE(connection.PumpUntil(link, [&] { return link.Calls().InProgress() == id; })) << desk.Log();
     ASSERT_TRUE(farControl.WaitEvent("CALL_ESTABLISHED", &m));
     EXPECT_EQ(id, m.id);
+}
+
+// About a thousand contacts: baresip answers "contacts" in one frame of about 95 KB, far more
+// than one read; the link takes it whole and goes on, and a ringing call is answered.
+TEST(BaresipPhoneBook, AThousandContactsComeWholeAndTheLinkGoesOn)
+{
+    CBaresipPeer desk, far;
+    CBaresipClient farControl;
+    ASSERT_TRUE(far.Start("far", BaresipPortsFor(1))) << far.Log();
+    ASSERT_TRUE(farControl.Connect(far.Ports().ctrl));
+    std::vector<std::string> book;
+    for (int i = 0; i < 1000; ++i)
+        book.push_back("\"Contact " + std::to_string(i) + "\" <sip:contact" + std::to_string(i) + "@127.0.0.1:9>");
+    ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0), book)) << desk.Log();
+    LinkRecorder phone;
+    CSipLink link(&phone);
+    CSipTestConnection connection;
+    ASSERT_TRUE(connection.Connect(link, desk.Ports().ctrl));
+    BaresipMessage m;
+    ASSERT_TRUE(farControl.Command("dial", desk.Uri(), &m));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return phone.ringing; })) << desk.Log();
+    ASSERT_TRUE(link.RequestContacts(link.Now()));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return phone.contacts == 1000; })) << phone.contacts;
+    EXPECT_TRUE(phone.linkUp && phone.ringing) << "the link stayed up: the call still rings";
+    ASSERT_TRUE(link.Answer(link.Now()));
+    ASSERT_TRUE(connection.PumpUntil(link, [&] { return !link.Calls().InProgress().empty(); })) << desk.Log();
+    EXPECT_TRUE(farControl.WaitEvent("CALL_ESTABLISHED", &m));
 }
 
 }  // namespace
