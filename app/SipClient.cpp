@@ -151,7 +151,9 @@ void CSipClient::Beep(bool on)
 {
     // A short sound of the board's buzzer, and in a lifted telephone's earpiece.
     m_beep = on;
-    SetBuzzer(on ? BuzzerMode::Steady : BuzzerMode::Silent);
+    // The end of a beep does not silence a ring that began with it (the call it announced
+    // rings on its own once the first call has ended).
+    if (on || !m_ringing) SetBuzzer(on ? BuzzerMode::Steady : BuzzerMode::Silent);
     if (m_phone.OffHook()) m_host.PlayTelephoneTone(on ? TONE_CALL_WAITING : -1);
 }
 
