@@ -112,7 +112,9 @@ BaresipPorts BaresipPortsFor(int instance)
 #else
     const int self = static_cast<int>(getpid());
 #endif
-    const int base = 20000 + (self % 1000) * 40 + instance * 20;
+    // Three instances of 20 ports each (SIP, its TLS neighbour, control, RTP) per process, so
+    // that the third instance of one test never takes the ports of the next process's first.
+    const int base = 20000 + (self % 700) * 60 + instance * 20;
     return BaresipPorts{base, base + 2, base + 10};
 }
 

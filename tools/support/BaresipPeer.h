@@ -15,7 +15,7 @@
 #include "BaresipWire.h"
 #include "SipLink.h"
 
-// Ports for one test process: a block of 40 from its process ID.
+// Ports for one test process: a block of 60 from its process ID (instances 0 to 2).
 struct BaresipPorts {
     int sip;   // also sip + 1 (baresip's TLS listener)
     int ctrl;
