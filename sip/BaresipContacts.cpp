@@ -1,21 +1,8 @@
 #include "BaresipContacts.h"
 
-namespace {
+#include "BaresipReplies.h"
 
-// The text without its ANSI escape sequences (ESC '[' parameters, then one final letter).
-std::string WithoutEscapes(const std::string& line)
-{
-    std::string out;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-            i += 2;
-            while (i < line.size() && !((line[i] >= 'A' && line[i] <= 'Z') || (line[i] >= 'a' && line[i] <= 'z'))) ++i;
-            continue;
-        }
-        out.push_back(line[i]);
-    }
-    return out;
-}
+namespace {
 
 std::string Trim(const std::string& s)
 {
@@ -51,7 +38,7 @@ std::vector<BaresipContact> ParseBaresipContacts(const std::string& text)
     size_t from = 0;
     while (from <= text.size()) {
         size_t end = text.find('\n', from);
-        std::string line = Trim(WithoutEscapes(text.substr(from, end == std::string::npos ? std::string::npos : end - from)));
+        std::string line = Trim(BaresipWithoutColours(text.substr(from, end == std::string::npos ? std::string::npos : end - from)));
         from = end == std::string::npos ? text.size() + 1 : end + 1;
         if (!line.empty() && line[0] == '>') line = Trim(line.substr(1));
         const size_t open = line.rfind('<');

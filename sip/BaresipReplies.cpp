@@ -6,22 +6,6 @@
 namespace {
 const char kSelected[] = "setting current call: ";
 
-std::string StripEscapes(const std::string& text)
-{
-    // ANSI colour sequences: ESC '[' ... a letter.
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-            size_t j = i + 2;
-            while (j < text.size() && !((text[j] >= 'A' && text[j] <= 'Z') || (text[j] >= 'a' && text[j] <= 'z'))) ++j;
-            i = j;
-            continue;
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 std::vector<std::string> Words(const std::string& line)
 {
     std::istringstream in(line);
@@ -50,6 +34,20 @@ bool ValueAfter(const std::string& line, const char* key, std::string* value)
 }
 }  // namespace
 
+std::string BaresipWithoutColours(const std::string& line)
+{
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+            i += 2;
+            while (i < line.size() && !((line[i] >= 'A' && line[i] <= 'Z') || (line[i] >= 'a' && line[i] <= 'z'))) ++i;
+            continue;
+        }
+        out.push_back(line[i]);
+    }
+    return out;
+}
+
 bool BaresipCallSelected(const std::string& answer, const std::string& id)
 {
     return !id.empty() && answer == kSelected + id + "\n";
@@ -63,7 +61,7 @@ bool BaresipLineSelected(const std::string& answer, unsigned line)
 std::vector<BaresipListedCall> ParseBaresipCallList(const std::string& answer)
 {
     std::vector<BaresipListedCall> calls;
-    std::istringstream in(StripEscapes(answer));
+    std::istringstream in(BaresipWithoutColours(answer));
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> w = Words(line);
         if (!w.empty() && w[0] == ">") w.erase(w.begin());
@@ -84,7 +82,7 @@ std::vector<BaresipListedCall> ParseBaresipCallList(const std::string& answer)
 bool ParseBaresipCallStatus(const std::string& answer, BaresipCallStatus* out)
 {
     *out = BaresipCallStatus();
-    std::istringstream in(StripEscapes(answer));
+    std::istringstream in(BaresipWithoutColours(answer));
     bool called = false;
     for (std::string line; std::getline(in, line);) {
         std::string value;
@@ -112,7 +110,7 @@ bool ParseBaresipCallStatus(const std::string& answer, BaresipCallStatus* out)
 std::vector<BaresipAccount> ParseBaresipRegInfo(const std::string& answer)
 {
     std::vector<BaresipAccount> accounts;
-    std::istringstream in(StripEscapes(answer));
+    std::istringstream in(BaresipWithoutColours(answer));
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> w = Words(line);
         if (!w.empty() && w[0] == ">") w.erase(w.begin());

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// The text without its ANSI colour sequences (ESC '[' parameters, then one final letter), which
+// baresip puts around status words.
+std::string BaresipWithoutColours(const std::string& text);
+
 // Whether the answer to "callfind <id>" says that call is now the current one.
 bool BaresipCallSelected(const std::string& answer, const std::string& id);
 // Whether the answer to "line <n>" says that line is now the current call.
