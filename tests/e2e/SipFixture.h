@@ -61,9 +61,9 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return Ringer(); }, 5000)) << "the phone rings";
         return m.id;
     }
-    bool DeskLogHas(const std::string& text)
+    bool DeskLogHas(const std::string& text, DWORD ms = 5000)
     {
-        return WaitUntil([&] { return desk.Log().find(text) != std::string::npos; }, 5000);
+        return WaitUntil([&] { return desk.Log().find(text) != std::string::npos; }, ms);
     }
     // The telephone on the line circuit: its bell, and the tone it hears (its first frequency,
     // rounded to the hertz; 0 for none).

@@ -271,7 +271,8 @@ TEST_F(SipAppTest, ATelephoneDialsAfterTheDialToneByHashOrAPauseAndHearsHowItWen
         // baresip completes the number with the account's own address: it calls the desk, which
         // knows no such user, and the telephone hears busy.
         const std::string number = byHash ? "42" : "78";
-        EXPECT_TRUE(DeskLogHas("sip:" + number + deskAt)) << desk.Log();
+        // The pause itself is 4 s of the program's own clock: the wait covers it and a busy machine.
+        EXPECT_TRUE(DeskLogHas("sip:" + number + deskAt, 12000)) << desk.Log();
         EXPECT_TRUE(Hears(480, 10000)) << "busy";
         ASSERT_EQ("ok", Sim("hook on"));
         EXPECT_TRUE(Hears(0));

@@ -34,9 +34,8 @@ TEST_F(AppTest, StartsHiddenWithNoHardwareTrayIcon)
     EXPECT_EQ(tray.id, 0u);
     EXPECT_EQ(tray.callback, WM_TRAY_NOTIFY);
     EXPECT_EQ(tray.window, (DWORD)(UINT_PTR)m_dialog);
-    // Give the posted hide request time to run, then nothing of the program may be visible.
-    Sleep(300);
-    EXPECT_TRUE(WindowsOf(m_app.Pid(), nullptr, true).empty());
+    // The posted hide request runs: nothing of the program stays visible.
+    EXPECT_TRUE(WaitUntil([&] { return WindowsOf(m_app.Pid(), nullptr, true).empty(); }, 5000));
     SharedCell cell;
     ASSERT_TRUE(cell.Valid());
     EXPECT_EQ(cell.Get(), (LONG)(LONG_PTR)m_dialog);
@@ -45,8 +44,7 @@ TEST_F(AppTest, StartsHiddenWithNoHardwareTrayIcon)
 TEST_F(AppTest, SecondStartRestoresRunningInstanceAndExits)
 {
     StartApp();
-    Sleep(300);
-    ASSERT_FALSE(IsWindowVisible(m_dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(m_dialog); }, 5000)) << "the dialog was not hidden at the start";
     Process second;
     ASSERT_TRUE(second.Start("VnDevDemo.exe"));
     ASSERT_TRUE(second.WaitExit(10000));
@@ -178,8 +176,7 @@ TEST_F(AppTest, OtherQuitTagsDoNothing)
 TEST_F(AppTest, ShowMainShowsAndHidesTheDialog)
 {
     StartApp();
-    Sleep(300);
-    ASSERT_FALSE(IsWindowVisible(m_dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(m_dialog); }, 5000)) << "the dialog was not hidden at the start";
     SendMessageA(m_dialog, WM_SHOW_MAIN, 1, 0);
     EXPECT_TRUE(IsWindowVisible(m_dialog));
     SendMessageA(m_dialog, WM_SHOW_MAIN, 0, 0);

@@ -154,6 +154,30 @@ touch "$work/prefix/.bashrc"
 is_wine_prefix_only "$work/prefix"
 expect "a folder with a file of the user's is left alone" 1 "$?"
 
+# --- the tests' way into Wine: a start that wrote nothing and failed is made once more ----------
+# The loader stand-in counts its starts in a file; each case says what each start does.
+cat >"$work/loader" <<'LOADER'
+#!/usr/bin/env bash
+n=$(( $(cat "$COUNT" 2>/dev/null || echo 0) + 1 )); echo "$n" >"$COUNT"
+set -- $PLAN; shift $((n - 1)); case "${1:-ok}" in
+  silent) exit 53 ;; loud) echo "[  FAILED  ] a.b"; exit 1 ;; *) echo "[  PASSED  ] 1 test"; exit 0 ;;
+esac
+LOADER
+chmod +x "$work/loader"
+wine_run_case() {  # wine_run_case <name> <plan> <expected exit> <expected starts>
+  rm -f "$work/count"
+  local text rc
+  text=$(COUNT="$work/count" PLAN="$2" bash "$root/scripts/wine-run.sh" "$work/loader" prog.exe --x)
+  rc=$?
+  expect "$1: exit code" "$3" "$rc"
+  expect "$1: starts" "$4" "$(cat "$work/count")"
+  [ "$4" = 2 ] && { [[ "$text" == *"exit code 53"* ]] || expect "$1: the silent start is told" "exit code 53" "$text"; }
+}
+wine_run_case "a start that wrote nothing, then a run" "silent ok" 0 2
+wine_run_case "a run that failed is not made again" "loud ok" 1 1
+wine_run_case "twice nothing: the failure stays" "silent silent ok" 53 2
+wine_run_case "a run that passed" "ok" 0 1
+
 # --- the package: its version, and the driver packages a program.ini names -----------------
 pkg() { (source "$root/scripts/package.sh" && "$@"); }
 printf ' FILEVERSION 1,0,1,0\r\n PRODUCTVERSION 9,9,9,9\r\n' >"$work/v.rc"
