@@ -36,14 +36,25 @@ void CSimKeyScan::Advance(uint64_t now) const {
            now >= m_frontStart + static_cast<uint64_t>(m_steps.front().us)) {
         m_frontStart += static_cast<uint64_t>(m_steps.front().us);
         m_steps.pop_front();
+        NoteDown();
     }
     // A finger at rest starts the next step when it is queued, not in the past.
     if (m_steps.empty()) m_frontStart = now;
 }
 
+void CSimKeyScan::NoteDown() const {
+    if (!m_steps.empty() && m_steps.front().code != kNoKey) m_lastDownUs = m_frontStart;
+}
+
 void CSimKeyScan::Push(Step s) {
     Advance(SimClock::NowUs());
     m_steps.push_back(s);
+    if (m_steps.size() == 1) NoteDown();
+}
+
+uint64_t CSimKeyScan::LastDownUs() const {
+    Advance(SimClock::NowUs());
+    return m_lastDownUs;
 }
 
 bool CSimKeyScan::Tap(uint8_t code, unsigned holdMs) {

@@ -45,6 +45,9 @@ public:
     // Steps of the finger not yet finished (each down and each up; 0 = at rest).
     size_t Pending() const;
     uint64_t Scans() const { return m_scans; }
+    // When the key now down, or the last one down, went down (the clock's microseconds; 0:
+    // none yet), so that an observer can time from the moment the finger pressed.
+    uint64_t LastDownUs() const;
 
 private:
     struct Step {
@@ -54,9 +57,12 @@ private:
     // Drops the steps that have ended by now.
     void Advance(uint64_t now) const;
     void Push(Step s);
+    // Notes the front step's start when it is a key going down.
+    void NoteDown() const;
 
     mutable std::deque<Step> m_steps;
     mutable uint64_t m_frontStart = 0;  // when the first step began
+    mutable uint64_t m_lastDownUs = 0;
     uint64_t m_scans = 0;
 };
 

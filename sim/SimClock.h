@@ -2,7 +2,8 @@
 // cycle) read it instead of counting the program's polls, so a program that polls too slowly
 // or judges a part too early shows it.
 //
-// By default the clock is the process's monotonic clock. Tests inside one process may stop it
+// By default the clock is the process's monotonic clock (on Windows the performance counter,
+// which every process reads alike). Tests inside one process may stop it
 // and move it on by hand (for example from the pause hook of the code under test), so that
 // time passes exactly when the program waits.
 #pragma once

@@ -60,6 +60,8 @@ void CSimHandset::AppendStateJson(std::string& out) {
     out += std::to_string(m_keys.Pending());
     out += ",\"scans\":";
     out += std::to_string(m_keys.Scans());
+    out += ",\"down_us\":";
+    out += std::to_string(m_keys.LastDownUs());
     out += '}';
 }
 

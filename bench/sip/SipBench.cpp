@@ -38,6 +38,9 @@ void Print(const char* what, const char* figure, const std::vector<double>& ms)
 }
 
 bool Ringer() { return JsonField(SimReply("state"), "ringer") == "true"; }
+bool KeysAtRest() { return JsonField(JsonField(SimReply("state"), "keypad"), "pending") == "0"; }
+// When the last key went down, on NowSeconds' clock.
+double KeyDownSeconds() { return atof(JsonField(JsonField(SimReply("state"), "keypad"), "down_us").c_str()) / 1e6; }
 
 // One call from the far side, answered by `answer` once the desk rings (which returns the
 // moment the answer was given, on NowSeconds, or a negative number when it could not be
@@ -124,12 +127,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The key is down once the simulator has answered the tap: the clock starts there, not
-    // before the simulator's pipe was reached (the test harness's latency, not the program's).
     std::vector<double> answerMs;
     for (int i = 0; i < answers; ++i) {
         const double ms = TimeOneAnswer(remoteControl, desk.Uri(), [] { return Ringer(); }, [] {
-            return SimReply("key answer") == "ok" ? NowSeconds() : -1.0;
+            // A tap is a key down and as long up: the finger must be at rest, or this key
+            // would go down only when the last tap's up time is over. The clock starts when
+            // the simulator put the key down (its clock is the performance counter), not when
+            // its pipe answered, which the program may well have outrun.
+            if (!WaitUntil([] { return KeysAtRest(); }, 5000)) return -1.0;
+            const double asked = NowSeconds();
+            if (SimReply("key answer") != "ok") return -1.0;
+            const double down = KeyDownSeconds();
+            return down >= asked ? down : -1.0;
         });
         if (ms >= 0) answerMs.push_back(ms);
         WaitUntil([] { return !Ringer(); }, 5000);

@@ -70,6 +70,19 @@ TEST_F(KeyScanTime, AHeldKeyStaysDownUntilReleasedAndQueuedTapsWaitBehindIt) {
     EXPECT_EQ(ReadsEvery(keys, 10, 4), (std::vector<int>{X, X, X, X}));
 }
 
+TEST_F(KeyScanTime, TheLastKeyDownIsTimedFromWhenTheFingerPressedNotWhenAHostLooked) {
+    CSimKeyScan keys;
+    EXPECT_EQ(keys.LastDownUs(), 0u);
+    const uint64_t t0 = SimClock::NowUs();
+    ASSERT_TRUE(keys.Tap(0x1E));
+    ASSERT_TRUE(keys.Tap(0x1D, 40));
+    EXPECT_EQ(keys.LastDownUs(), t0);
+    SimClock::AdvanceMs(1000);  // nobody looked while either was down
+    EXPECT_EQ(keys.LastDownUs(), t0 + 240000) << "the second went down after the first's 120 ms down and 120 ms up";
+    ASSERT_TRUE(keys.Down(0x12));
+    EXPECT_EQ(keys.LastDownUs(), t0 + 1000000);
+}
+
 TEST(KeyScan, NamesAndAFullQueue) {
     struct { const char* name; int code; } names[] = {
         {"0", 0x1F}, {"9", 0x16}, {"star", 0x15}, {"delete", 0x14}, {"hash", 0x13}, {"answer", 0x12},
