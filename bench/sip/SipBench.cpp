@@ -42,18 +42,21 @@ bool KeysAtRest() { return JsonField(JsonField(SimReply("state"), "keypad"), "pe
 // When the last key went down, on NowSeconds' clock.
 double KeyDownSeconds() { return atof(JsonField(JsonField(SimReply("state"), "keypad"), "down_us").c_str()) / 1e6; }
 
-// One call from the far side, answered by `answer` once the desk rings (which returns the
-// moment the answer was given, on NowSeconds, or a negative number when it could not be
-// given); the milliseconds until the far side's CALL_ESTABLISHED, negative when a step failed.
-// The far side hangs up afterwards.
+// One call from the far side, answered by `answer` once the desk rings (false: it could not
+// be given); the milliseconds from `started` (the moment the answer was given, on NowSeconds,
+// asked only once the far side has its CALL_ESTABLISHED, so that finding it out takes nothing
+// from the machine meanwhile) until that event, negative when a step failed. The far side
+// hangs up afterwards.
 double TimeOneAnswer(CBaresipClient& farSide, const std::string& deskUri, const std::function<bool()>& rings,
-                     const std::function<double()>& answer)
+                     const std::function<bool()>& answer, const std::function<double()>& started)
 {
     BaresipMessage m;
     if (!farSide.Command("dial", deskUri, &m) || !farSide.WaitEvent("CALL_RINGING", &m) || !WaitUntil(rings, 5000)) return -1;
-    const double t0 = answer();
     double ms = -1;
-    if (t0 >= 0 && farSide.WaitEvent("CALL_ESTABLISHED", &m)) ms = (NowSeconds() - t0) * 1000;
+    if (answer() && farSide.WaitEvent("CALL_ESTABLISHED", &m)) {
+        const double end = NowSeconds(), t0 = started();
+        if (t0 > 0 && t0 <= end) ms = (end - t0) * 1000;
+    }
     farSide.Command("hangup", "", &m);
     farSide.WaitEvent("CALL_CLOSED", &m);
     return ms;
@@ -92,13 +95,15 @@ int main(int argc, char** argv)
             printf("no control connection to the desk's baresip\n");
             return 1;
         }
+        double sent = 0;
         for (int i = 0; i < answers; ++i) {
             const double ms = TimeOneAnswer(
                 remoteControl, desk.Uri(), [&] { return deskControl.WaitEvent("CALL_INCOMING", &m, 50); },
                 [&] {
-                    const double t0 = NowSeconds();
-                    return deskControl.Send("accept") ? t0 : -1.0;
-                });
+                    sent = NowSeconds();
+                    return deskControl.Send("accept");
+                },
+                [&] { return sent; });
             if (ms >= 0) floorMs.push_back(ms);
             deskControl.WaitEvent("CALL_CLOSED", &m);
         }
@@ -129,17 +134,23 @@ int main(int argc, char** argv)
 
     std::vector<double> answerMs;
     for (int i = 0; i < answers; ++i) {
-        const double ms = TimeOneAnswer(remoteControl, desk.Uri(), [] { return Ringer(); }, [] {
-            // A tap is a key down and as long up: the finger must be at rest, or this key
-            // would go down only when the last tap's up time is over. The clock starts when
-            // the simulator put the key down (its clock is the performance counter), not when
-            // its pipe answered, which the program may well have outrun.
-            if (!WaitUntil([] { return KeysAtRest(); }, 5000)) return -1.0;
-            const double asked = NowSeconds();
-            if (SimReply("key answer") != "ok") return -1.0;
-            const double down = KeyDownSeconds();
-            return down >= asked ? down : -1.0;
-        });
+        double asked = 0;
+        const double ms = TimeOneAnswer(
+            remoteControl, desk.Uri(), [] { return Ringer(); },
+            [&] {
+                // A tap is a key down and as long up: the finger must be at rest, or this key
+                // would go down only when the last tap's up time is over.
+                if (!WaitUntil([] { return KeysAtRest(); }, 5000)) return false;
+                asked = NowSeconds();
+                return SimReply("key answer") == "ok";
+            },
+            // The clock starts when the simulator put the key down (its clock is the
+            // performance counter), not when its pipe answered, which the program may well
+            // have outrun.
+            [&] {
+                const double down = KeyDownSeconds();
+                return down >= asked ? down : -1.0;
+            });
         if (ms >= 0) answerMs.push_back(ms);
         WaitUntil([] { return !Ringer(); }, 5000);
     }
