@@ -81,7 +81,7 @@ TEST_F(DeviceTest, AFailedOpenIsNoDeviceWhateverTheArrivalSaid)
     EXPECT_TRUE(TrayIs("nohw", IDS_TIP_NO_HARDWARE));
     Send(WM_NULL, 0, 0);
     EXPECT_EQ(Sim("trace").find("\"op\":2,"), std::string::npos) << "no device object talks to the phone";
-    EXPECT_NE(SimState("keypad").find("\"scans\":0}"), std::string::npos) << "nothing polls it";
+    EXPECT_EQ(JsonField(SimState("keypad"), "scans"), "0") << "nothing polls it";
 
     // Once the library opens it, the next arrival brings the phone up.
     Sim("refuse none");
