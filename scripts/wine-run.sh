@@ -10,7 +10,7 @@ set -uo pipefail
 loader=$1
 shift
 
-out=$(mktemp "${TMPDIR:-/tmp}/vn-wine-run.XXXXXX")
+out=$(mktemp "${TMPDIR:-/tmp}/vn-wine-run.XXXXXX") || exec "$loader" "$@"  # no file: just the run
 trap 'rm -f "$out"' EXIT
 
 # What the program writes goes on at once (a test killed at its time limit keeps its last words)
