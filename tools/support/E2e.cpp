@@ -395,8 +395,9 @@ bool TrayStandIn::Current(TrayCall* out, HWND window)
     for (const TrayCall& c : Calls()) {
         if (window && c.window != (DWORD)(UINT_PTR)window) continue;
         if (c.message == NIM_ADD) {
+            // The shell refuses to add an icon it already shows: that changes nothing.
+            if (!present) state = c;
             present = true;
-            state = c;
         } else if (c.message == NIM_MODIFY && present) {
             if (c.flags & NIF_TIP) state.tip = c.tip;
             if (c.flags & NIF_ICON) state.icon = c.icon;
