@@ -34,7 +34,9 @@ TEST_F(AppTest, StartsHiddenWithNoHardwareTrayIcon)
     EXPECT_EQ(tray.id, 0u);
     EXPECT_EQ(tray.callback, WM_TRAY_NOTIFY);
     EXPECT_EQ(tray.window, (DWORD)(UINT_PTR)m_dialog);
-    // The posted hide request runs: nothing of the program stays visible.
+    // The dialog's set-up posts a hide request (nothing outside marks the set-up's end: give it
+    // its time); once that has run, nothing of the program is visible.
+    Sleep(300);
     EXPECT_TRUE(WaitUntil([&] { return WindowsOf(m_app.Pid(), nullptr, true).empty(); }, 5000));
     SharedCell cell;
     ASSERT_TRUE(cell.Valid());
@@ -44,6 +46,9 @@ TEST_F(AppTest, StartsHiddenWithNoHardwareTrayIcon)
 TEST_F(AppTest, SecondStartRestoresRunningInstanceAndExits)
 {
     StartApp();
+    // The start posts its own hide request from the dialog's set-up, which nothing outside marks
+    // the end of: give the set-up its time, then wait for the hide itself.
+    Sleep(300);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(m_dialog); }, 5000)) << "the dialog was not hidden at the start";
     Process second;
     ASSERT_TRUE(second.Start("VnDevDemo.exe"));
@@ -176,6 +181,9 @@ TEST_F(AppTest, OtherQuitTagsDoNothing)
 TEST_F(AppTest, ShowMainShowsAndHidesTheDialog)
 {
     StartApp();
+    // The start posts its own hide request from the dialog's set-up, which nothing outside marks
+    // the end of: give the set-up its time, then wait for the hide itself.
+    Sleep(300);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(m_dialog); }, 5000)) << "the dialog was not hidden at the start";
     SendMessageA(m_dialog, WM_SHOW_MAIN, 1, 0);
     EXPECT_TRUE(IsWindowVisible(m_dialog));
