@@ -23,31 +23,38 @@ ctest_summary() {  # ctest_summary <ctest output file>
   fi
 }
 
+# Seconds as minutes with one decimal.
+minutes() { awk -v s="$1" 'BEGIN { printf "%.1f", s / 60 }'; }
+
 main() {
   cd "$VN_ROOT"
   vn_as_root bash scripts/setup.sh || { echo "test-all: setting up the machine failed" >&2; exit 1; }
   bash scripts/wine-session.sh start || { echo "test-all: the Wine session did not start" >&2; exit 1; }
 
-  local status=0 preset rc line log
+  local status=0 preset rc line log t0 t1 t2
   local summary=()
   log=$(mktemp)
   for preset in native win64 win32; do
     echo "=== $preset: build"
+    t0=$SECONDS
     if ! vn_build "$preset"; then
-      summary+=("$preset: FAILED (build)")
+      summary+=("$preset: FAILED (build, $(minutes $((SECONDS - t0))) min)")
       status=1
       continue
     fi
+    t1=$SECONDS
     echo "=== $preset: test"
     ctest --preset "$preset" -j "$VN_JOBS" 2>&1 | tee "$log"
     rc=${PIPESTATUS[0]}
+    t2=$SECONDS
     line=$(ctest_summary "$log")
     if [ "$rc" != 0 ] && [[ "$line" != FAILED* ]]; then line="FAILED (ctest exit $rc)"; fi
     if [[ "$line" == FAILED* ]]; then status=1; fi
-    summary+=("$preset: $line")
+    summary+=("$preset: $line; build $(minutes $((t1 - t0))) min, tests $(minutes $((t2 - t1))) min")
   done
   rm -f "$log"
   echo "=== summary"
+  echo "whole run: $(minutes "$SECONDS") min"
   printf '%s\n' "${summary[@]}"
   return $status
 }
