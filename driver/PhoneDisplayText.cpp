@@ -41,14 +41,34 @@ bool NextCodePoint(const std::string& s, size_t* at, uint32_t* cp)
     return true;
 }
 
+// Characters that separate words without a glyph of their own: a tab, the line breaks (CR, LF,
+// NEL, the line and paragraph separators) and every kind of space.
+bool IsSpacing(uint32_t cp)
+{
+    return cp == '\t' || cp == '\n' || cp == '\r' || cp == 0x0B || cp == 0x0C || cp == 0x85 || cp == 0xA0 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
+}
+
+// Format characters that are never seen: the soft hyphen, zero-width space, non-joiner and
+// joiner, the direction marks and embeddings, the word joiner and invisible operators, and the
+// byte-order mark (a zero-width no-break space).
+bool IsInvisible(uint32_t cp)
+{
+    return cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x2064) || cp == 0xFEFF;
+}
+
 // What the receiver shows for one code point ("" for nothing).
 std::string Shown(uint32_t cp)
 {
     if (cp >= 0x20 && cp < 0x7F) return std::string(1, static_cast<char>(cp));
+    if (IsSpacing(cp)) return " ";
+    if (IsInvisible(cp)) return "";
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return "";  // control characters
     if (cp >= 0x300 && cp <= 0x36F) return "";                            // combining accents
     switch (cp) {
-    case 0xA0: case 0x2002: case 0x2003: case 0x2009: return " ";
+    case 0x2026: return "...";
     case 0xC6: return "AE";
     case 0xE6: return "ae";
     case 0xDE: return "Th";
@@ -75,8 +95,10 @@ std::string PhoneDisplayText(const std::string& utf8, size_t width)
     std::string out;
     for (size_t at = 0; at < utf8.size() && out.size() < width;) {
         uint32_t cp = 0;
-        const std::string shown = NextCodePoint(utf8, &at, &cp) ? Shown(cp) : "?";
-        out += shown;
+        const bool isChar = NextCodePoint(utf8, &at, &cp);
+        // CR LF is one line break, so one space.
+        if (isChar && cp == '\r' && at < utf8.size() && utf8[at] == '\n') ++at;
+        out += isChar ? Shown(cp) : "?";
     }
     if (out.size() > width) out.resize(width);
     return out;
