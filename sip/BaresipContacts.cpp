@@ -18,18 +18,6 @@ std::string UserPart(const std::string& uri)
     return uri.substr(colon + 1, at - colon - 1);
 }
 
-// baresip prints a quoted display name as its contacts file has it, with the backslash escapes
-// of a SIP quoted string: "\"" for a quote and "\\" for a backslash.
-std::string Unescaped(const std::string& name)
-{
-    std::string out;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 1 < name.size()) ++i;
-        out.push_back(name[i]);
-    }
-    return out;
-}
-
 }  // namespace
 
 std::vector<BaresipContact> ParseBaresipContacts(const std::string& text)
@@ -48,7 +36,7 @@ std::vector<BaresipContact> ParseBaresipContacts(const std::string& text)
         BaresipContact c;
         c.status = line.substr(0, space);
         c.uri = line.substr(open + 1, line.size() - open - 2);
-        c.name = Unescaped(Trim(line.substr(space, open - space)));
+        c.name = BaresipUnescapedName(Trim(line.substr(space, open - space)));
         if (c.name.empty()) c.name = UserPart(c.uri);
         contacts.push_back(c);
     }

@@ -1,5 +1,7 @@
 #include "BaresipMessage.h"
 
+#include "BaresipReplies.h"
+
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -193,6 +195,7 @@ bool ParseBaresipMessage(const std::string& json, BaresipMessage* out)
         if (!r.Take('}')) return false;
     }
     if (!r.AtEnd()) return false;
+    m.peerName = BaresipUnescapedName(m.peerName);
     m.kind = isEvent && !isResponse ? BaresipKind::Event : isResponse && !isEvent ? BaresipKind::Response
                                                                                     : BaresipKind::Unknown;
     *out = m;

@@ -17,7 +17,7 @@ struct BaresipMessage {
     std::string type;        // "CALL_INCOMING", "CALL_CLOSED", ...
     std::string id;          // the SIP Call-ID: the same on both sides of a call
     std::string peerUri;
-    std::string peerName;    // "peerdisplayname": only when the peer sent one
+    std::string peerName;    // "peerdisplayname": only when the peer sent one, its escapes undone
     std::string account;     // "accountaor": the account the event is about
     std::string direction;   // "incoming" or "outgoing"
     std::string param;       // the close reason, the DTMF digit, ...

@@ -48,6 +48,16 @@ std::string BaresipWithoutColours(const std::string& line)
     return out;
 }
 
+std::string BaresipUnescapedName(const std::string& name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size()) ++i;
+        out.push_back(name[i]);
+    }
+    return out;
+}
+
 bool BaresipCallSelected(const std::string& answer, const std::string& id)
 {
     return !id.empty() && answer == kSelected + id + "\n";
@@ -100,7 +110,7 @@ bool ParseBaresipCallStatus(const std::string& answer, BaresipCallStatus* out)
                 std::string name = value.substr(0, open);
                 name.erase(0, name.find_first_not_of(' '));
                 name.erase(name.find_last_not_of(' ') + 1);
-                out->peerName = name;
+                out->peerName = BaresipUnescapedName(name);
             }
         }
     }

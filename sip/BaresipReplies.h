@@ -21,6 +21,10 @@
 // baresip puts around status words.
 std::string BaresipWithoutColours(const std::string& text);
 
+// A display name as baresip passes it on, in its contact list and in its events alike: with the
+// backslash escapes of a SIP quoted string ("\"" for a quote, "\\" for a backslash) undone.
+std::string BaresipUnescapedName(const std::string& name);
+
 // Whether the answer to "callfind <id>" says that call is now the current one.
 bool BaresipCallSelected(const std::string& answer, const std::string& id);
 // Whether the answer to "line <n>" says that line is now the current call.

@@ -1,5 +1,7 @@
 #include "SipPhone.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -46,8 +48,8 @@ std::string SipCallParty(const SipCall& call)
 {
     if (!call.peerName.empty()) return call.peerName;
     std::string uri = call.peerUri;
-    const size_t colon = uri.find(':');
-    if (colon != std::string::npos && uri.compare(0, colon, "sip") <= 0) uri.erase(0, colon + 1);
+    for (const char* scheme : {"sip:", "sips:"})
+        if (uri.compare(0, strlen(scheme), scheme) == 0) uri.erase(0, strlen(scheme));
     const size_t at = uri.find('@');
     return at == std::string::npos || at == 0 ? uri : uri.substr(0, at);
 }

@@ -13,7 +13,7 @@ TEST(BaresipContacts, StatusNameAndUriFromTheColouredText)
         ">     \x1b[32mUnknown\x1b[;m Bob <sip:bob@127.0.0.1:5073>\n"
         "      \x1b[32mOnline\x1b[;m Carol C <sip:carol@127.0.0.1:5075>\n"
         "      \x1b[32mUnknown\x1b[;m  <sip:dave@127.0.0.1:5077>\n"
-        "      \x1b[31mOffline\x1b[;m Eve <x> <sip:eve@127.0.0.1:5079>\n\n";
+        "      \x1b[31mOffline\x1b[;m Eve <x> <sip:eve@127.0.0.1:5079>\n\x1b[2K\n";
     const std::vector<BaresipContact> c = ParseBaresipContacts(text);
     ASSERT_EQ(4u, c.size());
     EXPECT_EQ("Unknown", c[0].status);
@@ -24,6 +24,7 @@ TEST(BaresipContacts, StatusNameAndUriFromTheColouredText)
     EXPECT_EQ("dave", c[2].name) << "no display name: the user part";
     EXPECT_EQ("sip:eve@127.0.0.1:5079", c[3].uri) << "the last pair of brackets is the URI";
     EXPECT_FALSE(c[3].Online());
+    EXPECT_EQ("Offline", c[3].status) << "a colour sequence ends at its upper- or lower-case letter";
 
     // A name with a quote and a backslash, as baresip prints it from its contacts file.
     const std::vector<BaresipContact> escaped =

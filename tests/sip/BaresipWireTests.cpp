@@ -130,6 +130,36 @@ TEST(BaresipMessage, EventsAndResponsesAsBaresipWritesThem)
 
     ASSERT_TRUE(ParseBaresipMessage(R"({"response":true,"ok":true,"data":"\u001b[32mOnline\u001b[;m \u00e9\ud83d\ude00"})", &m));
     EXPECT_EQ("\x1b[32mOnline\x1b[;m \xc3\xa9\xf0\x9f\x98\x80", m.data);
+
+    // What the bridge reads of the fields it keeps, whatever else the object holds.
+    const struct {
+        const char* name;
+        const char* json;
+        const char* type;
+        const char* field;  // the kept text the row is about
+        std::string BaresipMessage::*member;
+    } rows[] = {
+        {"a known key with a null value", R"({"event":true,"class":"call","type":"CALL_CLOSED","id":"a","param":null})",
+         "CALL_CLOSED", "", &BaresipMessage::param},
+        {"a known key with a number", R"({"event":true,"type":"CALL_CLOSED","param":-12.5e+3})", "CALL_CLOSED", "",
+         &BaresipMessage::param},
+        {"negative numbers elsewhere", R"({"event":true,"type":"CALL_RTCP","rtt":-1,"jit":[-0,-3]})", "CALL_RTCP", "CALL_RTCP",
+         &BaresipMessage::type},
+        {"\\u0000 is dropped", R"({"event":true,"type":"X","param":"a\u0000b"})", "X", "ab", &BaresipMessage::param},
+        {"\\u0800 is three bytes", R"({"event":true,"type":"X","param":"\u0800"})", "X", "\xE0\xA0\x80",
+         &BaresipMessage::param},
+        {"the account the event is about", R"({"event":true,"class":"register","type":"REGISTER_OK","accountaor":"sips:a@h"})",
+         "REGISTER_OK", "sips:a@h", &BaresipMessage::account},
+        {"a display name's escapes undone", R"({"event":true,"type":"CALL_INCOMING","peerdisplayname":"Esc\\\"aped \\\\ b"})",
+         "CALL_INCOMING", "Esc\"aped \\ b", &BaresipMessage::peerName},
+    };
+    for (const auto& row : rows) {
+        BaresipMessage parsed;
+        ASSERT_TRUE(ParseBaresipMessage(row.json, &parsed)) << row.name;
+        EXPECT_EQ(BaresipKind::Event, parsed.kind) << row.name;
+        EXPECT_EQ(row.type, parsed.type) << row.name;
+        EXPECT_EQ(row.field, parsed.*row.member) << row.name;
+    }
 }
 
 TEST(BaresipMessage, ForeignOrBrokenJsonIsNeverHalfBelieved)
@@ -143,7 +173,8 @@ TEST(BaresipMessage, ForeignOrBrokenJsonIsNeverHalfBelieved)
     }
     const char* broken[] = {"", "[]", R"({"event":true,"type":"CALL_INCOMING")", R"({"event":true} x)",
                             R"({"event":tru})", R"({"type":"a\q"})", R"({"type":"\ud83d"})", "{\"type\":\"a\nb\"}",
-                            R"({"type":"CALL_CLOSED","event":true,})", R"({"a":[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]})"};
+                            R"({"type":"CALL_CLOSED","event":true,})", R"({"a":[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]})",
+                            R"({"event":true,"rtt":-})", R"({"event":true,"rtt":-,"type":"X"})"};
     for (const char* json : broken) {
         BaresipMessage m;
         m.type = "stale";

@@ -115,6 +115,7 @@ TEST_F(SipLinkTest, ACallThatIsGoneGetsNothingAndNoOtherCallGetsItsCommand)
         {"confirmed", Answer("3", R"(setting current call: a\n)"), true, true},
         {"gone (baresip still says ok)", Answer("3", R"(call not found (id=a)\n)"), false, false},
         {"another call was set", Answer("3", R"(setting current call: ab\n)"), false, false},
+        {"no call named", Answer("3", R"(setting current call: \n)"), false, false},
         {"refused", Answer("3", "", false), false, false},
         {"no answer in time", "", false, true},
     };
@@ -173,6 +174,7 @@ TEST_F(SipLinkTest, CallsThatExistAreTakenOverOnEveryConnection)
     EXPECT_TRUE(bob.held);
     EXPECT_EQ("Bob Builder", bob.peerName);
     EXPECT_EQ(SipCallState::Established, bob.state);
+    EXPECT_FALSE(bob.incoming) << "placed from here: its end is no missed call";
 
     // Reconnected: the ringing call is found this time, and it rings.
     l.Disconnected();
@@ -184,6 +186,7 @@ TEST_F(SipLinkTest, CallsThatExistAreTakenOverOnEveryConnection)
                       R"( af=AF_INET id=885e54706c83b0e6\n direction: Incoming\n)"));
     EXPECT_EQ("up;down;up;ring;", rec.log);
     EXPECT_EQ("885e54706c83b0e6", l.Calls().ToAnswer());
+    EXPECT_TRUE(l.Calls().Find("885e54706c83b0e6")->incoming);
 }
 
 TEST_F(SipLinkTest, APlacedCallHoldsTheConversationFirst)
@@ -228,12 +231,19 @@ TEST_F(SipLinkTest, TheAccountsRegistrationIsToldOncePerChange)
     EXPECT_FALSE(link.RegistrationProblem(&reason));
     EXPECT_EQ("up;registration;registration;", events.log);
 
+    // Each account for itself: another account's success leaves this one's failure standing.
+    EXPECT_TRUE(Feed(fail));
+    EXPECT_TRUE(Feed(Frame(R"({"event":true,"class":"register","type":"REGISTER_OK","accountaor":"sips:bob@h","param":"200 OK"})")));
+    EXPECT_TRUE(link.RegistrationProblem(&reason));
+    EXPECT_EQ("501 Not Implemented", reason);
+
     // At link-up only reginfo tells: a failed account without a reason.
     Recorder rec;
     FakeSocket sock;
     CSipLink l{&rec};
     l.Connected(&sock, now);
-    const std::string info = Answer("1", R"(\n--- User Agents (1) ---\n> sip:dave@127.0.0.1:5073   \u001b[31mERR\u001b[;m baresip\n\n)");
+    const std::string info = Answer("1", R"(\n--- User Agents (2) ---\n  sip:erin@127.0.0.1:5075   \u001b[32mOK\u001b[;m\n)"
+                                         R"(> sips:dave@127.0.0.1:5073   \u001b[31mERR\u001b[;m baresip\n\n)");
     ASSERT_TRUE(l.Received(info.data(), info.size(), now));
     EXPECT_TRUE(l.RegistrationProblem(&reason));
     EXPECT_EQ("", reason);

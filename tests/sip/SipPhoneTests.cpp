@@ -447,4 +447,26 @@ TEST(SipFailureText, TheStatusBecomesAShortReason)
     for (const auto& row : rows) EXPECT_EQ(row.second, SipFailureText(row.first)) << row.first;
 }
 
+// Who a call is with, as the display names them: the display name, else the address's user part.
+TEST(SipCallParty, TheNameElseTheUserPartOfEitherScheme)
+{
+    const struct {
+        const char* uri;
+        const char* name;
+        const char* shown;
+    } rows[] = {
+        {"sip:bob@127.0.0.1:5073", "", "bob"},
+        {"sips:carol@example.org;transport=tls", "", "carol"},
+        {"sip:bob@h", "Bob Builder", "Bob Builder"},
+        {"sip:example.org", "", "example.org"},
+        {"42", "", "42"},
+    };
+    for (const auto& row : rows) {
+        SipCall call;
+        call.peerUri = row.uri;
+        call.peerName = row.name;
+        EXPECT_EQ(row.shown, SipCallParty(call)) << row.uri;
+    }
+}
+
 }  // namespace
