@@ -24,4 +24,4 @@ enum : BYTE {
 };
 
 // The key code of digit d (0..9).
-inline BYTE PhoneDigitKey(int d) { return (BYTE)(PHONE_KEY_DIGIT_0 + d); }
+constexpr BYTE PhoneDigitKey(int d) { return (BYTE)(PHONE_KEY_DIGIT_0 + d); }

@@ -11,6 +11,15 @@ namespace {
 const double kCadenceUnit = 0.125;   // the card counts cadences in whole eighths of a second
 const int kTicksPerUnit = 1000;
 
+// The card reports the digit 0 as its own event besides 0..9.
+const LineEventKey kVn210Keys[] = {
+    {0, PhoneDigitKey(0)}, {1, PhoneDigitKey(1)}, {2, PhoneDigitKey(2)}, {3, PhoneDigitKey(3)},
+    {4, PhoneDigitKey(4)}, {5, PhoneDigitKey(5)}, {6, PhoneDigitKey(6)}, {7, PhoneDigitKey(7)},
+    {8, PhoneDigitKey(8)}, {9, PhoneDigitKey(9)}, {VN210_EVENT_ZERO, PhoneDigitKey(0)},
+    {VN210_EVENT_STAR, PHONE_KEY_STAR}, {VN210_EVENT_POUND, PHONE_KEY_HASH},
+    {PHONE_EVENT_ON_HOOK, PHONE_KEY_ON_HOOK}, {PHONE_EVENT_OFF_HOOK, PHONE_KEY_OFF_HOOK},
+};
+
 WORD CadenceTicks(double seconds) { return (WORD)(Vn440Truncate16(seconds / kCadenceUnit) * kTicksPerUnit); }
 
 }  // namespace
@@ -44,25 +53,7 @@ BOOL CVn210Phone::PollEvent()
 
 char CVn210Phone::GetKey()
 {
-    int event = m_nEvent;
-    if (event >= 0 && event <= 9)
-        return (char)PhoneDigitKey(event);
-    switch (event) {
-    case VN210_EVENT_ZERO:
-        return (char)PhoneDigitKey(0);
-    case VN210_EVENT_STAR:
-        return (char)PHONE_KEY_STAR;
-    case VN210_EVENT_POUND:
-        return (char)PHONE_KEY_HASH;
-    case PHONE_EVENT_ON_HOOK:
-        PlayTone(TONE_DIAL, FALSE);
-        return (char)PHONE_KEY_ON_HOOK;
-    case PHONE_EVENT_OFF_HOOK:
-        PlayTone(TONE_DIAL, m_bDialTone);
-        return (char)PHONE_KEY_OFF_HOOK;
-    default:
-        return 0;
-    }
+    return LineCircuitKey(*this, kVn210Keys, sizeof kVn210Keys / sizeof kVn210Keys[0]);
 }
 
 BOOL CVn210Phone::Ring(BOOL on)

@@ -296,26 +296,34 @@ int Vn440DtmfEvent(BYTE decodeStatus)
     return code == SLIC_DTMF_CODE_ZERO ? VN440_EVENT_DIGIT_0 : code;
 }
 
+namespace {
+const LineEventKey kVn440Keys[] = {
+    {0, PhoneDigitKey(0)}, {1, PhoneDigitKey(1)}, {2, PhoneDigitKey(2)}, {3, PhoneDigitKey(3)},
+    {4, PhoneDigitKey(4)}, {5, PhoneDigitKey(5)}, {6, PhoneDigitKey(6)}, {7, PhoneDigitKey(7)},
+    {8, PhoneDigitKey(8)}, {9, PhoneDigitKey(9)}, {VN440_EVENT_STAR, PHONE_KEY_STAR},
+    {VN440_EVENT_POUND, PHONE_KEY_HASH}, {PHONE_EVENT_ON_HOOK, PHONE_KEY_ON_HOOK},
+    {PHONE_EVENT_OFF_HOOK, PHONE_KEY_OFF_HOOK},
+};
+}  // namespace
+
+char LineCircuitKey(CPhoneDevice& device, const LineEventKey* table, size_t rows)
+{
+    for (size_t i = 0; i < rows; ++i) {
+        if (table[i].event != device.m_nEvent)
+            continue;
+        if (table[i].keyCode == PHONE_KEY_ON_HOOK)
+            device.PlayTone(TONE_DIAL, FALSE);
+        else if (table[i].keyCode == PHONE_KEY_OFF_HOOK)
+            device.PlayTone(TONE_DIAL, device.m_bDialTone);
+        return (char)table[i].keyCode;
+    }
+    return 0;
+}
+
 char CVn440Phone::GetKey()
 {
     PlayTone(TONE_DIAL, FALSE);
-    int event = m_nEvent;
-    if (event >= 0 && event <= 9)
-        return (char)PhoneDigitKey(event);
-    switch (event) {
-    case VN440_EVENT_STAR:
-        return (char)PHONE_KEY_STAR;
-    case VN440_EVENT_POUND:
-        return (char)PHONE_KEY_HASH;
-    case PHONE_EVENT_ON_HOOK:
-        PlayTone(TONE_DIAL, FALSE);
-        return (char)PHONE_KEY_ON_HOOK;
-    case PHONE_EVENT_OFF_HOOK:
-        PlayTone(TONE_DIAL, m_bDialTone);
-        return (char)PHONE_KEY_OFF_HOOK;
-    default:
-        return 0;
-    }
+    return LineCircuitKey(*this, kVn440Keys, sizeof kVn440Keys / sizeof kVn440Keys[0]);
 }
 
 BOOL CVn440Phone::Ring(BOOL on)

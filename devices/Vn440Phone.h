@@ -5,6 +5,8 @@
 // line-circuit operations after the common ones.
 #pragma once
 
+#include <cstddef>
+
 #include "PhoneDevice.h"
 
 // One start value of the line circuit's indirect registers.
@@ -54,6 +56,15 @@ BOOL Vn440SetLineSwitch(CPhoneDevice& device, BOOL on);
 // Event code of a DTMF decode status (direct register 24): the digit, with the decoder's 10
 // for digit 0 mapped to 0; PHONE_EVENT_NONE when the status holds no valid digit.
 int Vn440DtmfEvent(BYTE decodeStatus);
+
+// One row of a line-circuit family's key table: an event in m_nEvent and the key it gives.
+struct LineEventKey {
+    int event;
+    BYTE keyCode;
+};
+// The key of `device`'s current event by its family's table, 0 for an event without one. The
+// hook keys also stop the tone, and going off hook starts the dial tone where m_bDialTone asks.
+char LineCircuitKey(CPhoneDevice& device, const LineEventKey* table, size_t rows);
 
 class CVn440Phone : public CPhoneDevice {
 public:
