@@ -257,26 +257,29 @@ void CVnIpDemoDlg::OnHScroll(UINT code, UINT pos, HWND scrollBar)
 
 // PCI card echo canceller and gain control ---------------------------------------------
 
+namespace {
+// Flips one of the card's audio controls on `device` (none: nothing changes) and has its button
+// say what a press does next.
+void ToggleControl(CPhoneDevice* device, BOOL (CPhoneDevice::*enable)(BOOL), BOOL* on, CButton& button,
+                   UINT turnOffText, UINT turnOnText)
+{
+    if (!device) return;
+    *on = !*on;
+    (device->*enable)(*on);
+    CString caption;
+    caption.LoadString(*on ? turnOffText : turnOnText);
+    button.SetWindowText(caption);
+}
+}  // namespace
+
 void CVnIpDemoDlg::OnEcc()
 {
-    CPhoneDevice* device = Device();
-    if (!device) return;
-    m_bEcc = !m_bEcc;
-    device->EnableEchoCanceller(m_bEcc);
-    CString caption;
-    caption.LoadString(m_bEcc ? IDS_TURN_ECC_OFF : IDS_TURN_ECC_ON);
-    m_btnEcc.SetWindowText(caption);
+    ToggleControl(Device(), &CPhoneDevice::EnableEchoCanceller, &m_bEcc, m_btnEcc, IDS_TURN_ECC_OFF, IDS_TURN_ECC_ON);
 }
 
 void CVnIpDemoDlg::OnGc()
 {
-    CPhoneDevice* device = Device();
-    if (!device) return;
-    m_bGc = !m_bGc;
-    device->EnableGainControl(m_bGc);
-    CString caption;
-    caption.LoadString(m_bGc ? IDS_TURN_GC_OFF : IDS_TURN_GC_ON);
-    m_btnGc.SetWindowText(caption);
+    ToggleControl(Device(), &CPhoneDevice::EnableGainControl, &m_bGc, m_btnGc, IDS_TURN_GC_OFF, IDS_TURN_GC_ON);
 }
 
 void CVnIpDemoDlg::OnResetEcc()

@@ -109,21 +109,23 @@ void CSnDlg::Lock(BOOL lock)
     m_btnQuit.EnableWindow(!lock);
 }
 
-void CSnDlg::OnRead()
+void CSnDlg::ReadAndReport(UINT working, UINT found, UINT failed)
 {
     CPhonePeripherals* eeprom = Eeprom();
     if (!eeprom) return;
-    SetStatus(IDS_SN_READING);
+    SetStatus(working);
     Show();
     Lock(TRUE);
     std::string serial;
     if (ReadSerial(*eeprom, &serial))
-        SetStatus(IDS_SN_READ_OK, serial.c_str());
+        SetStatus(found, serial.c_str());
     else
-        SetStatus(IDS_SN_READ_ERROR);
+        SetStatus(failed);
     Show();
     Lock(FALSE);
 }
+
+void CSnDlg::OnRead() { ReadAndReport(IDS_SN_READING, IDS_SN_READ_OK, IDS_SN_READ_ERROR); }
 
 bool CSnDlg::WriteTyped()
 {
@@ -157,19 +159,7 @@ void CSnDlg::OnWrite() { WriteTyped(); }
 
 void CSnDlg::OnWriteVerify()
 {
-    if (!WriteTyped()) return;
-    CPhonePeripherals* eeprom = Eeprom();
-    if (!eeprom) return;
-    SetStatus(IDS_SN_VERIFYING);
-    Show();
-    Lock(TRUE);
-    std::string serial;
-    if (ReadSerial(*eeprom, &serial))
-        SetStatus(IDS_SN_WRITE_OK, serial.c_str());
-    else
-        SetStatus(IDS_SN_WRITE_ERROR);
-    Show();
-    Lock(FALSE);
+    if (WriteTyped()) ReadAndReport(IDS_SN_VERIFYING, IDS_SN_WRITE_OK, IDS_SN_WRITE_ERROR);
 }
 
 void CSnDlg::OnQuit() { PostMessage(WM_CLOSE); }

@@ -47,6 +47,9 @@ private:
     CPhonePeripherals* Eeprom();
     // Writes the typed serial number; true when the part holds it.
     bool WriteTyped();
+    // Reads the serial number with the controls locked and says how it went: `working` while it
+    // reads, then `found` with the number or `failed`.
+    void ReadAndReport(UINT working, UINT found, UINT failed);
     void SetStatus(UINT stringId, const char* arg = nullptr);
     void Show();
     void Lock(BOOL lock);

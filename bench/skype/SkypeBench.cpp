@@ -80,17 +80,7 @@ LRESULT CALLBACK BenchDialogProc(HWND h, UINT m, WPARAM w, LPARAM l)
 
 class CBenchDialog : public ISkypeHost {
 public:
-    CBenchDialog()
-    {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = BenchDialogProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "SkypeBenchDialog";
-        RegisterClassA(&wc);
-        m_window = CreateWindowExA(0, wc.lpszClassName, "bench", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
-                                   nullptr);
-    }
-    HWND MainWindow() override { return m_window; }
+    HWND MainWindow() override { return m_window.Get(); }
     bool IsPhoneKeyInBackground() override { return true; }
     void KeyInputAppend(char) override {}
     void KeyInputDeleteLast() override {}
@@ -101,7 +91,7 @@ public:
     void ShowMessageBox(UINT, UINT) override {}
 
 private:
-    HWND m_window;
+    CHiddenWindow m_window{"SkypeBenchDialog", BenchDialogProc, this, "bench"};
 };
 
 }  // namespace

@@ -19,19 +19,7 @@ namespace {
 // link's messages to the bridge, with the phone keys always in background.
 class CTestDialog : public ISkypeHost {
 public:
-    CTestDialog()
-    {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "SkypeBridgeTestDialog";
-        RegisterClassA(&wc);
-        m_window = CreateWindowExA(0, wc.lpszClassName, "bridge test", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                   wc.hInstance, nullptr);
-    }
-    ~CTestDialog() override { DestroyWindow(m_window); }
-
-    HWND MainWindow() override { return m_window; }
+    HWND MainWindow() override { return m_window.Get(); }
     bool IsPhoneKeyInBackground() override { return true; }
     void KeyInputAppend(char c) override { keyInput += c; }
     void KeyInputDeleteLast() override
@@ -59,7 +47,7 @@ private:
             return result;
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    HWND m_window = nullptr;
+    CHiddenWindow m_window{"SkypeBridgeTestDialog", Proc, this, "bridge test"};
 };
 
 class SkypeBridgeWine : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "E2e.h"
+#include "HiddenWindow.h"
 #include "SkypeSimPipe.h"
 
 // Pumps this thread's messages until done() or the deadline (generous: machines are shared).
@@ -99,33 +100,18 @@ public:
         bool duringOwnSend;  // arrived while this client was inside its own SendMessage
     };
 
-    CSkypeTestClient()
-    {
-        m_attachMsg = RegisterWindowMessageA("SkypeControlAPIAttach");
-        m_discoverMsg = RegisterWindowMessageA("SkypeControlAPIDiscover");
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "SkypeTestClient";
-        RegisterClassA(&wc);
-        m_window = CreateWindowExA(0, wc.lpszClassName, "Skype test client", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                   wc.hInstance, this);
-        SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~CSkypeTestClient() { DestroyWindow(m_window); }
-
-    HWND Window() const { return m_window; }
+    HWND Window() const { return m_window.Get(); }
     void Discover()
     {
         DWORD_PTR ignored;
-        SendMessageTimeoutA(HWND_BROADCAST, m_discoverMsg, reinterpret_cast<WPARAM>(m_window), 0,
+        SendMessageTimeoutA(HWND_BROADCAST, m_discoverMsg, reinterpret_cast<WPARAM>(m_window.Get()), 0,
                             SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, &ignored);
     }
     LRESULT Send(HWND to, const std::string& text)
     {
         COPYDATASTRUCT cds = {0, static_cast<DWORD>(text.size() + 1), const_cast<char*>(text.c_str())};
         m_inSend = true;
-        LRESULT r = SendMessageA(to, WM_COPYDATA, reinterpret_cast<WPARAM>(m_window), reinterpret_cast<LPARAM>(&cds));
+        LRESULT r = SendMessageA(to, WM_COPYDATA, reinterpret_cast<WPARAM>(m_window.Get()), reinterpret_cast<LPARAM>(&cds));
         m_inSend = false;
         return r;
     }
@@ -158,7 +144,8 @@ public:
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
-        CSkypeTestClient* self = reinterpret_cast<CSkypeTestClient*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        CHiddenWindow::Remember(hwnd, msg, lParam);
+        CSkypeTestClient* self = CHiddenWindow::OwnerOf<CSkypeTestClient>(hwnd);
         if (self && msg == self->m_attachMsg) {
             self->attaches.push_back({wParam, lParam});
             return 1;
@@ -174,8 +161,8 @@ private:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 
-    HWND m_window = nullptr;
-    UINT m_attachMsg = 0;
-    UINT m_discoverMsg = 0;
+    UINT m_attachMsg = RegisterWindowMessageA("SkypeControlAPIAttach");
+    UINT m_discoverMsg = RegisterWindowMessageA("SkypeControlAPIDiscover");
     bool m_inSend = false;
+    CHiddenWindow m_window{"SkypeTestClient", Proc, this, "Skype test client"};  // last: it reads the above
 };

@@ -1,5 +1,7 @@
 #include "E2e.h"
 
+#include "HiddenWindow.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -310,13 +312,8 @@ TrayStandIn::~TrayStandIn()
 DWORD WINAPI TrayStandIn::ThreadProc(void* self)
 {
     TrayStandIn* tray = static_cast<TrayStandIn*>(self);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "Shell_TrayWnd";
-    RegisterClassA(&wc);
-    tray->m_hwnd = CreateWindowExA(0, "Shell_TrayWnd", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                   wc.hInstance, tray);
+    CHiddenWindow window("Shell_TrayWnd", WndProc, tray);
+    tray->m_hwnd = window.Get();
     SetEvent(tray->m_ready.Get());
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -328,11 +325,9 @@ DWORD WINAPI TrayStandIn::ThreadProc(void* self)
 
 LRESULT CALLBACK TrayStandIn::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCCREATE) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA,
-                          (LONG_PTR) reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-    } else if (msg == WM_COPYDATA) {
-        TrayStandIn* tray = reinterpret_cast<TrayStandIn*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    CHiddenWindow::Remember(hwnd, msg, lParam);
+    if (msg == WM_COPYDATA) {
+        TrayStandIn* tray = CHiddenWindow::OwnerOf<TrayStandIn>(hwnd);
         if (tray) tray->Record(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         return TRUE;
     } else if (msg == WM_CLOSE) {
