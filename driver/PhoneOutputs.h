@@ -2,8 +2,14 @@
 // (CHIP_BUZZER_CONTROL, CHIP_BUZZER_DIVIDER), the keypad handsets' ringer wired to the same
 // registers, and the text receiver behind CHIP_TEXT_DATA / CHIP_TEXT_STROBE. The call bridge,
 // the demo panel's buttons and the device classes all go through here, so every value these
-// registers are given has one definition and one writer. Window-free; no lock of its own (the
-// device classes call it under their device lock).
+// registers are given has one definition and one writer. Window-free.
+//
+// Threads and locks: these are free functions over the bound library, not over a device object,
+// and take no lock. The device classes call them under their device lock; the softphone clients
+// and the panel call them on the user-interface thread without it, which is sound because the
+// event thread only reads these registers and every register is one library call. While the
+// phone is being torn down (unplugged, its object deleted) a write reaches the library, which
+// refuses it: the function returns FALSE and no later phone gets it.
 #pragma once
 
 #include "VnTypes.h"

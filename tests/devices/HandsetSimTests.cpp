@@ -1,10 +1,14 @@
 // The USB handsets against the in-process hardware simulator: keys pressed on the simulated
 // keypad as a finger does, the ringer, the line switch, the composite model, and the "FOCUS"
 // command with which the first key of a number brings Skype forward.
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "ChipRegisters.h"
 #include "EepromReady.h"
+#include "PhoneOutputs.h"
 #include "SimDeviceFixture.h"
 #include "SkypeFakes.h"
 #include "SkypeNumberHook.h"
@@ -242,6 +246,45 @@ TEST_F(HandsetOnSim, TheCompositeHandsetTouchesNoRegister)
     EXPECT_EQ(handset.HasSwitch(), FALSE);
     EXPECT_EQ(handset.StartTimer(nullptr, 1, 10), 0u);
     EXPECT_TRUE(Calls().empty());
+}
+
+// The clients write the phone's outputs on their own thread, without the device's lock, while
+// the attached phone may be unplugged and its object deleted: the writes go to the library, never
+// to the object, so they are refused once the phone is gone, and a phone plugged in next starts
+// with nothing of them.
+TEST_F(HandsetOnSim, OutputsWrittenWhileThePhoneIsTornDownAreRefusedAndReachNoOtherPhone)
+{
+    Plug("0x9310");
+    DrvBindEntry(nullptr, &SimVnIpSysCall);  // straight to the simulator: the recorder is one thread's
+    auto handset = std::make_unique<CVn440Handset>();
+    ASSERT_EQ(handset->Open(), TRUE);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0}, refused{0};
+    std::thread client([&] {
+        for (int i = 0; !stop; ++i) {
+            const bool on = i % 2 == 0;
+            const BOOL a = SetBuzzer(on ? BuzzerMode::Ringing : BuzzerMode::Silent);
+            const BOOL b = SetHandsetRinger(on);
+            PhoneShowText(on ? "Bob" : "");
+            ++(a && b ? written : refused);
+        }
+    });
+    while (written == 0) std::this_thread::yield();
+    ASSERT_TRUE(SimCommandOk("unplug"));
+    handset.reset();  // the teardown: the object goes while the client still writes
+    DrvClose();
+    const int refusedBefore = refused;
+    while (refused < refusedBefore + 3) std::this_thread::yield();
+    stop = true;
+    client.join();
+
+    EXPECT_FALSE(SetBuzzer(BuzzerMode::Ringing));
+    EXPECT_FALSE(SetHandsetRinger(TRUE));
+    PhoneShowText("Carol");
+    ASSERT_TRUE(SimCommandOk("plug 0x9310"));
+    EXPECT_EQ(Reg(CHIP_BUZZER_CONTROL), 0u) << "the new phone's buzzer as it came";
+    EXPECT_FALSE(StateHas("Carol"));
 }
 
 }  // namespace
