@@ -161,12 +161,6 @@ void CVnIpDemoDlg::ClearKeyInput()
 
 void CVnIpDemoDlg::OnClear() { ClearKeyInput(); }
 
-void CVnIpDemoDlg::OnPhoneKey(BYTE code)
-{
-    // Every key, the hook keys included, is the chosen client's.
-    if (m_client) m_client->PhoneKey(code);
-}
-
 // Keypad of the line gateways ----------------------------------------------------------
 
 void CVnIpDemoDlg::OnKeypad(int code)

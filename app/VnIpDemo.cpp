@@ -63,11 +63,11 @@ BOOL CVnIpDemoApp::RunInstance()
     SetHandsetNumberHook(ClientNumberHook());
 
     CVnIpDemoDlg* dlg = new CVnIpDemoDlg(nullptr);
-    dlg->m_bSerialDialogAtStart = serialDialog;
     std::string storedClient, storedAddress;
     LoadClientSettings(&storedClient, &storedAddress);
-    dlg->m_clientChoice = ChooseClient(storedClient, storedAddress, ::GetCommandLineA());
-    dlg->m_clientChoice.audioModule = LoadSipAudioModule();
+    ClientChoice client = ChooseClient(storedClient, storedAddress, ::GetCommandLineA());
+    client.audioModule = LoadSipAudioModule();
+    dlg->StartWith(client, serialDialog);
     m_pMainWnd = dlg;
     dlg->DoModal();
 

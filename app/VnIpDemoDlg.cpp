@@ -2,12 +2,10 @@
 
 #include <memory>
 #include <new>
-#include <shellapi.h>
 
 #include "AppMessages.h"
 #include "ClientFactory.h"
 #include "ClientSettings.h"
-#include "CrashReport.h"
 #include "DiagnosticLog.h"
 #include "InstanceCell.h"
 #include "MessageFilter.h"
@@ -20,9 +18,6 @@
 #include "resource.h"
 
 namespace {
-
-// Greys the tray menu's About item while an About box is open.
-BOOL g_bAboutAllowed = TRUE;
 
 const UINT kInitWindowId = 374;
 
@@ -113,6 +108,27 @@ private:
     CVnIpDemoDlg& m_dlg;
 };
 
+// The dialog, as the tray menu sees it.
+class CVnIpDemoDlg::TrayHost : public ITrayMenuHost {
+public:
+    explicit TrayHost(CVnIpDemoDlg& dlg) : m_dlg(dlg) {}
+    UINT ChosenClientMenuItem() override { return m_dlg.m_client ? m_dlg.m_client->MenuItem() : 0; }
+    void TrayClientChosen(PhoneClient client) override
+    {
+        SaveClient(client);
+        m_dlg.UseClient(client);
+    }
+    void TrayAbout() override
+    {
+        CAboutDlg about(&m_dlg);
+        about.DoModal();
+    }
+    void TrayExit() override { m_dlg.Shutdown(); }
+
+private:
+    CVnIpDemoDlg& m_dlg;
+};
+
 // CInitAppWnd ----------------------------------------------------------------------------
 
 LRESULT CInitAppWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -147,6 +163,8 @@ CVnIpDemoDlg::CVnIpDemoDlg(CWnd* parent)
     : CDialog(IDD_VNIPDEMO_DIALOG, parent),
       m_phoneHost(new PhoneHost(*this)),
       m_clientHost(new ClientHost(*this)),
+      m_trayHost(new TrayHost(*this)),
+      m_tray(new CTrayIcon(*m_trayHost)),
       m_phone(*m_phoneHost),
       m_wndInit(this)
 {
@@ -248,9 +266,7 @@ BOOL CVnIpDemoDlg::OnInitDialog()
         return FALSE;
     }
 
-    // A shell that starts again (after a crash, or Explorer restarted) knows no icons: it says
-    // so to every top-level window with this message, and the icon is added again.
-    m_uTaskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
+    m_tray->Attach(m_hWnd, m_hInstance);
     m_hardwareTip = IDS_TIP_NO_HARDWARE;
     ShowTip();
     ClearKeyInput();
@@ -268,7 +284,7 @@ BOOL CVnIpDemoDlg::OnInitDialog()
 
     // Started elevated, the program must still hear the shell's new-taskbar broadcast, which
     // comes from the user's Explorer (a client lets its own softphone's messages through).
-    const UINT fromUser[] = {m_uTaskbarCreated};
+    const UINT fromUser[] = {m_tray->TaskbarCreatedMessage()};
     AllowMessagesFromUserPrograms(m_hWnd, fromUser, sizeof fromUser / sizeof fromUser[0], SystemMessageFilter());
     UseClient(m_clientChoice.client);
     SetTimer(TIMER_CLIENT, CLIENT_TIMER_PERIOD_MS, nullptr);
@@ -318,95 +334,11 @@ LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_OPEN_SERIAL_DIALOG:
         OpenSerialDialog();
         return 1;
-    case WM_TRAY_NOTIFY:
-        OnTrayNotify(wParam, lParam);
-        return 1;
     default:
         break;
     }
-    if (msg == m_uTaskbarCreated && msg != 0) {
-        ShowTip();
-        return 0;
-    }
+    if (m_tray->WindowMessage(msg, wParam, lParam, &result)) return result;
     return CDialog::DefWindowProc(msg, wParam, lParam);
-}
-
-// Tray icon ------------------------------------------------------------------------------
-
-namespace {
-void FillTrayData(NOTIFYICONDATAA& nid, HWND dialog)
-{
-    ZeroMemory(&nid, sizeof nid);
-    nid.cbSize = NOTIFYICONDATAA_V1_SIZE;  // 88 bytes in the 32-bit build
-    nid.hWnd = dialog;
-    nid.uID = 0;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = WM_TRAY_NOTIFY;
-}
-}  // namespace
-
-void CVnIpDemoDlg::UpdateTrayIcon(HWND dialog, UINT stringId, UINT clientTipId, const char* clientDetail)
-{
-    NOTIFYICONDATAA nid;
-    FillTrayData(nid, dialog);
-    ::Shell_NotifyIconA(NIM_ADD, &nid);  // fails harmlessly when the icon is already there
-
-    FillTrayData(nid, dialog);
-    UINT iconId = stringId == IDS_TIP_HARDWARE_READY ? IDI_TRAY_READY : IDI_TRAY_NOHW;
-    nid.hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(iconId));
-    CString tip;
-    tip.LoadString(stringId);
-    if (clientTipId) {
-        CString format;
-        format.LoadString(clientTipId);
-        CString hardware = tip;
-        tip.Format(format, clientDetail && *clientDetail ? clientDetail : (const char*)hardware);
-    }
-    lstrcpynA(nid.szTip, tip, 64);  // at most 63 characters and the terminator
-    ::Shell_NotifyIconA(NIM_MODIFY, &nid);
-}
-
-void CVnIpDemoDlg::RemoveTrayIcon(HWND dialog)
-{
-    NOTIFYICONDATAA nid;
-    FillTrayData(nid, dialog);
-    ::Shell_NotifyIconA(NIM_DELETE, &nid);
-}
-
-void CVnIpDemoDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMsg)
-{
-    if (iconId != 0 || (mouseMsg != WM_LBUTTONUP && mouseMsg != WM_RBUTTONUP)) return;
-    SetForegroundWindow();
-    POINT pt = {0, 0};
-    ::GetCursorPos(&pt);
-    HMENU menu = ::LoadMenuA(m_hInstance, MAKEINTRESOURCEA(IDR_TRAY_MENU));
-    if (!menu) return;
-    HMENU popup = ::GetSubMenu(menu, 0);
-    if (popup) {
-        ::EnableMenuItem(popup, ID_TRAY_ABOUT, MF_BYCOMMAND | (g_bAboutAllowed ? MF_ENABLED : MF_GRAYED));
-        if (m_client)
-            ::CheckMenuRadioItem(popup, FirstClientMenuItem(), LastClientMenuItem(), m_client->MenuItem(), MF_BYCOMMAND);
-        UINT cmd = (UINT)::TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, pt.x, pt.y, 0, m_hWnd, nullptr);
-        PostMessage(WM_NULL, 0, 0);
-        PhoneClient chosen{};
-        if (cmd == ID_TRAY_EXIT) {
-            Shutdown();
-        } else if (cmd == ID_TRAY_OPEN_LOG) {
-            // The folder of the log and the crash reports, in the user's file browser.
-            ::ShellExecuteA(m_hWnd, "open", CrashReportFolder().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        } else if (ClientOfMenuItem(cmd, &chosen)) {
-            SaveClient(chosen);
-            UseClient(chosen);
-        } else if (cmd == ID_TRAY_ABOUT) {
-            g_bAboutAllowed = FALSE;
-            CAboutDlg about(this);
-            about.DoModal();
-            g_bAboutAllowed = TRUE;
-        }
-        ::RemoveMenu(menu, 0, MF_BYPOSITION);  // detach, then destroy both
-        ::DestroyMenu(popup);
-    }
-    ::DestroyMenu(menu);
 }
 
 // Painting -------------------------------------------------------------------------------
@@ -464,18 +396,24 @@ void CVnIpDemoDlg::UseClient(PhoneClient client)
     ShowTip();
 }
 
+void CVnIpDemoDlg::OnPhoneKey(BYTE code)
+{
+    // Every key, the hook keys included, is the chosen client's.
+    if (m_client) m_client->PhoneKey(code);
+}
+
 void CVnIpDemoDlg::ShowTip()
 {
     if (m_phone.Closed() || !m_hardwareTip) return;
     const std::string detail = m_client ? m_client->TipDetail() : std::string();
-    UpdateTrayIcon(m_hWnd, m_hardwareTip, m_client ? m_client->TipFormat() : 0, detail.c_str());
+    m_tray->Show(m_hardwareTip, m_client ? m_client->TipFormat() : 0, detail);
 }
 
 // Closing --------------------------------------------------------------------------------
 
 void CVnIpDemoDlg::OnClose()
 {
-    RemoveTrayIcon(m_hWnd);
+    m_tray->Remove();
     OnExit();
 }
 
@@ -494,7 +432,7 @@ void CVnIpDemoDlg::Shutdown()
     if (m_phone.Closed()) return;  // a second request finds everything released already
     m_client.reset();  // silences a ringing phone while the driver is still there
     m_phone.Close();
-    RemoveTrayIcon(m_hWnd);
+    m_tray->Remove();
     KillTimer(TIMER_TEARDOWN);
     m_wndInit.DestroyWindow();
     m_phone.UnloadDriver();

@@ -1,4 +1,4 @@
-// The main dialog: owner of the windows (the device panel, the tray icon, the hidden
+// The main dialog: owner of the windows (the device panel, the tray icon (TrayIcon.h), the hidden
 // quit-request window, the Phone Switch and serial-number dialogs), of the softphone client
 // (m_client, one ISoftphoneClient whichever is chosen) and of the client timer; the attached
 // phone (driver binding, device object, event thread) is its m_phone. Normally hidden.
@@ -10,6 +10,7 @@
 #include "AttachedPhone.h"
 #include "ClientChoice.h"
 #include "ProductIds.h"
+#include "TrayIcon.h"
 
 class CPhoneDevice;
 class CPhoneLine;
@@ -40,12 +41,14 @@ public:
     explicit CVnIpDemoDlg(CWnd* parent);
     ~CVnIpDemoDlg() override;
 
-    // Tray icon: add if missing, then set icon 131 for string 16 and 132 otherwise, tip = string,
-    // or with clientTipId the client's text around it (around clientDetail instead when that
-    // is given and not empty).
-    static void UpdateTrayIcon(HWND dialog, UINT stringId, UINT clientTipId = 0, const char* clientDetail = nullptr);
-    static void RemoveTrayIcon(HWND dialog);
     void Shutdown();
+    // Before the modal run: the softphone to start with and whether to open the serial-number
+    // dialog at once.
+    void StartWith(const ClientChoice& client, bool serialDialog)
+    {
+        m_clientChoice = client;
+        m_bSerialDialogAtStart = serialDialog ? TRUE : FALSE;
+    }
 
     // Device detection (the windows around the attached phone's) and product predicates.
     BOOL DetectDevice();
@@ -102,7 +105,6 @@ protected:
     void OnSendTestString();
 
     void OnKeypad(int code);
-    void OnTrayNotify(WPARAM iconId, LPARAM mouseMsg);
     void HandlePhoneEvent(WPARAM kind, LPARAM code);
     void ShowControl(CWnd& control, BOOL show);
     void ShowControl(int id, BOOL show);
@@ -128,7 +130,11 @@ private:
     std::unique_ptr<ISoftphoneClient> m_client;
     UINT m_hardwareTip = 0;  // the hardware half of the tray tip
 
-public:
+    // The tray icon and its menu; the menu's items act through m_trayHost.
+    class TrayHost;
+    std::unique_ptr<TrayHost> m_trayHost;
+    std::unique_ptr<CTrayIcon> m_tray;
+
     CAttachedPhone m_phone;
 
     // Controls bound by data exchange.
@@ -170,7 +176,6 @@ public:
     HINSTANCE m_hInstance = nullptr;
     CInitAppWnd m_wndInit;
     HICON m_hIcon = nullptr;
-    UINT m_uTaskbarCreated = 0;     // the shell's "TaskbarCreated" broadcast
     WORD m_wVendorId = VENDOR_ID_VARNIC;
     CDialog* m_pSwitchDlg = nullptr;
     BOOL m_bEcc = FALSE;
