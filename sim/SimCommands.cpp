@@ -24,19 +24,21 @@ std::string Hex(unsigned v, int digits) {
 
 std::string ErrorText(const std::string& what) { return "error: " + what; }
 
-const char kHelp[] =
-    "commands:\n"
-    "  plug <pid> | unplug | reset\n"
-    "  hook off|on | dtmf <0-9|*|#|A|B|C|D> | glitch | suspend | resume | input <code>\n"
-    "  reg chip|direct|indirect <n> | set chip|direct <n> <v>\n"
-    "  volume speaker|mic <0-65535> | mute speaker|mic on|off | serial <text>\n"
-    "  eeprom | eeprom set <word 0-63> <value 0-0xFFFF> | eeprom erase | eeprom busy <ms>\n"
-    "    (busy: the write cycle in milliseconds, default 5; a working part takes up to 10)\n"
+std::string Fail(bool* ok, const std::string& why)
+{
+    *ok = false;
+    return why;
+}
+
+// Commands the plugged model answers itself (CSimDevice::Command), in the help only.
+const char* const kModelCommandHelp[] = {
+    "  hook off|on | dtmf <0-9|*|#|A|B|C|D> | glitch",
     "  handsets: key <k> [ms] (a tap held ms milliseconds, default 120, then up as long)\n"
-    "    | keydown <k> | keyup, k one of 0-9 star hash delete answer hangup enter skype up down\n"
-    "  PCI card (plug 1): hwid <text> | hook off|on | dtmf <key>\n"
-    "  refuse <op> [<op>...] | refuse none (those driver ops fail without effect)\n"
-    "  state | trace [--clear] | help\n"
+    "    | keydown <k> | keyup, k one of 0-9 star hash delete answer hangup enter skype up down",
+    "  PCI card (plug 1): hwid <text> | hook off|on | dtmf <key>",
+};
+
+const char kHelpNotes[] =
     "as the hardware: device ops need op 0 first (refused before it and after op 1);\n"
     "  resume and plug bring every part of the board up at its power-up values;\n"
     "  keys and the EEPROM's write cycle run on the clock; serial and hwid texts may fill\n"
@@ -53,153 +55,189 @@ std::string CSimulator::Command(const std::string& line, bool* ok) {
     return good ? reply : ErrorText(reply);
 }
 
+// One row a command: the words that name it, its line of the help, and what runs it.
+struct CSimulator::CommandRow {
+    const char* names[2];
+    const char* help;
+    std::string (CSimulator::*run)(const std::vector<std::string>&, const std::string&, bool*);
+};
+
+const CSimulator::CommandRow CSimulator::kCommands[] = {
+    {{"plug"}, "  plug <pid>", &CSimulator::PlugCommand},
+    {{"unplug"}, "  unplug", &CSimulator::UnplugCommand},
+    {{"reset"}, "  reset", &CSimulator::ResetCommand},
+    {{"suspend", "resume"}, "  suspend | resume", &CSimulator::PowerCommand},
+    {{"input"}, "  input <code>", &CSimulator::InputCommand},
+    {{"reg", "set"}, "  reg chip|direct|indirect <n> | set chip|direct <n> <v>", &CSimulator::RegisterCommand},
+    {{"volume", "mute"}, "  volume speaker|mic <0-65535> | mute speaker|mic on|off", &CSimulator::MixerCommand},
+    {{"serial"}, "  serial <text>", &CSimulator::SerialCommand},
+    {{"eeprom"},
+     "  eeprom | eeprom set <word 0-63> <value 0-0xFFFF> | eeprom erase | eeprom busy <ms>\n"
+     "    (busy: the write cycle in milliseconds, default 5; a working part takes up to 10)",
+     &CSimulator::EepromCommand},
+    {{"refuse"}, "  refuse <op> [<op>...] | refuse none (those driver ops fail without effect)", &CSimulator::RefuseCommand},
+    {{"state"}, "  state", &CSimulator::StateCommand},
+    {{"trace"}, "  trace [--clear]", &CSimulator::TraceCommand},
+    {{"help"}, "  help", &CSimulator::HelpCommand},
+};
+
 std::string CSimulator::DoCommand(const std::vector<std::string>& a, const std::string& line, bool* ok) {
-    auto fail = [ok](const std::string& why) {
-        *ok = false;
-        return why;
-    };
-    if (a.empty()) return fail("empty command (try: help)");
+    if (a.empty()) return Fail(ok, "empty command (try: help)");
     const std::string& cmd = a[0];
-    uint64_t n = 0, v = 0;
-
-    if (cmd == "help") return kHelp;
-    if (cmd == "plug") {
-        if (a.size() != 2 || !ParseNumber(a[1], 0xFFFF, &n) || n == 0)
-            return fail("usage: plug <product id 1..0xFFFF, hex 0x.. or decimal>");
-        DoPlug(static_cast<uint16_t>(n));
-        return "ok";
-    }
-    if (cmd == "refuse") {
-        if (a.size() == 2 && a[1] == "none") {
-            m_refusedOps = 0;
-            return "ok";
-        }
-        uint64_t ops = 0;
-        for (size_t i = 1; i < a.size(); ++i) {
-            if (!ParseNumber(a[i], 63, &n)) return fail("usage: refuse <op 0-63> [<op>...] | refuse none");
-            ops |= uint64_t(1) << n;
-        }
-        if (!ops) return fail("usage: refuse <op 0-63> [<op>...] | refuse none");
-        m_refusedOps |= ops;
-        return "ok";
-    }
-    if (cmd == "unplug") {
-        if (a.size() != 1) return fail("usage: unplug");
-        if (!m_device) return fail("no device plugged");
-        DoUnplug();
-        return "ok";
-    }
-    if (cmd == "reset") {
-        if (a.size() != 1) return fail("usage: reset");
-        ISimSink* sink = m_sink;
-        Reset();
-        m_sink = sink;
-        return "ok";
-    }
-    if (cmd == "state") {
-        if (a.size() != 1) return fail("usage: state");
-        return BuildState();
-    }
-    if (cmd == "trace") {
-        if (a.size() == 1) return TraceText(false);
-        if (a.size() == 2 && a[1] == "--clear") return TraceText(true);
-        return fail("usage: trace [--clear]");
-    }
-    if (cmd == "serial") {
-        // The rest of the line, as typed (may contain spaces).
-        const size_t at = line.find("serial") + 6;
-        size_t from = line.find_first_not_of(" \t", at);
-        std::string text = from == std::string::npos ? std::string() : line.substr(from);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-            text.pop_back();
-        if (text.empty()) return fail("usage: serial <text>");
-        if (text.size() > kMaxSerial) return fail("serial text longer than 255 characters");
-        for (char c : text)
-            if (static_cast<unsigned char>(c) < 0x20) return fail("serial text contains control characters");
-        m_serial = text;
-        return "ok";
-    }
-    if (cmd == "input") {
-        if (a.size() != 2 || !ParseNumber(a[1], 0xFFFF, &n)) return fail("usage: input <code 0..0xFFFF>");
-        if (!m_device) return fail("no device plugged");
-        Post(VNMSG_DEVICE_INPUT, n, 0);
-        return "ok";
-    }
-    if (cmd == "suspend" || cmd == "resume") {
-        if (a.size() != 1) return fail("usage: " + cmd);
-        if (cmd == "resume" && m_device) m_device->PowerCycle();
-        Post(kWmPowerBroadcast, cmd == "suspend" ? kPbtApmSuspend : kPbtApmResumeSuspend, 0);
-        return "ok";
-    }
-
-    if (cmd == "reg" || cmd == "set") {
-        const bool set = cmd == "set";
-        const size_t want = set ? 4 : 3;
-        const std::string usage =
-            set ? "usage: set chip|direct <n> <v>" : "usage: reg chip|direct|indirect <n>";
-        if (a.size() != want) return fail(usage);
-        const std::string& space = a[1];
-        if (space != "chip" && space != "direct" && (set || space != "indirect")) return fail(usage);
-        if (!ParseNumber(a[2], 255, &n)) return fail("register number must be 0..255");
-        if (set && !ParseNumber(a[3], 255, &v)) return fail("value must be 0..255");
-        if (!m_device) return fail("no device plugged");
-        const uint8_t reg = static_cast<uint8_t>(n);
-        if (space == "chip") {
-            if (set) {
-                m_device->ChipPoke(reg, static_cast<uint8_t>(v));
-                return "ok";
-            }
-            // The GPIO data register is shown as the host would read it.
-            return Hex(reg == CSimDevice::kChipGpioData ? m_device->ChipRead(reg) : m_device->ChipStored(reg), 2);
-        }
-        CSimProSlic* slic = m_device->LineCircuit();
-        if (!slic) return fail("this product has no line circuit");
-        if (set) {
-            slic->PokeDirect(reg, static_cast<uint8_t>(v));
-            return "ok";
-        }
-        if (space == "direct") return Hex(slic->PeekDirect(reg), 2);
-        return Hex(slic->ReadIndirect(reg), 4);
-    }
-
-    if (cmd == "eeprom") return EepromCommand(a, ok);
-
-    if (cmd == "volume" || cmd == "mute") {
-        const bool vol = cmd == "volume";
-        const std::string usage = vol ? "usage: volume speaker|mic <0-65535>" : "usage: mute speaker|mic on|off";
-        if (a.size() != 3 || (a[1] != "speaker" && a[1] != "mic")) return fail(usage);
-        const bool speaker = a[1] == "speaker";
-        if (vol) {
-            if (!ParseNumber(a[2], 0xFFFF, &v)) return fail(usage);
-        } else if (a[2] != "on" && a[2] != "off") {
-            return fail(usage);
-        }
-        if (!m_device) return fail("no device plugged");
-        if (vol) {
-            (speaker ? m_mixer.speakerVolume : m_mixer.micVolume) = static_cast<uint32_t>(v);
-            NotifyMixer(speaker ? kCtlSpeakerVolume : kCtlMicVolume);
-        } else {
-            (speaker ? m_mixer.speakerMute : m_mixer.micMute) = a[2] == "on";
-            NotifyMixer(speaker ? kCtlSpeakerMute : kCtlMicMute);
-        }
-        return "ok";
-    }
+    for (const CommandRow& row : kCommands)
+        for (const char* name : row.names)
+            if (name && cmd == name) return (this->*row.run)(a, line, ok);
 
     // Commands the plugged model knows (hook, dtmf, glitch, product-specific ones).
     if (m_device) {
         SimCommandResult r = m_device->Command(a);
-        if (r.handled) return r.ok ? r.reply : fail(r.reply);
+        if (r.handled) return r.ok ? r.reply : Fail(ok, r.reply);
     }
     if (cmd == "hook" || cmd == "dtmf" || cmd == "glitch")
-        return fail(m_device ? "this product has no line circuit" : "no device plugged");
-    return fail("unknown command '" + cmd + "' (try: help)");
+        return Fail(ok, m_device ? "this product has no line circuit" : "no device plugged");
+    return Fail(ok, "unknown command '" + cmd + "' (try: help)");
 }
 
-std::string CSimulator::EepromCommand(const std::vector<std::string>& a, bool* ok) {
-    auto fail = [ok](const std::string& why) {
-        *ok = false;
-        return why;
-    };
+std::string CSimulator::HelpCommand(const std::vector<std::string>&, const std::string&, bool*) {
+    std::string out = "commands:\n";
+    for (const CommandRow& row : kCommands) out += std::string(row.help) + "\n";
+    for (const char* help : kModelCommandHelp) out += std::string(help) + "\n";
+    return out + kHelpNotes;
+}
+
+std::string CSimulator::PlugCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    uint64_t n = 0;
+    if (a.size() != 2 || !ParseNumber(a[1], 0xFFFF, &n) || n == 0)
+        return Fail(ok, "usage: plug <product id 1..0xFFFF, hex 0x.. or decimal>");
+    DoPlug(static_cast<uint16_t>(n));
+    return "ok";
+}
+
+std::string CSimulator::RefuseCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    if (a.size() == 2 && a[1] == "none") {
+        m_refusedOps = 0;
+        return "ok";
+    }
+    uint64_t ops = 0, n = 0;
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (!ParseNumber(a[i], 63, &n)) return Fail(ok, "usage: refuse <op 0-63> [<op>...] | refuse none");
+        ops |= uint64_t(1) << n;
+    }
+    if (!ops) return Fail(ok, "usage: refuse <op 0-63> [<op>...] | refuse none");
+    m_refusedOps |= ops;
+    return "ok";
+}
+
+std::string CSimulator::UnplugCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    if (a.size() != 1) return Fail(ok, "usage: unplug");
+    if (!m_device) return Fail(ok, "no device plugged");
+    DoUnplug();
+    return "ok";
+}
+
+std::string CSimulator::ResetCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    if (a.size() != 1) return Fail(ok, "usage: reset");
+    ISimSink* sink = m_sink;
+    Reset();
+    m_sink = sink;
+    return "ok";
+}
+
+std::string CSimulator::StateCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    if (a.size() != 1) return Fail(ok, "usage: state");
+    return BuildState();
+}
+
+std::string CSimulator::TraceCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    if (a.size() == 1) return TraceText(false);
+    if (a.size() == 2 && a[1] == "--clear") return TraceText(true);
+    return Fail(ok, "usage: trace [--clear]");
+}
+
+std::string CSimulator::SerialCommand(const std::vector<std::string>&, const std::string& line, bool* ok) {
+    // The rest of the line, as typed (may contain spaces).
+    const size_t at = line.find("serial") + 6;
+    size_t from = line.find_first_not_of(" \t", at);
+    std::string text = from == std::string::npos ? std::string() : line.substr(from);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    if (text.empty()) return Fail(ok, "usage: serial <text>");
+    if (text.size() > kMaxSerial) return Fail(ok, "serial text longer than 255 characters");
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20) return Fail(ok, "serial text contains control characters");
+    m_serial = text;
+    return "ok";
+}
+
+std::string CSimulator::InputCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    uint64_t n = 0;
+    if (a.size() != 2 || !ParseNumber(a[1], 0xFFFF, &n)) return Fail(ok, "usage: input <code 0..0xFFFF>");
+    if (!m_device) return Fail(ok, "no device plugged");
+    Post(VNMSG_DEVICE_INPUT, n, 0);
+    return "ok";
+}
+
+std::string CSimulator::PowerCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    const std::string& cmd = a[0];
+    if (a.size() != 1) return Fail(ok, "usage: " + cmd);
+    if (cmd == "resume" && m_device) m_device->PowerCycle();
+    Post(kWmPowerBroadcast, cmd == "suspend" ? kPbtApmSuspend : kPbtApmResumeSuspend, 0);
+    return "ok";
+}
+
+std::string CSimulator::RegisterCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    const bool set = a[0] == "set";
+    const size_t want = set ? 4 : 3;
+    const std::string usage = set ? "usage: set chip|direct <n> <v>" : "usage: reg chip|direct|indirect <n>";
+    uint64_t n = 0, v = 0;
+    if (a.size() != want) return Fail(ok, usage);
+    const std::string& space = a[1];
+    if (space != "chip" && space != "direct" && (set || space != "indirect")) return Fail(ok, usage);
+    if (!ParseNumber(a[2], 255, &n)) return Fail(ok, "register number must be 0..255");
+    if (set && !ParseNumber(a[3], 255, &v)) return Fail(ok, "value must be 0..255");
+    if (!m_device) return Fail(ok, "no device plugged");
+    const uint8_t reg = static_cast<uint8_t>(n);
+    if (space == "chip") {
+        if (set) {
+            m_device->ChipPoke(reg, static_cast<uint8_t>(v));
+            return "ok";
+        }
+        // The GPIO data register is shown as the host would read it.
+        return Hex(reg == CSimDevice::kChipGpioData ? m_device->ChipRead(reg) : m_device->ChipStored(reg), 2);
+    }
+    CSimProSlic* slic = m_device->LineCircuit();
+    if (!slic) return Fail(ok, "this product has no line circuit");
+    if (set) {
+        slic->PokeDirect(reg, static_cast<uint8_t>(v));
+        return "ok";
+    }
+    if (space == "direct") return Hex(slic->PeekDirect(reg), 2);
+    return Hex(slic->ReadIndirect(reg), 4);
+}
+
+std::string CSimulator::MixerCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
+    const bool vol = a[0] == "volume";
+    const std::string usage = vol ? "usage: volume speaker|mic <0-65535>" : "usage: mute speaker|mic on|off";
+    uint64_t v = 0;
+    if (a.size() != 3 || (a[1] != "speaker" && a[1] != "mic")) return Fail(ok, usage);
+    const bool speaker = a[1] == "speaker";
+    if (vol) {
+        if (!ParseNumber(a[2], 0xFFFF, &v)) return Fail(ok, usage);
+    } else if (a[2] != "on" && a[2] != "off") {
+        return Fail(ok, usage);
+    }
+    if (!m_device) return Fail(ok, "no device plugged");
+    if (vol) {
+        (speaker ? m_mixer.speakerVolume : m_mixer.micVolume) = static_cast<uint32_t>(v);
+        NotifyMixer(speaker ? kCtlSpeakerVolume : kCtlMicVolume);
+    } else {
+        (speaker ? m_mixer.speakerMute : m_mixer.micMute) = a[2] == "on";
+        NotifyMixer(speaker ? kCtlSpeakerMute : kCtlMicMute);
+    }
+    return "ok";
+}
+
+std::string CSimulator::EepromCommand(const std::vector<std::string>& a, const std::string&, bool* ok) {
     const char* usage =
         "usage: eeprom | eeprom set <word 0-63> <value 0-0xFFFF> | eeprom erase | eeprom busy <write cycle ms>";
     uint64_t n = 0, v = 0;
@@ -207,14 +245,14 @@ std::string CSimulator::EepromCommand(const std::vector<std::string>& a, bool* o
     const bool set = a.size() == 4 && a[1] == "set";
     const bool erase = a.size() == 2 && a[1] == "erase";
     const bool busy = a.size() == 3 && a[1] == "busy";
-    if (!list && !set && !erase && !busy) return fail(usage);
+    if (!list && !set && !erase && !busy) return Fail(ok, usage);
     if (set && (!ParseNumber(a[2], CSimEeprom93C46::kWords - 1, &n) || !ParseNumber(a[3], 0xFFFF, &v)))
-        return fail(usage);
+        return Fail(ok, usage);
     // A working 93C46 takes up to 10 ms; longer cycles model a failing part.
-    if (busy && !ParseNumber(a[2], 600000, &n)) return fail(usage);
-    if (!m_device) return fail("no device plugged");
+    if (busy && !ParseNumber(a[2], 600000, &n)) return Fail(ok, usage);
+    if (!m_device) return Fail(ok, "no device plugged");
     CSimEeprom93C46* eeprom = m_device->Eeprom();
-    if (!eeprom) return fail("this product has no serial EEPROM");
+    if (!eeprom) return Fail(ok, "this product has no serial EEPROM");
     if (set) {
         eeprom->SetWord(static_cast<int>(n), static_cast<uint16_t>(v));
     } else if (erase) {

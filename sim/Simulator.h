@@ -113,8 +113,23 @@ private:
     std::string BuildState();
     std::string TraceText(bool clear);
     static void AppendTraceLine(std::string& out, const TraceEntry& e);
+    // The control commands: one table row each (SimCommands.cpp), which also gives the help.
     std::string DoCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
-    std::string EepromCommand(const std::vector<std::string>& args, bool* ok);
+    struct CommandRow;
+    static const CommandRow kCommands[];
+    std::string HelpCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string PlugCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string UnplugCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string ResetCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string RefuseCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string StateCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string TraceCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string SerialCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string InputCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string PowerCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string RegisterCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string MixerCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
+    std::string EepromCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
 
     mutable std::recursive_mutex m_lock;
     ISimSink* m_sink = nullptr;
