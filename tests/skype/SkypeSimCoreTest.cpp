@@ -75,10 +75,15 @@ TEST(SkypeSimCore, MalformedControlLinesAreRefused)
     CSkypeSimCore core;
     for (const char* line : {"", "friends =ONLINE", "friends al=", "friends al", "friends a,b=ONLINE", "ring",
                              "ring a b", "hangup", "hangup x", "hangup 1001", "answer 1001", "status al ONLINE",
-                             "notify", "transcript --all", "state now", "bogus"}) {
+                             "notify", "transcript --all", "state now", "bogus", "realistic maybe", "mode"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(0u, core.Control(line).find("ERR "));
     }
+    // A line no command takes is answered with the commands there are.
+    EXPECT_EQ("ERR unknown or malformed command: bogus (commands: friends, status, mood, ring, hangup, answer, busy, "
+              "refuse, fail, cancel, pickup, hold, resume, logout, login, notify, allow, deny, detach, announce, mode, "
+              "realistic, chaos, transcript, state, successor, stop)",
+              core.Control("bogus"));
     EXPECT_EQ("OK\n1001", core.Control("ring a\"b"));
     EXPECT_NE(std::string::npos, core.Control("state").find("\"partner\":\"a\\\"b\""));
     // The failed "friends" lines left the list as it was.
