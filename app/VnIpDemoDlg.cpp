@@ -334,6 +334,13 @@ LRESULT CVnIpDemoDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_OPEN_SERIAL_DIALOG:
         OpenSerialDialog();
         return 1;
+    case WM_QUERYENDSESSION:
+        return TRUE;  // nothing to save: the session (or the Restart Manager) may end it
+    case WM_ENDSESSION:
+        // Log-off, shut-down, or a setup ending the program through the Restart Manager: the
+        // phone goes quiet and the program ends, as by its own Exit. A cancelled end changes nothing.
+        if (wParam) Shutdown();
+        return 0;
     default:
         break;
     }

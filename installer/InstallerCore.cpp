@@ -8,8 +8,7 @@
 namespace inst {
 
 const char kVendorPrefix[] = "USB\\VID_0b5e";
-const char kDriverIniName[] = "\\program.ini";
-const char kLaunchIniFile[] = ".\\program.ini";
+const char kIniName[] = "program.ini";
 const char kNativeInstallerName[] = VN_NATIVE_INSTALLER;  // named by the build
 const char kQuietSwitch[] = "/quiet";
 
@@ -80,21 +79,36 @@ std::string CopyFailureMessage(SetupService& service, const std::string& infPath
     return FailureMessage(service, IDS_COPY_FAILED, infPath, error);
 }
 
+int ExitCodeFor(const RunOutcome& outcome, bool quiet)
+{
+    // An interactive run has offered the restart itself.
+    const bool restart = quiet && outcome.restartNeeded;
+    if (outcome.driverFailed) return restart ? kExitDriverFailedRestartNeeded : kExitDriverFailed;
+    if (outcome.launchFailed) return restart ? kExitLaunchFailedRestartNeeded : kExitLaunchFailed;
+    // A restart also brings the next log-in, which starts the programs left unstarted.
+    if (restart) return kExitRestartNeeded;
+    if (outcome.programsNotStarted) return kExitProgramsNotStarted;
+    return kExitDone;
+}
+
 int Installer::Run(const std::string& arguments)
 {
     m_quiet = HasQuietSwitch(arguments);
     if (m_service.IsWow64()) return RunNativeInstaller(arguments);
-    m_restartNeeded = false;
-    int code = InstallDrivers() ? kExitDone : kExitDriverFailed;
-    if (!LaunchPrograms() && code == kExitDone) code = kExitLaunchFailed;
-    if (m_quiet) {
-        // A restart also brings the next log-in, which starts the programs left unstarted.
-        if (code == kExitDone && m_restartNeeded) return kExitRestartNeeded;
-    } else {
-        OfferRestart();
+    const std::string iniFile = Folder() + "\\" + kIniName;
+    if (!m_service.HasProfileSections(iniFile)) {
+        Report(FailureMessage(m_service, IDS_NO_PROGRAM_INI, iniFile, 0), IDS_CAPTION_DRIVERS);
+        return kExitNoConfiguration;
     }
-    if (code == kExitDone && m_notStarted) code = kExitProgramsNotStarted;
-    return code;
+    if (m_quiet) m_service.SetNonInteractive();
+    m_restartNeeded = false;
+    RunOutcome outcome;
+    outcome.driverFailed = !InstallDrivers();
+    outcome.launchFailed = !LaunchPrograms();
+    outcome.programsNotStarted = m_notStarted;
+    outcome.restartNeeded = m_restartNeeded;
+    if (!m_quiet) OfferRestart();
+    return ExitCodeFor(outcome, m_quiet);
 }
 
 void Installer::Report(const std::string& text, unsigned captionId)
@@ -236,12 +250,26 @@ int Installer::ConfigurationState()
     return kStateSearchFailed;
 }
 
+bool Installer::UpdatePresent(const std::string& hardwareId, const std::string& infPath, bool upgrade)
+{
+    bool restart = false;
+    if (m_service.UpdateDriver(hardwareId, infPath, &restart)) {
+        m_restartNeeded = m_restartNeeded || restart;
+        return true;
+    }
+    const uint32_t error = m_service.LastError();
+    if (upgrade && (error == kErrorNoMoreItems || error == kErrorNoSuchDevinst)) return true;
+    // Reported like a failed pre-install; the remaining packages still go in.
+    Report(FailureMessage(m_service, IDS_UPDATE_FAILED, infPath, error), IDS_CAPTION_DRIVERS);
+    return false;
+}
+
 bool Installer::InstallDrivers()
 {
     m_state = -1;
     if (IsOldWindows()) return true;
-    const std::string dir = m_service.CurrentDirectory();
-    const std::string iniFile = dir + kDriverIniName;
+    const std::string dir = Folder();
+    const std::string iniFile = dir + "\\" + kIniName;
     ReadDeviceTable(iniFile);
     int infCount = m_service.ProfileInt("INF", "cnt", 1, iniFile);
     infCount = std::max(0, std::min(infCount, kMaxInfSections));
@@ -257,40 +285,35 @@ bool Installer::InstallDrivers()
         if (!path.empty()) infPath += "\\" + path;
         infPath += "\\" + install;
 
-        if (state == kStateAttachedWithoutDesc) {
-            std::string id;
-            bool chosen = false;
-            if (m_service.Contains(install, "com")) {
+        // The attached phone's hardware ID this package is for: the device's own for the "com"
+        // package, with the interface for the "aud" one; "" for any other package.
+        std::string id;
+        if (state == kStateAttachedWithoutDesc || state == kStateAttachedWithDesc) {
+            if (m_service.Contains(install, "com"))
                 id = m_matchedId.substr(0, kHardwareIdProductLength);
-                chosen = true;
-            } else if (m_service.Contains(install, "aud")) {
+            else if (m_service.Contains(install, "aud"))
                 id = m_matchedId;
-                chosen = true;
-            }
-            if (chosen && !id.empty()) {
-                bool restart = false;
-                if (m_service.UpdateDriver(id, infPath, &restart)) {
-                    m_restartNeeded = m_restartNeeded || restart;
-                } else {
-                    // Reported like a failed pre-install; the remaining packages still go in.
-                    const uint32_t error = m_service.LastError();
-                    Report(FailureMessage(m_service, IDS_UPDATE_FAILED, infPath, error), IDS_CAPTION_DRIVERS);
-                    allInstalled = false;
-                }
-                continue;
-            }
         }
-        if (m_service.CopyOemInf(infPath)) continue;
-        uint32_t error = m_service.LastError();
-        Report(CopyFailureMessage(m_service, infPath, error), IDS_CAPTION_DRIVERS);
-        return false;
+        if (state == kStateAttachedWithoutDesc && !id.empty()) {
+            if (!UpdatePresent(id, infPath, false)) allInstalled = false;
+            continue;
+        }
+        if (!m_service.CopyOemInf(infPath)) {
+            uint32_t error = m_service.LastError();
+            Report(CopyFailureMessage(m_service, infPath, error), IDS_CAPTION_DRIVERS);
+            return false;
+        }
+        // A phone that has our driver already gets this one when it is newer: staged alone it
+        // would reach only phones plugged in later.
+        if (state == kStateAttachedWithDesc && !id.empty() && !UpdatePresent(id, infPath, true)) allInstalled = false;
     }
     return allInstalled;
 }
 
 bool Installer::LaunchPrograms()
 {
-    const std::string dir = m_service.CurrentDirectory();
+    const std::string dir = Folder();
+    const std::string iniFile = dir + "\\" + kIniName;
     // An elevated installer's programs would run elevated too, where Windows keeps the messages
     // of programs running as the user (the softphone's among them) away from them; with no
     // desktop shell (a deployment running as SYSTEM) they would run invisibly in the services'
@@ -300,8 +323,8 @@ bool Installer::LaunchPrograms()
     bool allOpened = true;
     for (int n = 1; n <= kMaxApps; ++n) {
         const std::string section = Numbered("APP", n);
-        std::string path = m_service.ProfileString(section, "path", kNameLimit, kLaunchIniFile);
-        std::string program = m_service.ProfileString(section, "program", kNameLimit, kLaunchIniFile);
+        std::string path = m_service.ProfileString(section, "path", kNameLimit, iniFile);
+        std::string program = m_service.ProfileString(section, "program", kNameLimit, iniFile);
         if (program.empty()) break;
         const std::string full = dir + "\\" + path + "\\" + program;
         bool opened;
@@ -312,7 +335,7 @@ bool Installer::LaunchPrograms()
                 continue;
             }
         } else {
-            opened = m_service.OpenProgram(full) > 32;
+            opened = m_service.OpenProgram(full, dir) > 32;
         }
         if (!opened) {
             Report(m_service.ResourceString(IDS_NO_CONFIGURATION), IDS_CAPTION_LAUNCH);

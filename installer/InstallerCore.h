@@ -26,7 +26,7 @@ constexpr size_t kHardwareIdProductLength = 21;  // strlen("USB\\VID_0b5e&PID_a4
 constexpr uint32_t kDescriptionBufferSize = 1024;  // SPDRP_DEVICEDESC buffer (1023 characters)
 constexpr int kMaxBufferGrowth = 4;          // re-reads of a hardware-ID list that keeps growing
 
-// What installer.exe ends with.
+// What installer.exe ends with (ExitCodeFor has the whole table).
 constexpr int kExitDone = 0;               // every step did what program.ini asked
 constexpr int kExitDriverFailed = 1;       // a driver package could not be installed or updated
 constexpr int kExitLaunchFailed = 2;       // the drivers are in place, a program could not be opened
@@ -36,6 +36,22 @@ constexpr int kExitRestartNeeded = 4;
 // Elevated with no desktop shell to start them as the user (a deployment running as SYSTEM): the
 // drivers are in place and the programs were not started; they start at the user's next log-in.
 constexpr int kExitProgramsNotStarted = 5;
+// program.ini is missing beside installer.exe, or holds no section: nothing was done.
+constexpr int kExitNoConfiguration = 6;
+// Quiet runs only: a failure as 1 or 2, and another driver package needs Windows to restart.
+constexpr int kExitDriverFailedRestartNeeded = 7;
+constexpr int kExitLaunchFailedRestartNeeded = 8;
+
+// What a run came to, and its exit code: the first failure (drivers before programs) decides,
+// a restart the drivers need is told with it in a quiet run (an interactive run has asked), and
+// programs left to the next log-in count only when nothing else is to be told.
+struct RunOutcome {
+    bool driverFailed = false;
+    bool launchFailed = false;
+    bool programsNotStarted = false;
+    bool restartNeeded = false;
+};
+int ExitCodeFor(const RunOutcome& outcome, bool quiet);
 
 // The command-line switch of a run that shows no message box and asks nothing.
 extern const char kQuietSwitch[];            // "/quiet"
@@ -43,8 +59,8 @@ extern const char kQuietSwitch[];            // "/quiet"
 bool HasQuietSwitch(const std::string& arguments);
 
 extern const char kVendorPrefix[];           // "USB\\VID_0b5e"
-extern const char kDriverIniName[];          // "\\program.ini" after the current directory
-extern const char kLaunchIniFile[];          // ".\\program.ini"
+// program.ini, read from installer.exe's own folder (never the working directory).
+extern const char kIniName[];                // "program.ini"
 // The 64-bit build of installer.exe, which the package carries beside it for 64-bit Windows.
 extern const char kNativeInstallerName[];    // "installer64.exe"
 
@@ -86,10 +102,12 @@ public:
     explicit Installer(SetupService& service) : m_service(service) {}
 
     // The whole run: driver installation, then program launch, then the restart the drivers
-    // asked for; the exit code (kExit...). A 32-bit installer on 64-bit Windows hands the whole
+    // asked for; the exit code (kExit...). Without a program.ini that holds a section beside
+    // installer.exe it does nothing and says so. A 32-bit installer on 64-bit Windows hands the whole
     // run, with its arguments, to the 64-bit installer beside it and ends with its exit code.
-    // With the quiet switch nothing is shown and nothing asked: failures are told by the exit code
-    // alone, and a restart the drivers need by kExitRestartNeeded instead of the question.
+    // With the quiet switch nothing is shown and nothing asked, the driver services included (a
+    // package that would need a person fails instead): failures are told by the exit code alone,
+    // and a restart the drivers need by the code instead of the question.
     int Run(const std::string& arguments = "");
 
     // Driver installation; false when a package failed (a failed pre-install ends the step, a
@@ -127,6 +145,12 @@ public:
     }
 
 private:
+    // installer.exe's own folder, where program.ini and the packages are.
+    std::string Folder() { return m_service.ProgramDirectory(); }
+    // One package onto the present devices of `hardwareId` (UpdateDriver), a failure reported;
+    // false when it failed. `upgrade`: the devices have a driver of ours already, and one that
+    // is no older than this package (or a device gone meanwhile) is no failure.
+    bool UpdatePresent(const std::string& hardwareId, const std::string& infPath, bool upgrade);
     int RunNativeInstaller(const std::string& arguments);
     void OfferRestart();
     // A failure's message box, left out in a quiet run.

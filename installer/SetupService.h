@@ -15,6 +15,7 @@ constexpr uint32_t kErrorInsufficientBuffer = 122;       // ERROR_INSUFFICIENT_B
 constexpr uint32_t kErrorNoMoreItems = 259;              // ERROR_NO_MORE_ITEMS
 constexpr uint32_t kErrorNoCatalogForOemInf = 0xE000022F;  // ERROR_NO_CATALOG_FOR_OEM_INF
 constexpr uint32_t kErrorInWow64 = 0xE0000235;           // ERROR_IN_WOW64
+constexpr uint32_t kErrorNoSuchDevinst = 0xE000020B;     // ERROR_NO_SUCH_DEVINST
 
 // Device registry properties the searches read.
 enum class DeviceProperty { HardwareId, DeviceDesc };
@@ -45,6 +46,9 @@ public:
     // value, cut to `limit` characters; "" when the key is missing.
     virtual std::string ProfileString(const std::string& section, const std::string& key, size_t limit,
                                       const std::string& file) = 0;
+    // The file holds at least one section (GetPrivateProfileSectionNamesA); false when it is
+    // missing, empty or unreadable.
+    virtual bool HasProfileSections(const std::string& file) = 0;
     // GetPrivateProfileIntA (its result read as a signed number).
     virtual int ProfileInt(const std::string& section, const std::string& key, int defaultValue,
                            const std::string& file) = 0;
@@ -63,15 +67,21 @@ public:
     virtual uint32_t LastError() = 0;
 
     // --- driver packages -------------------------------------------------------------------
+    // From now on no driver call of this process shows anything or waits for a person
+    // (SetupSetNonInteractiveMode, INSTALLFLAG_NONINTERACTIVE): one that would, fails.
+    virtual void SetNonInteractive() = 0;
     // SetupCopyOEMInfA(path, no media location, SPOST_NONE, style 0, no name buffer).
     virtual bool CopyOemInf(const std::string& infPath) = 0;
-    // UpdateDriverForPlugAndPlayDevicesA(no window, id, path, flags 0, reboot flag); *restart
-    // is set when the update needs Windows to restart before it takes effect.
+    // UpdateDriverForPlugAndPlayDevicesA(no window, id, path, flags, reboot flag), the flags 0,
+    // or INSTALLFLAG_NONINTERACTIVE after SetNonInteractive; *restart is set when the update
+    // needs Windows to restart before it takes effect. A package no better than the one the
+    // present devices use fails with ERROR_NO_MORE_ITEMS and changes nothing, as one for a
+    // hardware ID no present device has fails with ERROR_NO_SUCH_DEVINST.
     virtual bool UpdateDriver(const std::string& hardwareId, const std::string& infPath, bool* restart) = 0;
 
     // --- shell and user --------------------------------------------------------------------
-    // ShellExecuteA(no window, "open", path, no parameters, no directory, SW_SHOWNORMAL).
-    virtual intptr_t OpenProgram(const std::string& path) = 0;
+    // ShellExecuteA(no window, "open", path, no parameters, directory, SW_SHOWNORMAL).
+    virtual intptr_t OpenProgram(const std::string& path, const std::string& directory) = 0;
     // Opens the program with the rights of the user signed in to the desktop, through the
     // desktop shell's own ShellExecute, in `directory`. False when the shell cannot be reached
     // (no desktop shell, or it does not offer that interface) or the program is not there;

@@ -111,6 +111,13 @@ int Win32SetupService::ProfileInt(const std::string& section, const std::string&
     return (int)GetPrivateProfileIntA(section.c_str(), key.c_str(), defaultValue, file.c_str());
 }
 
+bool Win32SetupService::HasProfileSections(const std::string& file)
+{
+    // The names come as a list of strings; a file without a section (or no file) gives none.
+    char names[64] = {0};
+    return GetPrivateProfileSectionNamesA(names, sizeof names, file.c_str()) > 0 && names[0] != 0;
+}
+
 DeviceList Win32SetupService::GetClassDevices(bool attachedOnly)
 {
     HDEVINFO list = SetupDiGetClassDevsA(&kMediaClass, nullptr, nullptr, attachedOnly ? DIGCF_PRESENT : 0);
@@ -141,6 +148,12 @@ bool Win32SetupService::GetDeviceProperty(DeviceList list, DeviceProperty proper
 
 void Win32SetupService::DestroyDeviceList(DeviceList list) { SetupDiDestroyDeviceInfoList((HDEVINFO)list); }
 
+void Win32SetupService::SetNonInteractive()
+{
+    SetupSetNonInteractiveMode(TRUE);
+    m_nonInteractive = true;
+}
+
 bool Win32SetupService::CopyOemInf(const std::string& infPath)
 {
     if (!SetupCopyOEMInfA(infPath.c_str(), nullptr, SPOST_NONE, 0, nullptr, 0, nullptr, nullptr)) return Fail();
@@ -150,14 +163,16 @@ bool Win32SetupService::CopyOemInf(const std::string& infPath)
 bool Win32SetupService::UpdateDriver(const std::string& hardwareId, const std::string& infPath, bool* restart)
 {
     BOOL reboot = FALSE;
-    if (!UpdateDriverForPlugAndPlayDevicesA(nullptr, hardwareId.c_str(), infPath.c_str(), 0, &reboot)) return Fail();
+    if (!UpdateDriverForPlugAndPlayDevicesA(nullptr, hardwareId.c_str(), infPath.c_str(),
+                                            m_nonInteractive ? INSTALLFLAG_NONINTERACTIVE : 0, &reboot)) return Fail();
     *restart = reboot != FALSE;
     return true;
 }
 
-intptr_t Win32SetupService::OpenProgram(const std::string& path)
+intptr_t Win32SetupService::OpenProgram(const std::string& path, const std::string& directory)
 {
-    return (intptr_t)ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return (intptr_t)ShellExecuteA(nullptr, "open", path.c_str(), nullptr, directory.empty() ? nullptr : directory.c_str(),
+                                   SW_SHOWNORMAL);
 }
 
 bool Win32SetupService::OpenProgramAsDesktopUser(const std::string& path, const std::string& directory)

@@ -25,6 +25,7 @@ public:
                               const std::string& file) override;
     int ProfileInt(const std::string& section, const std::string& key, int defaultValue,
                    const std::string& file) override;
+    bool HasProfileSections(const std::string& file) override;
 
     DeviceList GetClassDevices(bool attachedOnly) override;
     bool EnumDevice(DeviceList list, uint32_t index) override;
@@ -33,10 +34,11 @@ public:
     void DestroyDeviceList(DeviceList list) override;
     uint32_t LastError() override { return m_lastError; }
 
+    void SetNonInteractive() override;
     bool CopyOemInf(const std::string& infPath) override;
     bool UpdateDriver(const std::string& hardwareId, const std::string& infPath, bool* restart) override;
 
-    intptr_t OpenProgram(const std::string& path) override;
+    intptr_t OpenProgram(const std::string& path, const std::string& directory) override;
     bool OpenProgramAsDesktopUser(const std::string& path, const std::string& directory) override;
     bool FileExists(const std::string& path) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
@@ -51,6 +53,7 @@ private:
     HINSTANCE m_resources;
     SP_DEVINFO_DATA m_device = {};  // the device of the last successful EnumDevice
     uint32_t m_lastError = 0;
+    bool m_nonInteractive = false;
 };
 
 }  // namespace inst

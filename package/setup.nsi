@@ -1,8 +1,9 @@
 ; The setup program of the desk-phone bridge, built by scripts/package.sh with Debian's makensis:
 ;   makensis -DVERSION=a.b.c.d -DDEMO=0|1 -DFILES=<install.nsh> -DUNFILES=<uninstall.nsh>
-;            -DOUTFILE=<setup.exe> setup.nsi
+;            -DFILES_KB=<n> -DINSTALLER_EXE=<installer.exe> -DOUTFILE=<setup.exe> setup.nsi
 ; FILES and UNFILES are written by package.sh from the staged folder: exactly the files it ships,
-; so that the uninstaller removes what the setup put there and nothing else.
+; so that the uninstaller removes what the setup put there and nothing else; FILES_KB is their
+; size in KB, the uninstall entry's size with the uninstaller's own.
 ;
 ; Rights: the programs go to Program Files and the uninstaller is registered for the machine,
 ; both of which need administrator rights, so the setup asks for them once when it starts
@@ -12,26 +13,36 @@
 ; itself never starts the tray program. The log-in start is for every user of the computer: the
 ; machine's Run key, in the same registry view as the uninstall entry.
 ;
-; Exit codes of the setup (1 and 2 are NSIS's own: cancelled by the user, aborted):
-;   0     done
-;   3     the running program did not quit; nothing was changed
+; Exit codes of the setup (1 and 2 are NSIS's own: cancelled by the user, aborted; 740 and 1223
+; are Windows' own, given to the caller that starts it: started without administrator rights,
+; the administrator's consent refused):
+;   0     done; also when there is no desktop to start the tray program in (no one signed in,
+;         a deployment running as SYSTEM): it starts at the next log-in, by design
 ;   4     a file could not be written, or a file of the installed version could not be removed:
 ;         the installation is incomplete and installer.exe was not run (run the setup again)
 ;   5     installer.exe could not be started
+;   6     a newer version is installed: nothing was changed (/allow-downgrade installs anyway)
+;   740   not run with administrator rights (UAC off, a standard user): nothing was changed
+;   1618  a running copy of the program did not quit: nothing was changed (try again later)
 ;   10+n  the files are in place, installer.exe ended with code n: 11 a driver package failed,
 ;         12 a program could not be opened, 13 the 64-bit installer could not be started,
-;         15 the programs were not started (no desktop shell): they start at the next log-in
+;         16 program.ini was missing or empty, 17 and 18 as 11 and 12 with a restart needed
+;         too (the reboot flag is set)
 ;   3010  done, Windows must restart for the drivers (the reboot flag is set)
-; Exit codes of the uninstaller: 0 done; 1, 2 NSIS's own; 3 the running program did not quit;
-; 4 a file could not be removed: the uninstall entry, the log-in start and the shortcut stay, so
-; that the uninstall can be run again; 3010 done, the uninstaller itself goes at the restart.
-; The quiet uninstall (QuietUninstallString) runs in place (_?=), so its caller gets that code
-; (its own file and the then empty folder go a moment after it ends); started without _?= NSIS
-; runs a copy from the temporary folder and the caller gets 0 at once.
+; Exit codes of the uninstaller: 0 done; 1, 2 NSIS's own; 5 its folder holds no uninstall.exe
+; (a wrong _?=, or one followed by more arguments): nothing was changed; 740 as the setup's;
+; 1618 a running copy of the program did not quit; 4 a file could not be removed: the uninstall
+; entry, the log-in start and the shortcut stay, so that the uninstall can be run again; 3010
+; done, the uninstaller itself goes at the restart.
+; The quiet uninstall (QuietUninstallString) runs in place (_?=, which NSIS takes only last on
+; the line), so its caller gets that code (its own file and the then empty folder go a moment
+; after it ends); UninstallString is the plain file, as the usual "UninstallString /S" recipe
+; needs: NSIS then runs a copy from the temporary folder and the caller gets 0 at once.
 
 Unicode true
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "WordFunc.nsh"
 
 !macro REQUIRE name
   !ifndef ${name}
@@ -43,6 +54,8 @@ Unicode true
 !insertmacro REQUIRE FILES
 !insertmacro REQUIRE UNFILES
 !insertmacro REQUIRE OUTFILE
+!insertmacro REQUIRE FILES_KB
+!insertmacro REQUIRE INSTALLER_EXE
 
 !define PRODUCT "Desk Phone Bridge"
 !define PUBLISHER "Varnic"
@@ -64,24 +77,40 @@ Unicode true
 !define SYNCHRONIZE 0x00100000
 !define QUIT_WAIT_MS 15000
 
-!define EXIT_NOT_QUIT 3
 !define EXIT_FILES 4
 !define EXIT_NO_INSTALLER 5
+!define EXIT_NEWER_INSTALLED 6
+!define EXIT_NOT_OURS 5            ; the uninstaller's: no uninstall.exe in its folder
 !define EXIT_DRIVERS_BASE 10
-!define EXIT_RESTART 3010  ; ERROR_SUCCESS_REBOOT_REQUIRED, which deployment tools know
-; installer.exe's switch and codes (kQuietSwitch, kExitRestartNeeded, kExitProgramsNotStarted)
+!define EXIT_NOT_ADMIN 740         ; ERROR_ELEVATION_REQUIRED
+!define EXIT_NOT_QUIT 1618         ; ERROR_INSTALL_ALREADY_RUNNING: deployment tools try again later
+!define EXIT_RESTART 3010          ; ERROR_SUCCESS_REBOOT_REQUIRED, which deployment tools know
+!define DOWNGRADE_SWITCH "/allow-downgrade"
+; installer.exe's switch and codes (kQuietSwitch, kExitRestartNeeded, kExitProgramsNotStarted,
+; kExitDriverFailedRestartNeeded, kExitLaunchFailedRestartNeeded)
 !define INSTALLER_QUIET "/quiet"
 !define INSTALLER_RESTART 4
 !define INSTALLER_NOT_STARTED 5
+!define INSTALLER_DRIVER_FAILED_RESTART 7
+!define INSTALLER_LAUNCH_FAILED_RESTART 8
+; installer.exe's other job (kEndRunningSwitch, kExitNoneRunning, kExitStillRunning)
+!define END_RUNNING_SWITCH "/end-running"
+!define END_NONE_RUNNING 0
+!define END_STILL_RUNNING 1618
 !define MOVEFILE_DELAY_UNTIL_REBOOT 4
 ; The uninstaller's copy that removes the in-place uninstaller after its end (un.RemoveSelf).
 !define FINISH_SWITCH "/finish-after="
-!define FINISH_WAIT_MS 60000
+!define INFINITE 0xFFFFFFFF
 
 Var FilesFailed  ; 1 when a file of the list could not be written (setup) or removed (uninstaller)
 
 Name "${DISPLAY_NAME}"
 OutFile "${OUTFILE}"
+; A signed build (package.sh --sign) signs the uninstaller as it is made, and the setup at the end.
+!ifdef SIGN
+  !uninstfinalize '${SIGN} "%1"' = 0
+  !finalize '${SIGN} "%1"' = 0
+!endif
 InstallDir "$PROGRAMFILES\${PRODUCT}"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
@@ -179,19 +208,84 @@ FunctionEnd
 !insertmacro QUIT_RUNNING_PROGRAM ""
 !insertmacro QUIT_RUNNING_PROGRAM "un."
 
-; An installed version is removed by its own uninstaller first, so that files the new version
-; no longer ships (renamed driver packages, an old program.ini) do not stay behind. The copy
-; runs from the plugins folder with _?= so that this waits for it and it can remove
-; uninstall.exe too. Sets FilesFailed when it could not remove everything.
-Function RemoveInstalledVersion
-  ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+; The copies of the program (image path on the stack) that the quit request cannot reach: a
+; deployment runs as SYSTEM in the services' session, the program in the user's, and no window
+; message crosses sessions. This package's installer.exe finds them by their image file in every
+; session and has them end through the Restart Manager (they answer as at log-off). Sets $0 to 1
+; when none runs any more, 0 when one still runs.
+!macro END_RUNNING_COPIES un
+Function ${un}EndRunningCopies
+  Exch $R0
+  Push $R1
+  InitPluginsDir
+  ${IfNot} ${FileExists} "$PLUGINSDIR\end-running.exe"
+    File "/oname=$PLUGINSDIR\end-running.exe" "${INSTALLER_EXE}"
+  ${EndIf}
+  StrCpy $0 1
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\end-running.exe" ${END_RUNNING_SWITCH} "$R0"' $R1
+  ${If} ${Errors}
+    DetailPrint "Running copies of $R0 could not be looked for"
+  ${ElseIf} $R1 = ${END_STILL_RUNNING}
+    DetailPrint "$R0 still runs in another session and did not quit"
+    StrCpy $0 0
+  ${EndIf}
+  Pop $R1
+  Pop $R0
+FunctionEnd
+!macroend
+!insertmacro END_RUNNING_COPIES ""
+!insertmacro END_RUNNING_COPIES "un."
+
+; Administrator rights, which every write of the setup and the uninstaller needs. Where UAC is off
+; a standard user's start runs without them: the run ends at once, as Windows' own refusal would.
+!macro REQUIRE_ADMIN
+  System::Call "shell32::IsUserAnAdmin() i .r0"
+  ${If} $0 = 0
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} can only be installed or removed by an administrator." /SD IDOK
+    SetErrorLevel ${EXIT_NOT_ADMIN}
+    Quit
+  ${EndIf}
+!macroend
+
+; The setup refuses to replace a newer installed version, unless its command line allows it.
+Function .onInit
+  !insertmacro REQUIRE_ADMIN
+  ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $1 == ""
     Return
   ${EndIf}
-  DetailPrint "Removing the installed version's files"
+  ${VersionCompare} "$1" "${VERSION}" $2
+  ${If} $2 <> 1
+    Return
+  ${EndIf}
+  ${GetParameters} $3
+  ClearErrors
+  ${GetOptions} "$3" "${DOWNGRADE_SWITCH}" $4
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} $1 is installed, which is newer than this setup's ${VERSION}." /SD IDOK
+    SetErrorLevel ${EXIT_NEWER_INSTALLED}
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; An installed version is removed by its own uninstaller first, so that files the new version
+; no longer ships (renamed driver packages, an old program.ini) do not stay behind. The installed
+; copy is the one the uninstall entry names, wherever it is (an upgrade into another folder
+; removes the old one); an uninstall.exe that merely lies in the target folder is not ours to
+; run. The copy runs from the plugins folder with _?= so that this waits for it and it can
+; remove uninstall.exe too. Sets FilesFailed when it could not remove everything.
+Function RemoveInstalledVersion
+  ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $2 == ""
+  ${OrIfNot} ${FileExists} "$2\uninstall.exe"
+    Return
+  ${EndIf}
+  DetailPrint "Removing the installed version's files from $2"
   InitPluginsDir
   ClearErrors
-  CopyFiles /SILENT "$INSTDIR\uninstall.exe" "$PLUGINSDIR\installed-uninstall.exe"
-  ExecWait '"$PLUGINSDIR\installed-uninstall.exe" /S _?=$INSTDIR' $1
+  CopyFiles /SILENT "$2\uninstall.exe" "$PLUGINSDIR\installed-uninstall.exe"
+  ExecWait '"$PLUGINSDIR\installed-uninstall.exe" /S _?=$2' $1
   ${If} ${Errors}
     DetailPrint "The installed version's uninstaller could not be run"
     StrCpy $FilesFailed 1
@@ -205,6 +299,17 @@ FunctionEnd
 Section "Install"
   SetShellVarContext all
   Call QuitRunningProgram
+  ${If} $0 = 1
+    Push "${APP_EXE}"
+    Call EndRunningCopies
+  ${EndIf}
+  ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 = 1
+  ${AndIf} $2 != ""
+  ${AndIf} $2 != $INSTDIR
+    Push "$2\bin\VnDevDemo.exe"  ; the installed copy, in the folder it was installed to
+    Call EndRunningCopies
+  ${EndIf}
   ${If} $0 <> 1
     SetErrorLevel ${EXIT_NOT_QUIT}
     Quit
@@ -232,11 +337,13 @@ Section "Install"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"${APP_EXE}",0'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-  ${GetSize} "$INSTDIR" "/S=0K" $1 $2 $3
+  ; Our files only: the folder may hold the user's files, or another product's.
+  ${GetSize} "$INSTDIR" "/M=uninstall.exe /S=0K /G=0" $1 $2 $3
+  IntOp $1 $1 + ${FILES_KB}
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $1
 
   ${If} $FilesFailed <> 0
@@ -263,11 +370,16 @@ Section "Install"
     SetRebootFlag true
     SetErrorLevel ${EXIT_RESTART}
   ${ElseIf} $1 = ${INSTALLER_NOT_STARTED}
+    ; A complete installation: the machine's Run value starts it at the next log-in.
     DetailPrint "No desktop to start ${PRODUCT} in: it starts at the next log-in"
-    IntOp $1 $1 + ${EXIT_DRIVERS_BASE}
-    SetErrorLevel $1
+    SetErrorLevel 0
   ${ElseIf} $1 <> 0
     DetailPrint "installer.exe ended with code $1"
+    ${If} $1 = ${INSTALLER_DRIVER_FAILED_RESTART}
+    ${OrIf} $1 = ${INSTALLER_LAUNCH_FAILED_RESTART}
+      DetailPrint "Windows must restart before the new drivers work"
+      SetRebootFlag true
+    ${EndIf}
     IntOp $1 $1 + ${EXIT_DRIVERS_BASE}
     SetErrorLevel $1
   ${EndIf}
@@ -297,21 +409,34 @@ Function un.RemoveSelf
   ${EndIf}
 FunctionEnd
 
-; The copy's whole run: wait for the uninstaller (process id after the switch) to end, remove
-; its file and the folder when empty; the copy itself goes at the next restart, as NSIS's own
-; temporary copy of an uninstaller does.
+; The copy's whole run: wait for the uninstaller (process id after the switch) to end, however
+; long its last page stays open, then remove its file and the folder when empty; what cannot be
+; removed goes at the next restart, as does the copy itself (as NSIS's own temporary copy of an
+; uninstaller does). Any other start checks that it has the rights and an installation to remove.
 Function un.onInit
   ${GetOptions} $CMDLINE "${FINISH_SWITCH}" $1
   ${If} ${Errors}
+    !insertmacro REQUIRE_ADMIN
+    ; A wrong _?= (NSIS takes it only last on the line) names a folder that is not ours.
+    ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+      MessageBox MB_OK|MB_ICONSTOP "$INSTDIR holds no installation of ${PRODUCT}." /SD IDOK
+      SetErrorLevel ${EXIT_NOT_OURS}
+      Quit
+    ${EndIf}
     Return
   ${EndIf}
   System::Call "kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i r1) p .r2"
   ${If} $2 P<> 0
-    System::Call "kernel32::WaitForSingleObject(p r2, i ${FINISH_WAIT_MS}) i .r3"
+    System::Call "kernel32::WaitForSingleObject(p r2, i ${INFINITE}) i .r3"
     System::Call "kernel32::CloseHandle(p r2)"
   ${EndIf}
   Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
+  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+    Delete /REBOOTOK "$INSTDIR\uninstall.exe"
+    RMDir /REBOOTOK "$INSTDIR"
+  ${Else}
+    RMDir "$INSTDIR"
+  ${EndIf}
   System::Call "kernel32::MoveFileExW(w '$EXEPATH', p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT})"
   SetErrorLevel 0
   Quit
@@ -320,6 +445,10 @@ FunctionEnd
 Section "Uninstall"
   SetShellVarContext all
   Call un.QuitRunningProgram
+  ${If} $0 = 1
+    Push "${APP_EXE}"
+    Call un.EndRunningCopies
+  ${EndIf}
   ${If} $0 <> 1
     SetErrorLevel ${EXIT_NOT_QUIT}
     Quit

@@ -12,3 +12,4 @@
 #define IDS_NO_NATIVE_INSTALLER 108  // %1 the 64-bit installer's path, %2 the error code
 #define IDS_RESTART_QUESTION 109
 #define IDS_RESTART_FAILED 110       // %2 the error code
+#define IDS_NO_PROGRAM_INI 111       // %1 the INI's path

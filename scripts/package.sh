@@ -5,6 +5,7 @@
 # The version is the FILEVERSION of resources/VnDevDemo.rc, the one the About box shows.
 #
 #   package.sh [--vendor DIR] [--build DIR] [--out DIR] [--no-build]
+#              [--sign CERT.p12 [--timestamp URL]]
 #
 # --vendor DIR: the vendor's files, which are not ours to ship: DIR/VnIpSys.dll (the driver
 #   library), optionally DIR/program.ini (else resources/program.ini) and the driver folders that
@@ -13,6 +14,11 @@
 #   the setup says so in its name.
 # --build DIR: the 32-bit build to take the programs from (default build/win32; built first
 #   unless --no-build). --out DIR: where the two files go (default build/package).
+# --sign CERT.p12: signs VnDevDemo.exe, installer.exe, installer64.exe, the uninstaller and the
+#   setup with Authenticode (SHA-256) with this certificate and its key (PKCS#12; the key's
+#   password, if it has one, in the environment variable VN_SIGN_PASSWORD, never on the command
+#   line). --timestamp URL: an RFC 3161 timestamp server for the signatures. Without --sign the
+#   package is unsigned, and the script says so.
 #
 # Layout of the package (the installation folder):
 #   installer.exe, installer64.exe, program.ini, uninstall.exe (setup only)
@@ -83,18 +89,26 @@ nsis_file_lists() {  # nsis_file_lists <stage> <install.nsh> <uninstall.nsh>
 }
 
 main() {
-  local vendor="" build="$VN_ROOT/build/win32" out="$VN_ROOT/build/package" do_build=1
+  local vendor="" build="$VN_ROOT/build/win32" out="$VN_ROOT/build/package" do_build=1 sign="" timestamp=""
   while [ $# -gt 0 ]; do
     case "$1" in
       --vendor) vendor=${2:?--vendor needs a folder}; shift 2 ;;
       --build) build=${2:?--build needs a folder}; shift 2 ;;
       --out) out=${2:?--out needs a folder}; shift 2 ;;
       --no-build) do_build=0; shift ;;
-      *) die "unknown argument $1 (package.sh [--vendor DIR] [--build DIR] [--out DIR] [--no-build])" ;;
+      --sign) sign=${2:?--sign needs a certificate file}; shift 2 ;;
+      --timestamp) timestamp=${2:?--timestamp needs an address}; shift 2 ;;
+      *) die "unknown argument $1 (package.sh [--vendor DIR] [--build DIR] [--out DIR] [--no-build] [--sign CERT.p12 [--timestamp URL]])" ;;
     esac
   done
   command -v makensis >/dev/null || die "makensis is missing: run scripts/setup.sh (it installs nsis)"
   command -v zip >/dev/null || die "zip is missing: run scripts/setup.sh"
+  if [ -n "$sign" ]; then
+    command -v osslsigncode >/dev/null || die "osslsigncode is missing: run scripts/setup.sh"
+    [ -f "$sign" ] || die "certificate $sign does not exist"
+  elif [ -n "$timestamp" ]; then
+    die "--timestamp needs --sign"
+  fi
   local version
   version=$(rc_version "$VN_ROOT/resources/VnDevDemo.rc")
   [ -n "$version" ] || die "no FILEVERSION a,b,c,d in resources/VnDevDemo.rc"
@@ -142,18 +156,40 @@ main() {
   i686-w64-mingw32-strip "$stage/bin/VnDevDemo.exe" "$stage/installer.exe"
   x86_64-w64-mingw32-strip "$stage/installer64.exe"
 
+  local signing=()
+  if [ -n "$sign" ]; then
+    # The password goes to the signing tool in a file only this user can read.
+    export VN_SIGN_PKCS12 VN_SIGN_PASSFILE="" VN_SIGN_TIMESTAMP=$timestamp
+    VN_SIGN_PKCS12=$(cd "$(dirname "$sign")" && pwd)/$(basename "$sign")
+    if [ -n "${VN_SIGN_PASSWORD:-}" ]; then
+      VN_SIGN_PASSFILE="$work/sign-password"
+      (umask 077 && printf '%s' "$VN_SIGN_PASSWORD" >"$VN_SIGN_PASSFILE")
+    fi
+    for f in "$stage/bin/VnDevDemo.exe" "$stage/installer.exe" "$stage/installer64.exe"; do
+      bash "$VN_ROOT/scripts/sign.sh" "$f" || die "signing ${f#"$stage"/} failed"
+    done
+    signing=(-DSIGN="bash \"$VN_ROOT/scripts/sign.sh\"")
+  fi
+
   nsis_file_lists "$stage" "$work/install.nsh" "$work/uninstall.nsh"
+  local files_kb
+  files_kb=$(find "$stage" -type f -printf '%s\n' | awk '{ s += $1 } END { print int((s + 1023) / 1024) }')
   mkdir -p "$out"
   local name="DeskPhoneBridge-$version"
   rm -f "$out/$name-setup.exe" "$out/$name.zip"
   makensis -V2 -WX -NOCD -DVERSION="$version" -DDEMO="$demo" -DFILES="$work/install.nsh" \
-    -DUNFILES="$work/uninstall.nsh" -DOUTFILE="$out/$name-setup.exe" \
+    -DUNFILES="$work/uninstall.nsh" -DFILES_KB="$files_kb" -DINSTALLER_EXE="$stage/installer.exe" -DOUTFILE="$out/$name-setup.exe" "${signing[@]}" \
     "$VN_ROOT/package/setup.nsi" >"$work/makensis.log" 2>&1 ||
     { tail -n 30 "$work/makensis.log" >&2; die "makensis failed"; }
   (cd "$work" && zip -qr -X "$out/$name.zip" "$name") || die "zip failed"
   echo "$out/$name-setup.exe ($(stat -c %s "$out/$name-setup.exe") bytes)"
   echo "$out/$name.zip ($(stat -c %s "$out/$name.zip") bytes)"
   [ "$demo" = 1 ] && echo "(demonstration build: the simulator library, no driver packages)"
+  if [ -n "$sign" ]; then
+    echo "(signed with $(basename "$sign")${timestamp:+, timestamped by $timestamp})"
+  else
+    echo "(unsigned: package.sh --sign CERT.p12 signs the programs, the uninstaller and the setup)"
+  fi
   return 0
 }
 

@@ -147,7 +147,7 @@ install_packages() {
   fi
   local main=(cmake ninja-build googletest baresip-core g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
               wine wine64 wine32:i386 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 python3 tmux
-              clang libclang-rt-14-dev nsis zip ccache)
+              clang libclang-rt-14-dev nsis zip ccache osslsigncode openssl)
   local miss
   miss=$(missing_packages "${main[@]}")
   if [ -n "$miss" ]; then

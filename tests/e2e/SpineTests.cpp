@@ -287,6 +287,34 @@ TEST_F(StartAndQuitTest, APhonePluggedBeforeTheStartIsOpenedAndTheQuitReleasesIt
     EXPECT_NE(std::find(ops.begin(), last17.base(), 3), last17.base()) << "the phone was polled before";
 }
 
+// The end of the session (log-off, or a setup's Restart Manager in any session) ends the program
+// as its quit does: the phone released in order; an end that is called off changes nothing.
+TEST_F(StartAndQuitTest, TheEndOfTheSessionReleasesThePhoneAndEndsTheProgram)
+{
+    std::string traceFile = TempDir("endsession") + "\\trace.jsonl";
+    SetEnvironmentVariableA("VNSIM_TRACE_FILE", traceFile.c_str());
+    SetEnvironmentVariableA("VNSIM_PLUG", "0x651C");
+    StartApp();
+    ASSERT_TRUE(WaitText(IDC_DEVICE_INFO, "Opening VOIP device...")) << Text(IDC_DEVICE_INFO);
+    PostMessageA(m_dialog, WM_TIMER, TIMER_DETECT, 0);
+    ASSERT_TRUE(TrayIs("ready", IDS_TIP_HARDWARE_READY));
+
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(m_dialog, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_BLOCK, 10000, &answer));
+    EXPECT_EQ(answer, (DWORD_PTR)TRUE) << "the program lets the session end";
+    SendMessageTimeoutA(m_dialog, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP, SMTO_BLOCK, 10000, &answer);
+    Sim("hook off");
+    ASSERT_TRUE(WaitText(IDC_HOOK_STATUS, "Off Hook")) << "a called-off end leaves the phone working";
+
+    SendMessageTimeoutA(m_dialog, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_BLOCK, 10000, &answer);
+    ASSERT_TRUE(m_app.WaitExit(10000)) << "the program did not end with the session";
+    EXPECT_FALSE(m_tray->Current(nullptr)) << "the tray icon was removed";
+    std::vector<int> ops = TracedOps(ReadFile(traceFile));
+    auto last17 = std::find(ops.rbegin(), ops.rend(), 17);
+    ASSERT_NE(last17, ops.rend());
+    EXPECT_EQ((std::vector<int>{32, 1}), std::vector<int>(last17.base(), ops.end())) << "the phone released in order";
+}
+
 TEST_F(StartAndQuitTest, ALibraryThatCannotAnnounceDevicesIsAskedAtOnce)
 {
     SetEnvironmentVariableA("VNSIM_REFUSE", "16");

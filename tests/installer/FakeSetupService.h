@@ -33,7 +33,8 @@ public:
     static constexpr uint32_t kErrorInvalidData = 13;
 
     uint32_t version = 0x1DB10106;  // 6.1
-    std::string directory = "C:\\setup";
+    std::string directory = "C:\\work";            // the working directory
+    std::string programDirectory = "C:\\setup";    // installer.exe's own folder
     std::map<std::string, std::map<std::string, std::string>> ini;  // section -> key -> value
     std::vector<FakeDevice> devices;
     std::set<int> failingOpens;                 // numbers (1-based) of GetClassDevices calls that fail
@@ -43,7 +44,6 @@ public:
     std::set<std::string> restartingUpdates;     // INF paths whose update asks for a restart
     bool wow64 = false;
     bool elevated = false;
-    std::string programDirectory = "C:\\package";
     std::map<std::string, uint32_t> runResults;  // program -> exit code; a missing one cannot start (error 2)
     bool desktopShell = true;                    // OpenProgramAsDesktopUser reaches the desktop's shell
     std::set<std::string> missingFiles;          // paths FileExists denies
@@ -55,6 +55,9 @@ public:
     // "run <program> [<arguments>] in <dir>", "box <caption>: <text>", "ask <caption>: <text>", "restart"
     std::vector<std::string> actions;
     std::vector<std::string> reads;              // "<file>|<section>|<key>|<limit>"
+    std::vector<std::string> openDirectories;    // the directory of every plain start
+    bool nonInteractive = false;                 // SetNonInteractive was called
+    std::vector<bool> driverCallsNonInteractive; // one per copy or update: non-interactive then
     int opens = 0;
     int destroys = 0;
 
@@ -92,6 +95,13 @@ public:
         auto s = ini.find(section);
         if (s == ini.end() || !s->second.count(key)) return defaultValue;
         return (int)strtol(s->second.at(key).c_str(), nullptr, 10);
+    }
+
+    // A file of the fake holds a section when the INI has one.
+    bool HasProfileSections(const std::string& file) override
+    {
+        reads.push_back(file + "|sections");
+        return !ini.empty();
     }
 
     DeviceList GetClassDevices(bool attachedOnly) override
@@ -140,9 +150,12 @@ public:
     void DestroyDeviceList(DeviceList) override { ++destroys; }
     uint32_t LastError() override { return m_lastError; }
 
+    void SetNonInteractive() override { nonInteractive = true; }
+
     bool CopyOemInf(const std::string& infPath) override
     {
         actions.push_back("copy " + infPath);
+        driverCallsNonInteractive.push_back(nonInteractive);
         auto e = copyErrors.find(infPath);
         if (e == copyErrors.end()) return true;
         m_lastError = e->second;
@@ -152,6 +165,7 @@ public:
     bool UpdateDriver(const std::string& hardwareId, const std::string& infPath, bool* restart) override
     {
         actions.push_back("update " + hardwareId + " " + infPath);
+        driverCallsNonInteractive.push_back(nonInteractive);
         auto f = failingUpdates.find(infPath);
         if (f == failingUpdates.end()) {
             *restart = restartingUpdates.count(infPath) != 0;
@@ -161,9 +175,10 @@ public:
         return false;
     }
 
-    intptr_t OpenProgram(const std::string& path) override
+    intptr_t OpenProgram(const std::string& path, const std::string& dir) override
     {
         actions.push_back("open " + path);
+        openDirectories.push_back(dir);
         auto r = openResults.find(path);
         return r == openResults.end() ? 42 : r->second;
     }
@@ -209,6 +224,7 @@ public:
         case IDS_NO_NATIVE_INSTALLER: return "no 64-bit installer %1 (0x%2)";
         case IDS_RESTART_QUESTION: return "Restart now?";
         case IDS_RESTART_FAILED: return "no restart (0x%2)";
+        case IDS_NO_PROGRAM_INI: return "no INI %1";
         default: return "";
         }
     }

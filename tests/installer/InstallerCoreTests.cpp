@@ -40,6 +40,12 @@ void StandardIni(FakeSetupService& s)
 
 const std::vector<std::string> kPreInstallAll = {
     "copy C:\\setup\\drv\\vncom.inf", "copy C:\\setup\\VnAud.inf", "copy C:\\setup\\vnextra.inf"};
+// An attached phone with our driver: every package staged, and the "com" and "aud" ones put on it
+// too (where they are newer than its own).
+const std::vector<std::string> kUpgradeAttached = {
+    "copy C:\\setup\\drv\\vncom.inf", "update USB\\VID_0B5E&PID_A490 C:\\setup\\drv\\vncom.inf",
+    "copy C:\\setup\\VnAud.inf", "update USB\\VID_0B5E&PID_A490&MI_01 C:\\setup\\VnAud.inf",
+    "copy C:\\setup\\vnextra.inf"};
 
 struct StateCase {
     const char* name;
@@ -68,9 +74,9 @@ TEST(InstallerStates, EachStateTakesItsDriverActions)
           "update USB\\VID_0B5E&PID_A490&MI_01 C:\\setup\\VnAud.inf", "copy C:\\setup\\vnextra.inf"}},
         {"known, absent, expected description", {Device(ids, "VARNIC usb phone", false)}, {}, {},
          kStateKnownWithDesc, kPreInstallAll},
-        {"attached, expected description", {Device(ids, kDesc)}, {}, {}, kStateAttachedWithDesc, kPreInstallAll},
+        {"attached, expected description", {Device(ids, kDesc)}, {}, {}, kStateAttachedWithDesc, kUpgradeAttached},
         {"attached, description a prefix of the expected one", {Device(ids, "Varnic USB")}, {}, {},
-         kStateAttachedWithDesc, kPreInstallAll},
+         kStateAttachedWithDesc, kUpgradeAttached},
         {"first search fails, the known-device search decides", {Device(ids, kDesc, false)}, {1}, {},
          kStateKnownWithDesc, kPreInstallAll},
         {"first search ends on an error", {Device(ids, kDesc, false)}, {}, {{1, 5}}, kStateKnownWithDesc,
@@ -260,17 +266,18 @@ TEST(InstallerSearch, DescriptionComparison)
 
 TEST(InstallerIni, DefaultsFileNamesAndLimits)
 {
-    FakeSetupService s;  // empty INI: count 1, cnt 1, one empty entry, one section without "install"
+    FakeSetupService s;  // no key of ours: count 1, cnt 1, one empty entry, one section without "install"
+    s.ini["Other"] = {{"key", "value"}};
     Installer installer(s);
     installer.Run();
     EXPECT_EQ(installer.State(), kStateNoDevice);
     EXPECT_EQ(installer.DeviceTable(), (std::vector<DeviceEntry>{DeviceEntry{}}));
     EXPECT_TRUE(s.actions.empty());
     EXPECT_EQ(s.reads, (std::vector<std::string>{
-                           std::string(kIni) + "|DeviceList|count", std::string(kIni) + "|DeviceList|DevDesc|259",
+                           std::string(kIni) + "|sections", std::string(kIni) + "|DeviceList|count", std::string(kIni) + "|DeviceList|DevDesc|259",
                            std::string(kIni) + "|DeviceList|dev1|15", std::string(kIni) + "|INF|cnt",
                            std::string(kIni) + "|INF1|path|63", std::string(kIni) + "|INF1|install|63",
-                           ".\\program.ini|APP1|path|63", ".\\program.ini|APP1|program|63"}));
+                           std::string(kIni) + "|APP1|path|63", std::string(kIni) + "|APP1|program|63"}));
 }
 
 TEST(InstallerIni, CountsAtAndOverTheirLimits)
@@ -449,10 +456,10 @@ TEST(InstallerWow64, A32BitInstallerOn64BitWindowsHandsTheRunToThe64BitOne)
     StandardIni(s);
     s.ini["APP1"] = {{"program", "run.cmd"}};
     s.wow64 = true;
-    s.runResults = {{"C:\\package\\installer64.exe", 1}};
+    s.runResults = {{"C:\\setup\\installer64.exe", 1}};
     Installer installer(s);
     EXPECT_EQ(installer.Run("/S"), 1) << "its exit code is the run's";
-    EXPECT_EQ(s.actions, (std::vector<std::string>{"run C:\\package\\installer64.exe /S in C:\\setup"}))
+    EXPECT_EQ(s.actions, (std::vector<std::string>{"run C:\\setup\\installer64.exe /S in C:\\work"}))
         << "no package, program or device list of its own";
     EXPECT_EQ(s.ListsOpened(), 0);
 
@@ -461,8 +468,8 @@ TEST(InstallerWow64, A32BitInstallerOn64BitWindowsHandsTheRunToThe64BitOne)
     StandardIni(alone);
     alone.wow64 = true;
     EXPECT_EQ(Installer(alone).Run(), kExitNoNativeInstaller);
-    EXPECT_EQ(alone.actions, (std::vector<std::string>{"run C:\\package\\installer64.exe in C:\\setup",
-                                                       "box Installer: no 64-bit installer C:\\package\\installer64.exe (0x2)"}));
+    EXPECT_EQ(alone.actions, (std::vector<std::string>{"run C:\\setup\\installer64.exe in C:\\work",
+                                                       "box Installer: no 64-bit installer C:\\setup\\installer64.exe (0x2)"}));
 }
 
 TEST(InstallerLaunch, AnElevatedInstallerOpensProgramsAsTheDesktopUserOrNotAtAll)
@@ -538,11 +545,25 @@ TEST(InstallerQuiet, EveryOutcomeIsItsExitCodeWithNoBoxOrQuestion)
              s.restartingUpdates = {"C:\\setup\\VnAud.inf"};
          },
          kExitRestartNeeded, kExitDone},
-        {"a restart, and a package failed: the failure is told",
+        {"a restart, and a package failed: both are told",
          [](FakeSetupService& s) {
              s.devices = {Device(IdList({kPhoneIds}), "Generic")};
              s.restartingUpdates = {"C:\\setup\\VnAud.inf"};
              s.failingUpdates = {{"C:\\setup\\drv\\vncom.inf", 5}};
+         },
+         kExitDriverFailedRestartNeeded, kExitDriverFailed},
+        {"a restart, and a program is missing: both are told",
+         [](FakeSetupService& s) {
+             s.devices = {Device(IdList({kPhoneIds}), "Generic")};
+             s.restartingUpdates = {"C:\\setup\\VnAud.inf"};
+             s.openResults = {{"C:\\setup\\\\run.cmd", 2}};
+         },
+         kExitLaunchFailedRestartNeeded, kExitLaunchFailed},
+        {"a package failed, and elevated with no desktop shell: the driver failure is told",
+         [](FakeSetupService& s) {
+             s.copyErrors = {{"C:\\setup\\VnAud.inf", 2}};
+             s.elevated = true;
+             s.desktopShell = false;
          },
          kExitDriverFailed, kExitDriverFailed},
         {"a restart, and no desktop shell: the restart brings the log-in that starts them",
@@ -575,13 +596,17 @@ TEST(InstallerQuiet, EveryOutcomeIsItsExitCodeWithNoBoxOrQuestion)
             return a.rfind("box ", 0) == 0 || a.rfind("ask ", 0) == 0;
         });
         EXPECT_EQ(told, c.quietCode != kExitDone && c.quietCode != kExitProgramsNotStarted);
+        // Nothing of the driver services may wait for a person either.
+        EXPECT_EQ(quiet.nonInteractive, c.quietCode != kExitNoNativeInstaller);
+        for (bool nonInteractive : quiet.driverCallsNonInteractive) EXPECT_TRUE(nonInteractive);
+        for (bool nonInteractive : shown.driverCallsNonInteractive) EXPECT_FALSE(nonInteractive);
     }
 
     FakeSetupService wow;
     wow.wow64 = true;
-    wow.runResults = {{"C:\\package\\installer64.exe", kExitRestartNeeded}};
+    wow.runResults = {{"C:\\setup\\installer64.exe", kExitRestartNeeded}};
     EXPECT_EQ(Installer(wow).Run("/quiet"), kExitRestartNeeded);
-    EXPECT_EQ(wow.actions, (std::vector<std::string>{"run C:\\package\\installer64.exe /quiet in C:\\setup"}));
+    EXPECT_EQ(wow.actions, (std::vector<std::string>{"run C:\\setup\\installer64.exe /quiet in C:\\work"}));
 }
 
 TEST(InstallerRestart, ARestartTheDriversAskForIsOfferedAtTheEnd)
@@ -613,5 +638,116 @@ TEST(InstallerRestart, ARestartTheDriversAskForIsOfferedAtTheEnd)
         ASSERT_GE(s.actions.size(), 4u);
         EXPECT_EQ(s.actions[3], "open C:\\setup\\\\run.cmd") << "asked only after the programs are open";
         EXPECT_EQ(std::vector<std::string>(s.actions.begin() + 4, s.actions.end()), c.tail);
+    }
+}
+
+// Every outcome a run can come to, and its code: the first failure (drivers before programs)
+// decides, a quiet run's restart is told with it, and programs left to the next log-in are told
+// only when nothing else is.
+TEST(InstallerExitCodes, OneTableOfOutcomesToCodes)
+{
+    struct Row {
+        bool driverFailed, launchFailed, notStarted, restart;
+        int quiet, interactive;
+    } table[] = {
+        {false, false, false, false, kExitDone, kExitDone},
+        {false, false, false, true, kExitRestartNeeded, kExitDone},
+        {false, false, true, false, kExitProgramsNotStarted, kExitProgramsNotStarted},
+        {false, false, true, true, kExitRestartNeeded, kExitProgramsNotStarted},
+        {false, true, false, false, kExitLaunchFailed, kExitLaunchFailed},
+        {false, true, false, true, kExitLaunchFailedRestartNeeded, kExitLaunchFailed},
+        {false, true, true, false, kExitLaunchFailed, kExitLaunchFailed},
+        {false, true, true, true, kExitLaunchFailedRestartNeeded, kExitLaunchFailed},
+        {true, false, false, false, kExitDriverFailed, kExitDriverFailed},
+        {true, false, false, true, kExitDriverFailedRestartNeeded, kExitDriverFailed},
+        {true, false, true, false, kExitDriverFailed, kExitDriverFailed},
+        {true, false, true, true, kExitDriverFailedRestartNeeded, kExitDriverFailed},
+        {true, true, false, false, kExitDriverFailed, kExitDriverFailed},
+        {true, true, false, true, kExitDriverFailedRestartNeeded, kExitDriverFailed},
+        {true, true, true, false, kExitDriverFailed, kExitDriverFailed},
+        {true, true, true, true, kExitDriverFailedRestartNeeded, kExitDriverFailed},
+    };
+    for (const Row& r : table) {
+        RunOutcome o;
+        o.driverFailed = r.driverFailed;
+        o.launchFailed = r.launchFailed;
+        o.programsNotStarted = r.notStarted;
+        o.restartNeeded = r.restart;
+        SCOPED_TRACE(testing::Message() << "driver failed " << r.driverFailed << ", launch failed " << r.launchFailed
+                                        << ", not started " << r.notStarted << ", restart " << r.restart);
+        EXPECT_EQ(ExitCodeFor(o, true), r.quiet);
+        EXPECT_EQ(ExitCodeFor(o, false), r.interactive);
+    }
+}
+
+// program.ini and the packages are installer.exe's own folder's, wherever it is started from; the
+// programs start in that folder too.
+TEST(InstallerIni, ReadFromTheInstallersOwnFolderNotTheWorkingDirectory)
+{
+    FakeSetupService s;
+    StandardIni(s);
+    s.ini["APP1"] = {{"path", "bin"}, {"program", "VnDevDemo.exe"}};
+    s.directory = "C:\\Users\\me";
+    s.programDirectory = "D:\\pkg";
+    Installer installer(s);
+    EXPECT_EQ(installer.Run(), kExitDone);
+    EXPECT_EQ(s.actions, (std::vector<std::string>{"copy D:\\pkg\\drv\\vncom.inf", "copy D:\\pkg\\VnAud.inf",
+                                                   "copy D:\\pkg\\vnextra.inf", "open D:\\pkg\\bin\\VnDevDemo.exe"}));
+    EXPECT_EQ(s.openDirectories, (std::vector<std::string>{"D:\\pkg"}));
+    for (const std::string& r : s.reads) EXPECT_EQ(r.rfind("D:\\pkg\\program.ini|", 0), 0u) << r;
+}
+
+TEST(InstallerIni, AMissingOrEmptyIniIsItsOwnCodeAndNothingIsDone)
+{
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "interactive");
+        FakeSetupService s;  // no section at all
+        Installer installer(s);
+        EXPECT_EQ(installer.Run(quiet ? "/quiet" : ""), kExitNoConfiguration);
+        EXPECT_EQ(s.ListsOpened(), 0);
+        EXPECT_EQ(s.actions, quiet ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"box Installer: no INI C:\\setup\\program.ini"});
+    }
+}
+
+// A phone that has our driver already: the packages are staged and put on it, where Windows finds
+// them better than its own; one no newer, or a phone gone meanwhile, is no failure.
+TEST(InstallerStates, AnAttachedPhoneWithOurDriverGetsTheNewerPackage)
+{
+    struct Case {
+        const char* name;
+        uint32_t updateError;  // of the "aud" package's update; 0: it succeeds
+        bool restart;
+        int quietCode;
+        bool reported;
+    } cases[] = {
+        {"newer: installed", 0, false, kExitDone, false},
+        {"newer, needs a restart", 0, true, kExitRestartNeeded, false},
+        {"no newer than the phone's own", kErrorNoMoreItems, false, kExitDone, false},
+        {"phone unplugged meanwhile", kErrorNoSuchDevinst, false, kExitDone, false},
+        {"refused", 5, false, kExitDriverFailed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool quiet : {true, false}) {
+            FakeSetupService s;
+            StandardIni(s);
+            s.ini["APP1"] = {{"program", "run.cmd"}};
+            s.devices = {Device(IdList({kPhoneIds}), kDesc)};
+            if (c.updateError) s.failingUpdates = {{"C:\\setup\\VnAud.inf", c.updateError}};
+            if (c.restart) s.restartingUpdates = {"C:\\setup\\VnAud.inf"};
+            Installer installer(s);
+            const int code = installer.Run(quiet ? "/quiet" : "");
+            EXPECT_EQ(installer.State(), kStateAttachedWithDesc);
+            std::vector<std::string> expected = kUpgradeAttached;
+            if (!quiet && c.reported)
+                expected.insert(expected.begin() + 4, "box Installer: Failed to update the driver with C:\\setup\\VnAud.inf, error = 0x5");
+            expected.push_back("open C:\\setup\\\\run.cmd");
+            if (!quiet && c.restart) expected.push_back("ask Installer: Restart now?");
+            EXPECT_EQ(s.actions, expected);
+            if (quiet) {
+                EXPECT_EQ(code, c.quietCode);
+            }
+        }
     }
 }

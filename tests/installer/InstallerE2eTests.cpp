@@ -205,6 +205,9 @@ protected:
         WriteText(m_dir + "\\vntestaud.inf", DriverInf(kPhoneId, "aud"));
         WriteText(m_dir + "\\vntestextra.inf", DriverInf("USB\\VID_0b5e&PID_ffff", "extra"));
         WriteText(m_dir + "\\vntestjunk.inf", "this is not a driver package\r\n");
+        // installer.exe reads program.ini beside itself: it runs from the folder, as from a package.
+        for (const char* program : {"installer.exe", "installer64.exe"})
+            if (FileExists(BinPath(program))) CopyFileA(BinPath(program).c_str(), (m_dir + "\\" + program).c_str(), FALSE);
     }
 
     void TearDown() override
@@ -221,13 +224,16 @@ protected:
                                                "\r\ndev1=PID_a490&MI_01\r\n\r\n" + sections);
     }
 
-    // Runs the installer (the build's, or the one at a given path) in the folder; the texts and
-    // captions of its message boxes, each read and dismissed as a person would.
-    std::vector<std::pair<std::string, std::string>> RunInstaller(DWORD expectedExitCode = 0,
-                                                                  const std::string& program = "installer.exe")
+    // Runs the installer (the folder's copy, or the one at a given path) in a working directory
+    // (the folder unless given); the texts and captions of its message boxes, each read and
+    // dismissed as a person would.
+    std::vector<std::pair<std::string, std::string>> RunInstaller(DWORD expectedExitCode = 0, std::string program = "",
+                                                                  std::string cwd = "")
     {
+        if (program.empty()) program = m_dir + "\\installer.exe";
+        if (cwd.empty()) cwd = m_dir;
         std::vector<std::pair<std::string, std::string>> boxes;
-        EXPECT_TRUE(m_installer.Start(program, "", m_dir));
+        EXPECT_TRUE(m_installer.Start(program, "", cwd));
         DWORD start = GetTickCount();
         while (!m_installer.WaitExit(20)) {
             if (GetTickCount() - start > 20000) {
@@ -277,7 +283,10 @@ TEST_F(InstallerTest, AttachedPhoneWithoutItsDescriptionGetsItsDriversUpdated)
     EXPECT_EQ(TestValue("extra"), "");
 }
 
-TEST_F(InstallerTest, AttachedPhoneWithItsDescriptionIsOnlyPreInstalled)
+// An upgrade: the phone has its description already. Every package is staged, and the "aud" one
+// is put on the phone as well, where Windows finds it better than what the phone has; the "com"
+// one's device is not there, which is no failure.
+TEST_F(InstallerTest, AttachedPhoneWithItsDescriptionGetsTheNewPackageToo)
 {
     ASSERT_TRUE(CreateDevice(kPhoneId, "Varnic USB Phone (interface 1)"));
     WriteIni(kDriverSections);
@@ -285,8 +294,27 @@ TEST_F(InstallerTest, AttachedPhoneWithItsDescriptionIsOnlyPreInstalled)
     EXPECT_TRUE(PreInstalled("vntestcom"));
     EXPECT_TRUE(PreInstalled("vntestaud"));
     EXPECT_TRUE(PreInstalled("vntestextra"));
-    EXPECT_EQ(TestValue("aud"), "");
-    EXPECT_EQ(Device(kPhoneId).driver, "");
+    EXPECT_EQ(TestValue("aud"), "updated");
+    EXPECT_FALSE(Device(kPhoneId).driver.empty());
+    EXPECT_EQ(TestValue("extra"), "");
+}
+
+// Started by its full path from another working directory, it reads program.ini beside itself and
+// starts the programs there; without a program.ini there it says so and does nothing.
+TEST_F(InstallerTest, ReadsTheIniBesideItselfWhereverItIsStartedFrom)
+{
+    WriteIni("[INF]\r\ncnt=1\r\n[INF1]\r\ninstall=vntestaud.inf\r\n[APP1]\r\npath=apps\r\nprogram=mark.cmd\r\n");
+    char base[MAX_PATH] = {0};
+    GetTempPathA(MAX_PATH, base);
+    EXPECT_EQ(RunInstaller(0, "", base), Boxes{});
+    EXPECT_TRUE(PreInstalled("vntestaud"));
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(m_dir + "\\apps\\marker.txt"); }, 10000)) << "mark.cmd did not run";
+
+    DeleteFileA((m_dir + "\\program.ini").c_str());
+    Boxes boxes = RunInstaller(6, "", base);  // no configuration
+    EXPECT_EQ(boxes, (Boxes{{m_dir + "\\program.ini is missing or empty: there is nothing to install. Run installer.exe "
+                                     "from the folder of the installation.",
+                             "Installer"}}));
 }
 
 TEST_F(InstallerTest, NoPhonePreInstallsThenStartsProgramsUntilTheFirstGap)

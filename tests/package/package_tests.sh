@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # The download as a person or a distribution agent meets it, in a fresh Wine prefix (a copy of
 # the session's, made before anything of ours is in it), the cases in order:
-#   1. the package: setup and zip hold the same files
+#   1. the package, signed with a certificate made here: setup and zip hold the same files, and
+#      the setup and every program carry a signature that verifies (the uninstaller in 2)
 #   2. a silent install: every file, the log-in start for every user, the uninstall entry and
 #      the shortcut (target and working directory) are in place, and the tray program runs from
 #      the installation folder
 #   3. a silent upgrade with a shipped file held open: it ends with its code for a file not
 #      written, and starts nothing
+#   3b. a copy of the program that no window message reaches (on a desktop of its own, as in
+#      another session) and that does not end (Wine's Restart Manager ends nothing): the silent
+#      upgrade and the quiet uninstall end with the "try again" code and touch nothing
 #   4. a silent upgrade over the running program: it quits first, a new one runs, program.ini
-#      is the package's again, the user's VnDevDemo.ini is kept
+#      is the package's again, the user's VnDevDemo.ini (where the program reads it) is kept, and
+#      the uninstall entry's size counts our files only; a downgrade is refused unless allowed
+#   4b. an uninstaller told the wrong folder (the uninstall string with more after its _?=)
+#      changes nothing
 #   5. the quiet uninstall with a file held open: it waits for its work, ends with its code for
 #      a file left, and keeps the entry, the log-in start and the shortcut
 #   6. the quiet uninstall: it waits for its work, ends with 0, and everything the setup put
 #      there is gone, and nothing else
+#   6b. a /D= folder with another product's uninstall.exe: it is not run; an upgrade into
+#      another folder removes the old copy; the usual "UninstallString /S" removes everything
 #   7. a vendor build, then a vendor upgrade whose driver package is renamed and fails: the
 #      silent setup ends within its time limit with the driver code (no message box waits),
 #      program.ini is the new one and the old package's files are gone
@@ -39,13 +48,32 @@ started=$SECONDS
 step() { echo "--- $* ($((SECONDS - started)) s)"; }
 
 step "package"
-bash "$root/scripts/package.sh" --no-build --build "$build" --out "$work/out" || { echo "FAIL package.sh"; exit 1; }
+# A code-signing certificate of our own, and its key with a password, as a publisher holds them.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/sign-key.pem" -out "$work/sign-cert.pem" -days 2 \
+  -subj "/CN=Desk Phone Bridge test signer" -addext extendedKeyUsage=codeSigning >/dev/null 2>&1 &&
+  openssl pkcs12 -export -inkey "$work/sign-key.pem" -in "$work/sign-cert.pem" -out "$work/sign.p12" \
+    -passout pass:test-secret >/dev/null 2>&1 || { echo "FAIL making the test certificate"; exit 1; }
+# verify_signed <case> <file>: the file carries a SHA-256 Authenticode signature by our certificate
+verify_signed() {
+  local out
+  out=$(osslsigncode verify -CAfile "$work/sign-cert.pem" -in "$2" 2>&1)
+  grep -q 'Signature verification: ok' <<<"$out" && grep -q 'Desk Phone Bridge test signer' <<<"$out" &&
+    grep -qi 'sha256' <<<"$out" || fail "$1: no valid signature on $(basename "$2"): $(tail -n 3 <<<"$out")"
+}
+package_log=$(VN_SIGN_PASSWORD=test-secret bash "$root/scripts/package.sh" --no-build --build "$build" --out "$work/out" \
+  --sign "$work/sign.p12" 2>&1) || { echo "$package_log"; echo "FAIL package.sh --sign"; exit 1; }
+grep -q 'test-secret' <<<"$package_log" && fail "package.sh shows the certificate's password"
 version=$(bash -c "source '$root/scripts/package.sh'; rc_version '$root/resources/VnDevDemo.rc'")
 setup="$work/out/DeskPhoneBridge-$version-setup.exe"
 zipfile="$work/out/DeskPhoneBridge-$version.zip"
 [ -f "$setup" ] && [ -f "$zipfile" ] || { echo "FAIL no setup or zip for version $version"; exit 1; }
 zipped=$(unzip -Z1 "$zipfile" | grep -v '/$' | sed "s#^DeskPhoneBridge-$version/##" | LC_ALL=C sort)
 expect "zip contents" "$(printf '%s\n' bin/VnDevDemo.exe bin/VnIpSys.dll installer.exe installer64.exe program.ini)" "$zipped"
+verify_signed "setup" "$setup"
+mkdir -p "$work/unzipped" && unzip -q "$zipfile" -d "$work/unzipped"
+for f in bin/VnDevDemo.exe installer.exe installer64.exe; do
+  verify_signed "package" "$work/unzipped/DeskPhoneBridge-$version/$f"
+done
 
 step "fresh prefix"
 cp -a "$base_prefix" "$WINEPREFIX"
@@ -87,6 +115,14 @@ run_limited() {
     echo "$rc"
   fi
 }
+# run_whole <seconds> <program> [args]: as run_limited, with the whole exit code (Linux keeps 8
+# bits of a program's own): run by the probe
+run_whole() {
+  local limit=$1 program code; program=$(winepath -w "$2" 2>/dev/null); shift 2
+  code=$(timeout "$limit" wine "$probe" run "\"$program\" $*" </dev/null 2>/dev/null)
+  [ $? = 124 ] && { wineserver -k </dev/null >/dev/null 2>&1; echo hung; return; }
+  echo "${code%$'\r'}"
+}
 # lock_file <windows path>: holds the file open with no sharing until unlock_file
 lock_file() {
   coproc LOCKER { wine "$probe" lock "$1" 2>/dev/null; }
@@ -124,7 +160,9 @@ expect "uninstall entry: version" "$version" "$(reg_value "$uninstall_key" Displ
 expect "uninstall entry: publisher" "Varnic" "$(reg_value "$uninstall_key" Publisher)"
 expect "uninstall entry: quiet uninstaller" "\"$win_instdir\\uninstall.exe\" /S _?=$win_instdir" \
   "$(reg_value "$uninstall_key" QuietUninstallString)"
-expect "uninstall entry: uninstaller" "\"$win_instdir\\uninstall.exe\" _?=$win_instdir" "$(reg_value "$uninstall_key" UninstallString)"
+# NSIS takes _?= only last on the line: the plain file, to which tools add their own switches.
+expect "uninstall entry: uninstaller" "\"$win_instdir\\uninstall.exe\"" "$(reg_value "$uninstall_key" UninstallString)"
+verify_signed "installed uninstaller" "$instdir/uninstall.exe"
 size_kb=$(( $(reg_value "$uninstall_key" EstimatedSize) ))
 files_kb=$(( $(du -sk --apparent-size "$instdir" | cut -f1) ))
 [ "$size_kb" -gt 0 ] && [ "$size_kb" -le $((files_kb + 8)) ] && [ "$size_kb" -ge $((files_kb / 2)) ] ||
@@ -143,18 +181,59 @@ unlock_file
 expect "no program started by an incomplete installation" "" "$(app_pid_path)"
 entries_present "incomplete upgrade"
 
+step "a copy of the program out of the reach of window messages"
+coproc ELSEWHERE { wine "$probe" elsewhere "$win_instdir\\bin\\VnDevDemo.exe" "$win_instdir" 2>/dev/null; }
+line=""
+read -r -t 60 line <&"${ELSEWHERE[0]}"
+[ "${line%% *}" = started ] || fail "could not start the program on a desktop of its own"
+expect "the other desktop's copy is out of FindWindow's reach" "" "$(app_pid_path)"
+files_before=$(cd "$instdir" && find . -type f -printf '%P %s %T@\n' | LC_ALL=C sort)
+expect "upgrade with a copy that does not end" 1618 "$(run_whole 300 "$setup" /S)"
+expect "upgrade with a copy that does not end: the files" "$files_before" \
+  "$(cd "$instdir" && find . -type f -printf '%P %s %T@\n' | LC_ALL=C sort)"
+entries_present "upgrade with a copy that does not end"
+expect "quiet uninstall with a copy that does not end" 1618 "$(quiet_uninstall)"
+expect "quiet uninstall with a copy that does not end: the files" "$files_before" \
+  "$(cd "$instdir" && find . -type f -printf '%P %s %T@\n' | LC_ALL=C sort)"
+entries_present "quiet uninstall with a copy that does not end"
+elsewhere_pid=$ELSEWHERE_PID
+exec {ELSEWHERE[1]}>&-
+wait "$elsewhere_pid" 2>/dev/null
+
 step "upgrade over the running program"
 wine "$instdir/bin/VnDevDemo.exe" </dev/null >/dev/null 2>&1 &
 app=$(app_pid_path 30000)
 old_pid=${app%% *}
 printf '; the user was here\n' >>"$instdir/program.ini"
-printf '[EEPROM]\r\nProductID=54352\r\n' >"$instdir/bin/VnDevDemo.ini"
+# The program reads its settings from its working directory, the installation folder.
+printf '[EEPROM]\r\nProductID=54352\r\n' >"$instdir/VnDevDemo.ini"
+head -c 3000000 /dev/zero >"$instdir/user-recording.wav"  # the user's, not ours to count
 expect "upgrade exit code" 0 "$(run_limited 300 "$setup" /S)"
 app=$(app_pid_path 30000)
 expect "tray program after the upgrade" "$win_instdir\\bin\\VnDevDemo.exe" "${app#* }"
 [ -n "$old_pid" ] && [ "${app%% *}" != "$old_pid" ] || fail "the running program (pid $old_pid) did not quit: now [$app]"
 expect "program.ini is the package's" "$(unzip -p "$zipfile" "DeskPhoneBridge-$version/program.ini")" "$(cat "$instdir/program.ini")"
-expect "VnDevDemo.ini kept" "$(printf '[EEPROM]\r\nProductID=54352\r')" "$(cat "$instdir/bin/VnDevDemo.ini")"
+expect "VnDevDemo.ini kept" "$(printf '[EEPROM]\r\nProductID=54352\r')" "$(cat "$instdir/VnDevDemo.ini")"
+size_kb=$(( $(reg_value "$uninstall_key" EstimatedSize) ))
+rm -f "$instdir/user-recording.wav"
+[ "$size_kb" -gt 0 ] && [ "$size_kb" -le $((files_kb + 8)) ] ||
+  fail "uninstall entry after the upgrade: EstimatedSize $size_kb KB for $files_kb KB of our files"
+
+step "downgrade"
+app=$(app_pid_path 30000)
+wine reg add "${uninstall_key}" /v DisplayVersion /d 99.0.0.0 /f </dev/null >/dev/null 2>&1
+expect "downgrade exit code" 6 "$(run_limited 300 "$setup" /S)"
+expect "downgrade: the version stays" 99.0.0.0 "$(reg_value "$uninstall_key" DisplayVersion)"
+expect "downgrade: the program runs on" "$app" "$(app_pid_path)"
+expect "allowed downgrade exit code" 0 "$(run_limited 300 "$setup" /S /allow-downgrade)"
+expect "allowed downgrade: the version" "$version" "$(reg_value "$uninstall_key" DisplayVersion)"
+
+step "uninstaller told the wrong folder"
+# The usual recipe with _?= in the string: NSIS reads everything after _?= as the folder.
+expect "uninstall with a wrong folder exit code" 5 \
+  "$(timeout 120 wine "$probe" run "\"$win_instdir\\uninstall.exe\" _?=$win_instdir /S" </dev/null 2>/dev/null | tr -d '\r')"
+[ -f "$instdir/bin/VnDevDemo.exe" ] || fail "the uninstaller told the wrong folder removed files"
+entries_present "uninstaller told the wrong folder"
 
 step "quiet uninstall with a shipped file held open"
 lock_file "$win_instdir\\bin\\VnIpSys.dll"
@@ -165,6 +244,25 @@ unlock_file
 [ -f "$instdir/bin/VnIpSys.dll" ] || fail "the held file went"
 [ -f "$instdir/uninstall.exe" ] || fail "the uninstaller went with a file left to remove"
 entries_present "incomplete uninstall"
+
+step "the uninstaller's own file, held open after the uninstaller ended"
+# The copy that removes the in-place uninstaller once it has ended (a process number no process
+# has: ended long ago), while the file is held open: the file and its folder go at the next restart.
+mkdir -p "$c/FinishTest"
+cp "$instdir/uninstall.exe" "$c/FinishTest/uninstall.exe"
+cp "$instdir/uninstall.exe" "$c/finish-copy.exe"
+lock_file 'C:\FinishTest\uninstall.exe'
+expect "finishing copy exit code" 0 "$(run_limited 120 "$c/finish-copy.exe" "/finish-after=4000000" '_?=C:\FinishTest')"
+unlock_file
+pending=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations \
+  </dev/null 2>/dev/null | tr -d '\r')
+grep -qi 'FinishTest\\uninstall.exe' <<<"$pending" || fail "the held uninstaller is not removed at the next restart: [$pending]"
+# the folder: named once more, beyond the file
+grep -qi 'FinishTest' <<<"$(sed 's/FinishTest\\uninstall\.exe//Ig' <<<"$pending")" ||
+  fail "its folder is not removed at the next restart: [$pending]"
+wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations /f \
+  </dev/null >/dev/null 2>&1
+rm -rf "$c/FinishTest" "$c/finish-copy.exe"
 
 step "quiet uninstall"
 expect "uninstall exit code" 0 "$(quiet_uninstall)"
@@ -177,8 +275,8 @@ after=$(tree)
 # What stays is the user's own: the INI the setup never installed (with its folders) and the
 # program's log folder.
 extra=$(LC_ALL=C comm -13 <(echo "$before") <(echo "$after") |
-        grep -v -x -e './Program Files (x86)/Desk Phone Bridge' -e './Program Files (x86)/Desk Phone Bridge/bin' \
-                   -e './Program Files (x86)/Desk Phone Bridge/bin/VnDevDemo.ini' |
+        grep -v -x -e './Program Files (x86)/Desk Phone Bridge' \
+                   -e './Program Files (x86)/Desk Phone Bridge/VnDevDemo.ini' |
         grep -v -e '/AppData/Local/DeskPhoneBridge')
 expect "left behind by the uninstaller" "" "$extra"
 expect "removed by the uninstaller beyond its own" "" "$(LC_ALL=C comm -23 <(echo "$before") <(echo "$after"))"
@@ -188,6 +286,26 @@ expect "neighbour in the user's Run key" 'C:\other.exe' "$(reg_value "$user_run_
 expect "uninstall entry after uninstall" "" "$(reg_value "$uninstall_key" DisplayName)"
 expect "tray program after uninstall" "" "$(app_pid_path)"
 rm -rf "$instdir"
+
+step "another product's uninstaller in the /D= folder; an upgrade into another folder"
+mkdir -p "$c/Shared"
+cp "$probe" "$c/Shared/uninstall.exe"
+expect "install into a folder with another uninstaller" 0 "$(run_limited 300 "$setup" /S '/D=C:\Shared')"
+[ ! -e "$c/Shared/foreign-uninstaller-ran.txt" ] || fail "the setup ran another product's uninstaller"
+expect "installed in the /D= folder" 'C:\Shared' "$(reg_value "$uninstall_key" InstallLocation)"
+expect "upgrade into another folder" 0 "$(run_limited 300 "$setup" /S '/D=C:\Moved')"
+expect "the entry names the new folder" 'C:\Moved' "$(reg_value "$uninstall_key" InstallLocation)"
+timeout 120 wineserver -w
+[ ! -e "$c/Shared/bin/VnDevDemo.exe" ] && [ ! -e "$c/Shared/uninstall.exe" ] ||
+  fail "the old copy stayed: $(cd "$c/Shared" && find . -type f | tr '\n' ' ')"
+[ -f "$c/Moved/bin/VnDevDemo.exe" ] || fail "the upgrade into another folder installed nothing"
+# The usual recipe: the uninstall string and /S. NSIS's copy does the work after the caller's 0.
+expect "UninstallString /S exit code" 0 \
+  "$(timeout 120 wine "$probe" run "$(reg_value "$uninstall_key" UninstallString) /S" </dev/null 2>/dev/null | tr -d '\r')"
+timeout 120 wineserver -w || fail "programs of the prefix still run two minutes after the uninstaller"
+[ ! -e "$c/Moved" ] || fail "UninstallString /S left $(cd "$c/Moved" && find . | tr '\n' ' ')"
+expect "uninstall entry after UninstallString /S" "" "$(reg_value "$uninstall_key" DisplayName)"
+rm -rf "$c/Shared"
 
 step "vendor build, then a vendor upgrade that renames its failing driver package"
 # vendor_folder <dir> <driver folder> <inf name> <inf text>: the simulator as the vendor's
@@ -222,7 +340,8 @@ Desc="Varnic USB Phone"
 '
 vendor_folder "$work/vendor1" drivers vnaud.inf "$good_inf"
 vendor_folder "$work/vendor2" drivers2 vnaudio.inf 'this is not a driver package'
-bash "$root/scripts/package.sh" --no-build --build "$build" --vendor "$work/vendor1" --out "$work/out1" >/dev/null &&
+unsigned_log=$(bash "$root/scripts/package.sh" --no-build --build "$build" --vendor "$work/vendor1" --out "$work/out1") &&
+  grep -q '^(unsigned' <<<"$unsigned_log" &&
   bash "$root/scripts/package.sh" --no-build --build "$build" --vendor "$work/vendor2" --out "$work/out2" >/dev/null ||
   fail "package.sh --vendor"
 expect "vendor install exit code" 0 "$(run_limited 300 "$work/out1/DeskPhoneBridge-$version-setup.exe" /S)"

@@ -9,12 +9,19 @@
 //   pkgprobe run <command>   runs a command line as it stands (a registered uninstall string),
 //                            waits for it and prints its exit code (whole: Linux keeps 8 bits
 //                            of the probe's own); exit 1 when it cannot start
+//   pkgprobe elsewhere <exe> <dir>  starts the program in <dir> on a desktop of its own, out of
+//                            the reach of window messages (as a program of another session
+//                            is), prints "started <pid>" once it waits for input, and ends it when its standard input
+//                            ends, unless it has ended by then; exit 1 when it cannot start it
+//   pkgprobe ... _?=<dir>    as another product's uninstall.exe, run as an NSIS uninstaller is:
+//                            leaves foreign-uninstaller-ran.txt in <dir> and ends with 0
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "AppMessages.h"
@@ -83,6 +90,53 @@ int HoldLocked(const char* file)
     return 0;
 }
 
+// Blocks until the standard input ends.
+void WaitForInputEnd()
+{
+    char buffer[64];
+    DWORD got = 0;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    while (ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    }
+}
+
+int StartElsewhere(const char* exe, const char* dir)
+{
+    const char kDesktop[] = "vnpkg-elsewhere";
+    HDESK desktop = CreateDesktopA(kDesktop, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (!desktop) return 1;
+    std::string name = std::string("WinSta0\\") + kDesktop;
+    std::string line = std::string("\"") + exe + "\"";
+    std::vector<char> command(line.begin(), line.end());
+    command.push_back(0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = &name[0];
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir, &startup, &process)) {
+        CloseDesktop(desktop);
+        return 1;
+    }
+    CloseHandle(process.hThread);
+    // Its start is done when it waits for input the first time.
+    WaitForInputIdle(process.hProcess, 60000);
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_TIMEOUT) {
+        CloseHandle(process.hProcess);
+        CloseDesktop(desktop);
+        return 1;
+    }
+    printf("started %lu\n", (unsigned long)process.dwProcessId);
+    fflush(stdout);
+    WaitForInputEnd();
+    if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    CloseHandle(process.hProcess);
+    CloseDesktop(desktop);
+    return 0;
+}
+
 int RunCommand(const char* line)
 {
     std::vector<char> command(line, line + strlen(line) + 1);
@@ -101,14 +155,27 @@ int RunCommand(const char* line)
     return 0;
 }
 
+// Another product's uninstaller: it leaves a trace in the folder it was told to remove.
+int ForeignUninstaller(const char* dir)
+{
+    const std::string marker = std::string(dir) + "\\foreign-uninstaller-ran.txt";
+    HANDLE file = CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    CloseHandle(file);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (strncmp(argv[i], "_?=", 3) == 0) return ForeignUninstaller(argv[i] + 3);
     if (argc >= 2 && strcmp(argv[1], "app") == 0) return PrintApp(argc >= 3 ? (DWORD)strtoul(argv[2], nullptr, 10) : 0);
     if (argc == 3 && strcmp(argv[1], "link") == 0) return PrintLink(argv[2]);
     if (argc == 3 && strcmp(argv[1], "lock") == 0) return HoldLocked(argv[2]);
     if (argc == 3 && strcmp(argv[1], "run") == 0) return RunCommand(argv[2]);
-    fprintf(stderr, "usage: pkgprobe app [wait-ms] | link <file.lnk> | lock <file> | run <command>\n");
+    if (argc == 4 && strcmp(argv[1], "elsewhere") == 0) return StartElsewhere(argv[2], argv[3]);
+    fprintf(stderr, "usage: pkgprobe app [wait-ms] | link <file.lnk> | lock <file> | run <command> | elsewhere <exe> <dir>\n");
     return 2;
 }
