@@ -328,12 +328,13 @@ void CSipLink::Pump(uint64_t nowMs)
     while (m_socket && !m_steps.empty()) {
         Step& s = m_steps.front();
         if (s.sent || s.selecting) return;  // its answer is awaited
+        // A call that ended while its command waited gets nothing, even once its selection was
+        // confirmed: baresip's current call is another one by now.
+        if (!s.callId.empty() && !m_calls.Find(s.callId)) {
+            m_steps.pop_front();
+            continue;
+        }
         if (!s.callId.empty() && !s.confirmed) {
-            // A call that ended while its command waited gets nothing.
-            if (!m_calls.Find(s.callId)) {
-                m_steps.pop_front();
-                continue;
-            }
             s.selecting = true;
             if (!SendNow("callfind", s.callId, Purpose::Plain, nowMs, &s.token)) m_steps.pop_front();
             else return;

@@ -1,50 +1,12 @@
-// The phone's side of the SIP softphone against a small stand-in of baresip's control socket
-// (it confirms every selection, as baresip does for a call it knows): the phone's keys and hook
-// as the commands that go out, and what the phone rings, plays and shows.
+// The phone's side of the SIP softphone against a stand-in of baresip's control socket that keeps
+// baresip's current call and answers as late as the test lets it: the phone's keys and hook as
+// the commands that go out (and the call each acted on), and what the phone rings, plays and shows.
 #include <gtest/gtest.h>
 
-#include "BaresipMessage.h"
-#include "BaresipWire.h"
+#include "BaresipStandIn.h"
 #include "SipPhone.h"
 
 namespace {
-
-// Answers what the link sends; `commands` keeps "command params" of each but the selections.
-struct FakeBaresip : ISipSocket {
-    bool Send(const std::string& bytes) override
-    {
-        std::vector<std::string> frames;
-        reader.Feed(bytes.data(), bytes.size(), &frames);
-        for (const std::string& f : frames) {
-            BaresipMessage m;
-            ParseBaresipMessage(f, &m);
-            const std::string json = f;
-            const size_t c = json.find(R"("command":")") + 11;
-            const std::string command = json.substr(c, json.find('"', c) - c);
-            std::string params;
-            const size_t p = json.find(R"("params":")");
-            if (p != std::string::npos) params = json.substr(p + 10, json.find('"', p + 10) - p - 10);
-            const size_t t = json.find(R"("token":")") + 9;
-            const std::string token = json.substr(t, json.find('"', t) - t);
-            std::string data;
-            if (command == "contacts")
-                data = contactsText;
-            if (command == "callfind")
-                data = known.find(params + ";") != std::string::npos ? "setting current call: " + params + "\\n"
-                                                                     : "call not found (id=" + params + ")\\n";
-            else
-                commands += command + (params.empty() ? "" : " " + params) + ";";
-            const std::string json2 = R"({"response":true,"ok":true,"data":")" + data + R"(","token":")" + token + R"("})";
-            replies += std::to_string(json2.size()) + ":" + json2 + ",";
-        }
-        return true;
-    }
-    CBaresipReader reader;
-    std::string contactsText;  // the answer to "contacts" (JSON-escaped)
-    std::string known;     // "id;" of the calls baresip has
-    std::string commands;  // what went out, selections left out
-    std::string replies;   // not yet handed to the link
-};
 
 struct Outputs : ISipPhoneOutputs {
     void Ring(bool on) override { log += on ? "ring;" : "silent;"; }
@@ -62,8 +24,6 @@ struct Outputs : ISipPhoneOutputs {
     std::string dialled;
 };
 
-std::string Frame(const std::string& json) { return std::to_string(json.size()) + ":" + json + ","; }
-
 class SipPhoneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,23 +37,20 @@ protected:
     void Settle()
     {
         while (!baresip.replies.empty()) {
-            const std::string r = baresip.replies;
-            baresip.replies.clear();
+            const std::string r = baresip.TakeReplies();
             ASSERT_TRUE(phone.Link().Received(r.data(), r.size(), now));
         }
+    }
+    // One read from the socket, then baresip's answers to what went out.
+    void Read(const std::string& bytes)
+    {
+        ASSERT_TRUE(phone.Link().Received(bytes.data(), bytes.size(), now));
+        Settle();
     }
     void Event(const char* type, const char* id, const char* param = "", const char* direction = "",
                const std::string& peer = "")
     {
-        const size_t at = baresip.known.find(std::string(id) + ";");
-        if (std::string(type) == "CALL_CLOSED" && at != std::string::npos)
-            baresip.known.erase(at, strlen(id) + 1);
-        else if (baresip.known.find(std::string(id) + ";") == std::string::npos)
-            baresip.known += std::string(id) + ";";
-        const std::string e = Frame(std::string(R"({"event":true,"class":"call","type":")") + type + R"(","id":")" + id +
-                                    R"(","param":")" + param + R"(","direction":")" + direction + "\"" + peer + "}");
-        ASSERT_TRUE(phone.Link().Received(e.data(), e.size(), now));
-        Settle();
+        Read(baresip.CallEvent(type, id, param, direction, peer));
     }
     void Keys(std::initializer_list<BYTE> codes)
     {
@@ -128,7 +85,7 @@ protected:
         return l;
     }
     Outputs out;
-    FakeBaresip baresip;
+    BaresipStandIn baresip;
     CSipPhone phone{out};
     uint64_t now = 1000;
 };
@@ -169,7 +126,7 @@ TEST_F(SipPhoneTest, WithNoCallDigitsMakeANumberOnTheDisplayThatEnterDials)
     for (const Case& c : cases) {
         Outputs o;
         CSipPhone fresh{o};
-        FakeBaresip b;
+        BaresipStandIn b;
         fresh.Link().Connected(&b, now);
         b.commands.clear();
         for (BYTE k : c.keys) fresh.OnKey(k, now);
@@ -445,6 +402,37 @@ TEST(SipFailureText, TheStatusBecomesAShortReason)
         {"", "Failed"},                        {"4861", "Failed"},
     };
     for (const auto& row : rows) EXPECT_EQ(row.second, SipFailureText(row.first)) << row.first;
+}
+
+}  // namespace
+
+namespace {
+
+// baresip's current call falls back to another call when the selected one closes: a command
+// whose call closed with (or after) its confirmation goes nowhere, in whichever order they came.
+TEST_F(SipPhoneTest, ACommandWhoseCallClosedWithItsSelectionIsDropped)
+{
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "closed before the confirmation" : "closed after the confirmation");
+        Event("CALL_INCOMING", "a", "", "incoming");
+        Keys({PHONE_KEY_ANSWER});
+        Event("CALL_ESTABLISHED", "a");
+        Event("CALL_INCOMING", "b", "", "incoming");
+        Keys({PHONE_KEY_ANSWER});
+        Event("CALL_ESTABLISHED", "b");
+        baresip.acted.clear();
+        phone.OnKey(PHONE_KEY_HANG_UP, now);  // its selection goes out; the far side hangs up meanwhile
+        const std::string confirmation = baresip.TakeReplies();
+        const std::string closed = baresip.CallEvent("CALL_CLOSED", "b", "Connection reset by peer");
+        Read(closeFirst ? closed + confirmation : confirmation + closed);
+        EXPECT_EQ("", baresip.acted) << "the hang-up for b must not end a";
+        ASSERT_NE(nullptr, phone.Link().Calls().Find("a"));
+        Keys({PHONE_KEY_HANG_UP});
+        EXPECT_EQ("hangup@a;", baresip.acted);
+        Event("CALL_CLOSED", "a");
+        Heard();
+        Took();
+    }
 }
 
 }  // namespace
