@@ -388,10 +388,21 @@ bool CSipLink::End(const std::string& id, uint64_t nowMs)
     return Queue(step, nowMs);
 }
 
-bool CSipLink::Resume(uint64_t nowMs)
+bool CSipLink::Resume(uint64_t nowMs) { return Resume(m_calls.Held(), nowMs); }
+
+bool CSipLink::Hold(const std::string& id, uint64_t nowMs)
 {
-    const std::string id = m_calls.Held();
-    if (id.empty()) return false;
+    if (id.empty() || !m_calls.Find(id)) return false;
+    Step step;
+    step.callId = id;
+    step.command = "hold";
+    step.purpose = Purpose::Hold;
+    return Queue(step, nowMs);
+}
+
+bool CSipLink::Resume(const std::string& id, uint64_t nowMs)
+{
+    if (id.empty() || !m_calls.Find(id)) return false;
     Step step;
     step.callId = id;
     step.command = "resume";

@@ -82,8 +82,11 @@ public:
     // HangUp: the call the hang-up key ends (SipCalls::ToEnd); End: the call named.
     bool HangUp(uint64_t nowMs);
     bool End(const std::string& id, uint64_t nowMs);
-    // Takes the call on hold back.
+    // Takes the call on hold back (the one named, or the most recent).
     bool Resume(uint64_t nowMs);
+    bool Resume(const std::string& id, uint64_t nowMs);
+    // Puts the call named on hold.
+    bool Hold(const std::string& id, uint64_t nowMs);
     // Places a call; a conversation under way is put on hold first.
     bool Dial(const std::string& uri, uint64_t nowMs);
     // Tones to the answered call; refused when no call is answered or a digit is no tone.

@@ -54,6 +54,15 @@ std::string SipCallParty(const SipCall& call)
 
 void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
 {
+    // The line circuit silences its tone generator on every key it reads: the tone the phone's
+    // state calls for sounds again (once, whether the key changed it or not).
+    m_toneStale = true;
+    OnKeyCode(code, nowMs);
+    if (m_toneStale && m_offHook) Update();
+}
+
+void CSipPhone::OnKeyCode(BYTE code, uint64_t nowMs)
+{
     m_now = nowMs;
     // A key is the person at the phone: the notices have been seen.
     m_missed.clear();
@@ -170,6 +179,15 @@ void CSipPhone::SendTelephoneNumber(uint64_t nowMs)
 
 void CSipPhone::OnOffHook(uint64_t nowMs)
 {
+    if (m_hookDownAt != 0) {
+        // Lifted again within the flash window: the call goes on. A bounce shorter than the
+        // window changes nothing; a flash answers the waiting call or swaps the two.
+        const uint64_t down = nowMs - m_hookDownAt;
+        m_hookDownAt = 0;
+        if (down >= kFlashWindow.minMs) Flash(nowMs);
+        Update();
+        return;
+    }
     m_telephone = true;
     m_offHook = true;
     m_failed = false;
@@ -190,6 +208,31 @@ void CSipPhone::OnOffHook(uint64_t nowMs)
 
 void CSipPhone::OnOnHook(uint64_t nowMs)
 {
+    if (m_offHook && m_hookDownAt == 0) {
+        // Down: a hang-up only once it has stayed down past the flash window (Tick).
+        m_hookDownAt = nowMs;
+        Update();
+        return;
+    }
+    if (m_hookDownAt == 0) HangUpTelephone(nowMs);
+}
+
+void CSipPhone::Flash(uint64_t nowMs)
+{
+    const CSipCalls& calls = m_link.Calls();
+    if (!calls.ToAnswer().empty()) {
+        Answer(nowMs);  // baresip's accept holds the conversation
+        return;
+    }
+    const std::string talking = calls.InProgress();
+    const std::string held = calls.Held();
+    if (talking.empty() || held.empty()) return;  // one call, nothing waiting: nothing to do
+    // The swap: each command goes after its own confirmed selection.
+    if (m_link.Hold(talking, nowMs)) m_link.Resume(held, nowMs);
+}
+
+void CSipPhone::HangUpTelephone(uint64_t nowMs)
+{
     m_telephone = true;
     m_offHook = false;
     m_failed = false;
@@ -198,18 +241,9 @@ void CSipPhone::OnOnHook(uint64_t nowMs)
     m_number.clear();
     const CSipCalls& calls = m_link.Calls();
     const std::string active = calls.Active();
-    if (!active.empty()) {
-        if (m_link.End(active, nowMs)) m_ending.push_back(active);
-    } else {
-        // Calls that came while the handset was up were only announced: they are declined.
-        std::vector<std::string> ringing;
-        for (const SipCall& c : calls.Calls())
-            if (c.state == SipCallState::Ringing) ringing.push_back(c.id);
-        for (const std::string& id : ringing) {
-            m_link.End(id, nowMs);
-            m_declined.push_back(id);
-        }
-    }
+    // A call that came while the handset was up and still waits is not declined: with the
+    // handset down it rings the bell (Update), and lifting answers it.
+    if (!active.empty() && m_link.End(active, nowMs)) m_ending.push_back(active);
     Update();
 }
 
@@ -303,6 +337,10 @@ void CSipPhone::Tick(uint64_t nowMs)
 {
     m_now = nowMs;
     m_link.Tick(nowMs);
+    if (m_hookDownAt != 0 && nowMs >= m_hookDownAt + kFlashWindow.maxMs) {
+        m_hookDownAt = 0;
+        HangUpTelephone(nowMs);
+    }
     if (Due(m_sendAt, nowMs)) SendTelephoneNumber(nowMs);
     if (m_dialling && m_number.empty() && Due(m_dialToneUntil, nowMs)) {
         m_dialling = false;
@@ -339,6 +377,7 @@ uint64_t CSipPhone::NextDeadline() const
         if (t != 0 && (next == 0 || t < next)) next = t;
     };
     consider(m_sendAt);
+    if (m_hookDownAt != 0) consider(m_hookDownAt + kFlashWindow.maxMs);
     if (m_dialling && m_number.empty()) consider(m_dialToneUntil);
     if (m_bell.running) consider(m_bell.next);
     if (m_beep.running) consider(m_beep.next);
@@ -355,6 +394,7 @@ void CSipPhone::Attached(uint64_t nowMs)
 {
     m_now = nowMs;
     m_offHook = false;
+    m_hookDownAt = 0;
     m_dialling = false;
     m_failed = false;
     m_sendAt = 0;
@@ -392,10 +432,14 @@ void CSipPhone::Update()
     // The bell in the ring cadence while the phone rings; the call-waiting beep short, then
     // again every kBeepPeriodMs.
     if (m_bell.Update(ring, now)) m_outputs.Bell(m_bell.on);
-    if (m_beep.Update(waiting, now)) m_outputs.Beep(m_beep.on);
+    if (m_beep.Update(waiting, now)) {
+        m_outputs.Beep(m_beep.on);
+        // The beep took the tone generator: what the state calls for sounds again after it.
+        if (!m_beep.on) m_toneStale = true;
+    }
     // The telephone's call-progress tone.
     SipTone tone = SipTone::None;
-    if (m_offHook && !talking) {
+    if (m_offHook && m_hookDownAt == 0 && !talking) {
         const SipCall* placed = calls.Find(calls.Active());
         if (placed && placed->state == SipCallState::Outgoing)
             tone = SipTone::Ringback;
@@ -404,10 +448,11 @@ void CSipPhone::Update()
         else if (m_dialling && m_number.empty())
             tone = SipTone::Dial;
     }
-    if (tone != m_toneOut) {
+    if (tone != m_toneOut || (m_toneStale && tone != SipTone::None && !m_beep.on)) {
         m_toneOut = tone;
         m_outputs.Tone(tone);
     }
+    m_toneStale = false;
     // The display follows the calls (handsets: a telephone has none).
     const std::string talkingId = calls.InProgress();
     if (talkingId != m_talkId) {

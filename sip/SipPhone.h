@@ -16,7 +16,12 @@
 //    no call plays the dial tone; the first digit stops it, '#' sends the digits at once and a
 //    pause of kDialPauseMs after the last one sends them too. The far side ringing is heard as
 //    ringback; a call that fails, is refused or is ended by the far side leaves the busy tone
-//    until the handset goes down. A handset put down while a call is on hold rings again.
+//    until the handset goes down. The handset down and up again within kFlashWindow is a hook
+//    flash, not a hang-up: it answers a waiting call (baresip holds the conversation) or swaps
+//    the conversation and the call on hold; only a handset that stays down past the window
+//    hangs up. A handset put down while a call is on hold or waits rings again. The line
+//    circuit has one tone generator, silenced by the beep's end and by every key it reads: the
+//    tone the state calls for (Update decides) sounds again after either.
 //  - Either: during a call every digit goes to the far side as a tone; a second call that
 //    comes during a call is announced by a short beep, not the ring.
 //
@@ -88,6 +93,12 @@ public:
     static constexpr uint64_t kBeepPeriodMs = 10000;
     static constexpr uint64_t kPartyShownMs = 3000;     // an answered call shows who, then its duration
     static constexpr uint64_t kFailureShownMs = 3000;   // why a call failed, then idle
+    // A telephone's handset down and up again within this window is a hook flash: shorter is a
+    // bounce, longer is a hang-up.
+    struct HookWindow {
+        uint64_t minMs, maxMs;
+    };
+    static constexpr HookWindow kFlashWindow{100, 900};
 
     explicit CSipPhone(ISipPhoneOutputs& outputs) : m_outputs(outputs), m_link(this) {}
     CSipPhone(const CSipPhone&) = delete;
@@ -125,6 +136,11 @@ private:
     void OnTelephoneDigit(char c, uint64_t nowMs);
     void OnOffHook(uint64_t nowMs);
     void OnOnHook(uint64_t nowMs);
+    void OnKeyCode(BYTE code, uint64_t nowMs);
+    // A hook flash: the waiting call answered (the conversation held), or the two calls swapped.
+    void Flash(uint64_t nowMs);
+    // The handset stayed down: the conversation ends; a call still waiting rings.
+    void HangUpTelephone(uint64_t nowMs);
     void OnEnter(uint64_t nowMs);
     void Answer(uint64_t nowMs);
     void SendTelephoneNumber(uint64_t nowMs);
@@ -150,6 +166,7 @@ private:
     // The telephone (hook and dial).
     bool m_telephone = false;  // the phone has told of its hook: it has one
     bool m_offHook = false;
+    uint64_t m_hookDownAt = 0; // the handset went down within a call and may come up as a flash
     bool m_dialling = false;   // lifted with no call: digits collect
     bool m_failed = false;     // the busy tone until the handset goes down
     uint64_t m_sendAt = 0;     // the dialling pause ends
@@ -174,6 +191,7 @@ private:
     Cadence m_bell{kBellOnMs, kBellOffMs};
     Cadence m_beep{kBeepOnMs, kBeepPeriodMs - kBeepOnMs};
     SipTone m_toneOut = SipTone::None;
+    bool m_toneStale = false;  // the tone generator was silenced by a key or the beep
 
     // The display (the handsets').
     std::string m_shown;          // what it shows now

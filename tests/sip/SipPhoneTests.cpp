@@ -72,6 +72,19 @@ protected:
         phone.Tick(now);
         Settle();
     }
+    // The handset down for downMs, then up again.
+    void HookDown(uint64_t downMs)
+    {
+        Keys({PHONE_KEY_ON_HOOK});
+        Wait(downMs);
+        Keys({PHONE_KEY_OFF_HOOK});
+    }
+    // The handset put down for longer than a flash: hung up.
+    void HandsetDown()
+    {
+        Keys({PHONE_KEY_ON_HOOK});
+        Wait(CSipPhone::kFlashWindow.maxMs);
+    }
     std::string Took()
     {
         std::string c = baresip.commands;
@@ -203,7 +216,7 @@ TEST_F(SipPhoneTest, ATelephoneRingsInCadenceLiftingAnswersAndPuttingDownEnds)
     EXPECT_EQ("sndcode 1#;", Took()) << "as soon as it is answered";
     Keys({PhoneDigitKey(7)});
     EXPECT_EQ("sndcode 7;", Took());
-    Keys({PHONE_KEY_ON_HOOK});
+    HandsetDown();
     EXPECT_EQ("hangup;", Took());
     Event("CALL_CLOSED", "c1", "Connection reset by user");
     EXPECT_EQ("", Heard()) << "no tone, no ring: the handset is down";
@@ -245,7 +258,7 @@ TEST_F(SipPhoneTest, ATelephoneDialsAfterTheDialToneWithHashOrAPauseAndHearsTheC
         else
             Event("CALL_ESTABLISHED", "o", "", "outgoing");
         EXPECT_EQ(row.heard, Heard());
-        Keys({PHONE_KEY_ON_HOOK});
+        HandsetDown();
         if (!*row.closedBy) {
             EXPECT_EQ("hangup;", Took());
             Event("CALL_CLOSED", "o");
@@ -260,12 +273,14 @@ TEST_F(SipPhoneTest, ATelephoneDialsAfterTheDialToneWithHashOrAPauseAndHearsTheC
     Event("CALL_ESTABLISHED", "c");
     Event("CALL_CLOSED", "c", "Connection reset by peer");
     EXPECT_EQ("ring;bell;silent;bell off;busy;", Heard());
-    Keys({PHONE_KEY_ON_HOOK, PHONE_KEY_OFF_HOOK, PhoneDigitKey(9), PHONE_KEY_HASH});
+    HandsetDown();
+    Keys({PHONE_KEY_OFF_HOOK, PhoneDigitKey(9), PHONE_KEY_HASH});
     Event("CALL_CLOSED", "never-rang", "404 Not Found", "outgoing");
     EXPECT_EQ("no tone;dial tone;no tone;busy;", Heard());
     EXPECT_EQ("accept;dial 9;", Took());
     // Lifted and nothing dialled: the dial tone gives way to busy.
-    Keys({PHONE_KEY_ON_HOOK, PHONE_KEY_OFF_HOOK});
+    HandsetDown();
+    Keys({PHONE_KEY_OFF_HOOK});
     Wait(CSipPhone::kDialToneMs);
     EXPECT_EQ("no tone;dial tone;busy;", Heard());
     EXPECT_EQ("", Took());
@@ -315,7 +330,7 @@ TEST_F(SipPhoneTest, APhonePluggedInWhileACallRingsRingsAtOnce)
     Event("CALL_ESTABLISHED", "d");
     Heard();
     Took();
-    Keys({PHONE_KEY_ON_HOOK});
+    HandsetDown();
     EXPECT_EQ("hangup;", Took());
     EXPECT_EQ("", Heard()) << "the call being ended rings nothing";
     Event("CALL_CLOSED", "d");
@@ -433,6 +448,112 @@ TEST_F(SipPhoneTest, ACommandWhoseCallClosedWithItsSelectionIsDropped)
         Heard();
         Took();
     }
+}
+
+}  // namespace
+
+
+namespace {
+
+// A telephone's hook flash: a short on-hook answers the waiting call and swaps the two; only an
+// on-hook past the flash window hangs up.
+TEST_F(SipPhoneTest, AHookFlashTakesTheWaitingCallAndSwapsAndOnlyALongOnHookHangsUp)
+{
+    Event("CALL_INCOMING", "a", "", "incoming");
+    Keys({PHONE_KEY_OFF_HOOK});
+    Event("CALL_ESTABLISHED", "a");
+    Heard();
+    Took();
+    baresip.acted.clear();
+    // One call and nothing waiting: a bounce, a flash at either end of the window change nothing.
+    for (const uint64_t down : {uint64_t{40}, CSipPhone::kFlashWindow.minMs, CSipPhone::kFlashWindow.maxMs - 1}) {
+        SCOPED_TRACE(down);
+        HookDown(down);
+        EXPECT_EQ("", Took());
+        EXPECT_EQ("", Heard());
+        EXPECT_EQ("a", phone.Link().Calls().InProgress());
+    }
+    // A second caller: the earpiece beeps; a flash answers it, and baresip's accept holds a.
+    Event("CALL_INCOMING", "b", "", "incoming");
+    EXPECT_EQ("beep;", Heard());
+    HookDown(300);
+    EXPECT_EQ("accept@b;", baresip.acted);
+    Event("CALL_ESTABLISHED", "b");
+    EXPECT_TRUE(phone.Link().Calls().Find("a")->held);
+    EXPECT_EQ("beep off;", Heard()) << "no ring, no tone: a conversation";
+    // Flash again: b held, a taken back, each after its own selection.
+    baresip.acted.clear();
+    HookDown(300);
+    EXPECT_EQ("hold@b;resume@a;", baresip.acted);
+    EXPECT_EQ("a", phone.Link().Calls().InProgress());
+    EXPECT_EQ("b", phone.Link().Calls().Held());
+    // Down for good: the conversation ends, the call on hold rings the bell, lifting takes it.
+    baresip.acted.clear();
+    Keys({PHONE_KEY_ON_HOOK});
+    Wait(CSipPhone::kFlashWindow.maxMs - 1);
+    EXPECT_EQ("", baresip.acted) << "not before the window is over";
+    Wait(1);
+    EXPECT_EQ("hangup@a;", baresip.acted);
+    Event("CALL_CLOSED", "a");
+    EXPECT_EQ("ring;bell;", Heard());
+    Keys({PHONE_KEY_OFF_HOOK});
+    EXPECT_EQ("silent;bell off;", Heard());
+}
+
+// The first caller hangs up while a second waits: the waiting call is never declined; it rings
+// once the telephone's handset is down, and on a keypad handset at once.
+TEST_F(SipPhoneTest, AWaitingCallerIsNeverDeclinedWhenTheFirstHangsUp)
+{
+    for (const bool telephone : {false, true}) {
+        SCOPED_TRACE(telephone ? "telephone" : "keypad handset");
+        Event("CALL_INCOMING", "a", "", "incoming");
+        Keys({telephone ? PHONE_KEY_OFF_HOOK : PHONE_KEY_ANSWER});
+        Event("CALL_ESTABLISHED", "a");
+        Event("CALL_INCOMING", "b", "", "incoming");
+        Heard();
+        Event("CALL_CLOSED", "a", "Connection reset by peer");
+        baresip.acted.clear();
+        if (telephone) {
+            EXPECT_EQ("busy;", Heard()) << "the lifted telephone hears its call ended";
+            HandsetDown();
+        }
+        EXPECT_EQ("", baresip.acted) << "b is not declined";
+        const std::string heard = Heard();
+        EXPECT_NE(std::string::npos, heard.find("ring;")) << "b rings: " << heard;
+        Keys({telephone ? PHONE_KEY_OFF_HOOK : PHONE_KEY_ANSWER});
+        EXPECT_EQ("accept@b;", baresip.acted);
+        Event("CALL_ESTABLISHED", "b");
+        if (telephone)
+            HandsetDown();
+        else
+            Keys({PHONE_KEY_HANG_UP});
+        Event("CALL_CLOSED", "b");
+        Heard();
+        Took();
+    }
+}
+
+// One tone generator: the end of a beep and every key the line circuit reads silence it; the
+// tone the state calls for sounds again after either.
+TEST_F(SipPhoneTest, TheCallProgressToneComesBackAfterTheBeepAndAfterAKey)
+{
+    Keys({PHONE_KEY_OFF_HOOK});
+    EXPECT_EQ("dial tone;", Heard());
+    Keys({PHONE_KEY_HASH});
+    EXPECT_EQ("dial tone;", Heard()) << "# with nothing dialled: the dial tone again";
+    Keys({PhoneDigitKey(5), PHONE_KEY_HASH});
+    Event("CALL_RINGING", "o", "", "outgoing");
+    EXPECT_EQ("no tone;ringback;", Heard());
+    Keys({PhoneDigitKey(1)});
+    EXPECT_EQ("ringback;", Heard()) << "a digit during ringback";
+    Event("CALL_INCOMING", "w", "", "incoming");
+    Wait(CSipPhone::kBeepOnMs);
+    EXPECT_EQ("beep;beep off;ringback;", Heard());
+    Event("CALL_CLOSED", "w", "Connection reset by peer");
+    Event("CALL_CLOSED", "o", "486 Busy Here", "outgoing");
+    Heard();
+    Keys({PHONE_KEY_STAR});
+    EXPECT_EQ("busy;", Heard());
 }
 
 }  // namespace
