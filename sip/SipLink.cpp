@@ -427,6 +427,18 @@ bool CSipLink::Dial(const std::string& uri, uint64_t nowMs)
     return Queue(dial, nowMs);
 }
 
+bool CSipLink::CancelDial(uint64_t nowMs)
+{
+    for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) {
+        if (it->command != "dial") continue;
+        if (it->sent) break;
+        m_steps.erase(std::next(it).base());
+        return true;
+    }
+    SendNow("listcalls", "", Purpose::ListCalls, nowMs);
+    return false;
+}
+
 bool CSipLink::SendTones(const std::string& digits, uint64_t nowMs)
 {
     const std::string id = m_calls.InProgress();

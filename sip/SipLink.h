@@ -89,6 +89,10 @@ public:
     bool Hold(const std::string& id, uint64_t nowMs);
     // Places a call; a conversation under way is put on hold first.
     bool Dial(const std::string& uri, uint64_t nowMs);
+    // Takes back the last call placed before baresip named it: true when its dial had not gone
+    // out yet (nothing was dialled); otherwise the calls are asked for ("listcalls"), so that the
+    // dialled call is known by its Call-ID even while baresip tells nothing of it.
+    bool CancelDial(uint64_t nowMs);
     // Tones to the answered call; refused when no call is answered or a digit is no tone.
     bool SendTones(const std::string& digits, uint64_t nowMs);
     bool RequestContacts(uint64_t nowMs);

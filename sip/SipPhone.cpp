@@ -102,9 +102,13 @@ void CSipPhone::OnKeyCode(BYTE code, uint64_t nowMs)
     case PHONE_KEY_HANG_UP:
         // Ends (or declines) the call, and whatever was being typed or browsed goes with it.
         m_browsing = false;
-        if (const SipCall* call = m_link.Calls().Find(m_link.Calls().ToEnd()))
+        if (CancelDial(nowMs)) {
+            // the call just dialled, before baresip named it
+        } else if (const SipCall* call = m_link.Calls().Find(m_link.Calls().ToEnd())) {
             if (call->state == SipCallState::Ringing) m_declined.push_back(call->id);
-        m_link.HangUp(nowMs);
+            if (call->state == SipCallState::Outgoing) m_cancelled.push_back(call->id);
+            m_link.HangUp(nowMs);
+        }
         if (!m_number.empty()) {
             m_number.clear();
             Show(m_number);
@@ -243,7 +247,11 @@ void CSipPhone::HangUpTelephone(uint64_t nowMs)
     const std::string active = calls.Active();
     // A call that came while the handset was up and still waits is not declined: with the
     // handset down it rings the bell (Update), and lifting answers it.
-    if (!active.empty() && m_link.End(active, nowMs)) m_ending.push_back(active);
+    if (CancelDial(nowMs)) {
+        // the call just dialled, before baresip named it
+    } else if (!active.empty() && m_link.End(active, nowMs)) {
+        m_ending.push_back(active);
+    }
     Update();
 }
 
@@ -279,11 +287,25 @@ bool CSipPhone::Place(const std::string& target, const std::string& shown, uint6
     if (!m_link.Dial(target, nowMs)) return false;
     m_dialled = shown;
     m_dialPending = true;
+    m_cancelDial = false;
     if (target != m_redial) {
         m_redial = target;
         m_outputs.Dialled(target);
     }
     Update();
+    return true;
+}
+
+bool CSipPhone::CancelDial(uint64_t nowMs)
+{
+    if (!m_dialPending) return false;
+    m_dialPending = false;
+    m_failure = kSipCancelledText;
+    m_failureUntil = nowMs + kFailureShownMs;
+    if (m_link.CancelDial(nowMs)) return true;  // it never went out
+    m_cancelDial = true;
+    m_knownAtCancel.clear();
+    for (const SipCall& c : m_link.Calls().Calls()) m_knownAtCancel.push_back(c.id);
     return true;
 }
 
@@ -474,6 +496,8 @@ void CSipPhone::SipLinkChanged(bool up)
 {
     // An answer that will never come no longer starts a browse.
     if (!up) m_contactsAsked = false;
+    m_cancelDial = false;
+    m_cancelled.clear();
     m_ending.clear();
     m_answering.clear();
     m_earlyTones.clear();
@@ -498,8 +522,19 @@ void CSipPhone::SipCallsChanged()
             m_earlyTones.clear();
         }
     }
+    if (m_cancelDial) {
+        // The cancelled call is known now: it ends, whatever state it has reached.
+        for (const SipCall& c : m_link.Calls().Calls()) {
+            if (c.incoming || std::find(m_knownAtCancel.begin(), m_knownAtCancel.end(), c.id) != m_knownAtCancel.end())
+                continue;
+            m_cancelDial = false;
+            m_cancelled.push_back(c.id);
+            if (m_link.End(c.id, m_now)) m_ending.push_back(c.id);
+            break;
+        }
+    }
     const SipCall* placed = m_link.Calls().Find(m_link.Calls().Active());
-    if (placed && !placed->incoming) m_dialPending = false;
+    if (placed && !placed->incoming && !m_cancelDial) m_dialPending = false;
     Update();
 }
 
@@ -509,10 +544,18 @@ void CSipPhone::SipCallEnded(const SipCall& call, const std::string& reason)
     m_ending.erase(std::remove(m_ending.begin(), m_ending.end(), call.id), m_ending.end());
     const bool declined = std::find(m_declined.begin(), m_declined.end(), call.id) != m_declined.end();
     m_declined.erase(std::remove(m_declined.begin(), m_declined.end(), call.id), m_declined.end());
+    bool cancelled = std::find(m_cancelled.begin(), m_cancelled.end(), call.id) != m_cancelled.end();
+    m_cancelled.erase(std::remove(m_cancelled.begin(), m_cancelled.end(), call.id), m_cancelled.end());
+    if (m_cancelDial && !call.incoming &&
+        std::find(m_knownAtCancel.begin(), m_knownAtCancel.end(), call.id) == m_knownAtCancel.end()) {
+        m_cancelDial = false;  // the cancelled call ended before it could be addressed
+        cancelled = true;
+    }
     if (call.incoming && call.state == SipCallState::Ringing) {
         if (!declined) m_missed = SipCallParty(call);  // rang and was not answered
-    } else if (!call.incoming && call.state != SipCallState::Established) {
-        m_failure = SipFailureText(reason);  // placed from here and never answered
+    } else if (cancelled || (!call.incoming && call.state != SipCallState::Established)) {
+        // placed from here and never answered (or ended by the person before it was)
+        m_failure = cancelled ? std::string(kSipCancelledText) : SipFailureText(reason);
         m_failureUntil = m_now + kFailureShownMs;
     }
     if (!call.incoming) m_dialPending = false;

@@ -75,6 +75,7 @@ constexpr const char* kSipBusyText = "Busy";
 constexpr const char* kSipNoAnswerText = "No answer";
 constexpr const char* kSipNotFoundText = "Not found";
 constexpr const char* kSipFailedText = "Failed";
+constexpr const char* kSipCancelledText = "Cancelled";  // a call placed here and ended before it was answered
 
 // The display's words for a call that ended before it was answered: "Busy 486", "Not found 404",
 // "No answer 480", "Failed 503", or "Failed" when the reason carries no SIP status.
@@ -146,6 +147,8 @@ private:
     void SendTelephoneNumber(uint64_t nowMs);
     // Places a call from the phone to `target`, shown as `shown`; false when it could not go.
     bool Place(const std::string& target, const std::string& shown, uint64_t nowMs);
+    // Ends the call placed from here that baresip has not named yet; false when none is pending.
+    bool CancelDial(uint64_t nowMs);
     void Step(int step);
     void ShowContact();
     void Show(const std::string& text);
@@ -197,6 +200,9 @@ private:
     std::string m_shown;          // what it shows now
     std::string m_dialled;        // the number or contact being called from here
     bool m_dialPending = false;   // dialled, and baresip has not told of the call yet
+    bool m_cancelDial = false;    // that call was cancelled: it ends as soon as it is known
+    std::vector<std::string> m_knownAtCancel;  // the calls known then (the dialled one is not)
+    std::vector<std::string> m_cancelled;      // calls placed here and ended by the person
     std::string m_talkId;         // the conversation under way, and since when
     uint64_t m_talkSince = 0;
     std::string m_failure;        // why the last call placed failed, until m_failureUntil

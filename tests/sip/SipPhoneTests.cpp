@@ -557,3 +557,51 @@ TEST_F(SipPhoneTest, TheCallProgressToneComesBackAfterTheBeepAndAfterAKey)
 }
 
 }  // namespace
+
+namespace {
+
+// The hang-up key, or the handset put down, during the post-dial delay (baresip has named no
+// call yet; an unreachable address is named by nothing for 32 s): the dialled call is ended as
+// soon as it is known, whatever comes with the answer that makes it known, and it never
+// becomes a conversation.
+TEST_F(SipPhoneTest, ACallCancelledBeforeBaresipNamesItIsEndedOnceKnown)
+{
+    const struct {
+        bool telephone;
+        const char* withTheList;  // an event of the dialled call in the same read as the call list
+    } rows[] = {
+        {false, ""}, {false, "CALL_RINGING"}, {false, "CALL_ESTABLISHED"},
+        {true, ""},  {true, "CALL_ESTABLISHED"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.telephone ? "telephone, " : "handset, ") + row.withTheList);
+        baresip.dialAs = "o";
+        if (row.telephone)
+            Keys({PHONE_KEY_OFF_HOOK, PhoneDigitKey(4), PhoneDigitKey(2), PHONE_KEY_HASH});
+        else
+            Keys({PhoneDigitKey(4), PhoneDigitKey(2), PHONE_KEY_ENTER});
+        EXPECT_EQ("dial 42;", Took());
+        baresip.acted.clear();
+        if (row.telephone) {
+            Keys({PHONE_KEY_ON_HOOK});
+            now += CSipPhone::kFlashWindow.maxMs;
+            phone.Tick(now);
+        } else {
+            phone.OnKey(PHONE_KEY_HANG_UP, now);
+        }
+        std::string read = baresip.TakeReplies();
+        if (*row.withTheList) read = baresip.CallEvent(row.withTheList, "o", "", "outgoing") + read;
+        Read(read);
+        EXPECT_EQ("hangup@o;", baresip.acted);
+        Event("CALL_CLOSED", "o", "Connection reset by user", "outgoing");
+        EXPECT_TRUE(phone.Link().Calls().Calls().empty());
+        const std::string heard = Heard();
+        if (!row.telephone) EXPECT_EQ("show Cancelled;", heard.substr(heard.rfind("show "))) << heard;
+        EXPECT_EQ(std::string::npos, heard.find("busy")) << heard;
+        Wait(CSipPhone::kFailureShownMs);
+        Heard();
+        Took();
+    }
+}
+
+}  // namespace
