@@ -277,7 +277,16 @@ void CSipPhone::OnEnter(uint64_t nowMs)
 void CSipPhone::Answer(uint64_t nowMs)
 {
     const std::string id = m_link.Calls().ToAnswer();
-    if (id.empty() || !m_link.Answer(nowMs)) return;
+    if (id.empty()) return;
+    // A call of ours still ringing out ends first: the answered call is the conversation
+    // (baresip's accept would keep it ringing on hold).
+    CancelDial(nowMs);
+    for (const SipCall& c : m_link.Calls().Calls())
+        if (c.state == SipCallState::Outgoing && !c.held) {
+            m_cancelled.push_back(c.id);
+            m_link.End(c.id, nowMs);
+        }
+    if (!m_link.Answer(nowMs)) return;
     m_answering = id;
     m_earlyTones.clear();
 }
@@ -434,9 +443,9 @@ void CSipPhone::Update()
     const CSipCalls& calls = m_link.Calls();
     const bool incoming = calls.AnyRinging();
     const bool talking = !calls.InProgress().empty();
-    // Busy with a call or at the telephone (dialling, placing a call, hearing busy): a call that
-    // comes now only beeps.
-    const bool busy = talking || (m_offHook && (m_dialling || m_failed || !calls.Active().empty()));
+    // Busy with a call (talking, or our own call placed or ringing out) or at the telephone
+    // (dialling, hearing busy): a call that comes now only beeps.
+    const bool busy = talking || !calls.Active().empty() || m_dialPending || (m_offHook && (m_dialling || m_failed));
     const bool waiting = incoming && busy;
     // A telephone put down while a call is still up (on hold) rings until it is lifted, once
     // the call it ended is gone.

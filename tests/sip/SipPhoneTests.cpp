@@ -605,3 +605,41 @@ TEST_F(SipPhoneTest, ACallCancelledBeforeBaresipNamesItIsEndedOnceKnown)
 }
 
 }  // namespace
+
+namespace {
+
+// A call that comes while our own call rings out beeps; answering it ends our unanswered call
+// first, so the call answered is the conversation: the display, the digits and the hang-up key
+// act on it.
+TEST_F(SipPhoneTest, ACallThatComesWhileOurOwnRingsOutBeepsAndAnsweringItEndsOurs)
+{
+    const std::string bob = R"(,"peeruri":"sip:bob@h")";
+    baresip.dialAs = "o";
+    Keys({PhoneDigitKey(4), PhoneDigitKey(2), PHONE_KEY_ENTER});
+    Event("CALL_RINGING", "o", "", "outgoing");
+    Heard();
+    Event("CALL_INCOMING", "b", "", "incoming", bob);
+    EXPECT_EQ("beep;show bob;", Heard()) << "a handset at the ear: no ring";
+    baresip.acted.clear();
+    Keys({PHONE_KEY_ANSWER});
+    EXPECT_EQ("hangup@o;accept@b;", baresip.acted);
+    Event("CALL_ESTABLISHED", "b", "", "incoming", bob);
+    Event("CALL_CLOSED", "o", "Connection reset by user", "outgoing");
+    EXPECT_EQ("b", phone.Link().Calls().InProgress());
+    EXPECT_EQ("beep off;", Heard()) << "bob, the conversation, stays shown";
+    baresip.acted.clear();
+    Keys({PhoneDigitKey(1), PHONE_KEY_HANG_UP});
+    EXPECT_EQ("sndcode@b;hangup@b;", baresip.acted);
+
+    // baresip holds a call ringing out when another is answered; answered later at the far side
+    // it stays on hold behind the conversation.
+    Event("CALL_CLOSED", "b");
+    Event("CALL_RINGING", "o2", "", "outgoing");
+    Event("CALL_INCOMING", "c", "", "incoming");
+    Event("CALL_ESTABLISHED", "c");
+    Event("CALL_ESTABLISHED", "o2", "", "outgoing");
+    EXPECT_EQ("c", phone.Link().Calls().InProgress());
+    EXPECT_TRUE(phone.Link().Calls().Find("o2")->held);
+}
+
+}  // namespace
