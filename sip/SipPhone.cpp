@@ -28,18 +28,36 @@ std::string Duration(uint64_t ms)
 }
 }  // namespace
 
-std::string SipFailureText(const std::string& reason)
+namespace {
+// The SIP status a reason starts with ("486 Busy Here"), or 0.
+int FailureCode(const std::string& reason)
 {
-    // "486 Busy Here": the status is the leading three digits.
-    int code = 0;
     if (reason.size() >= 3 && isdigit(static_cast<unsigned char>(reason[0])) && isdigit(static_cast<unsigned char>(reason[1])) &&
         isdigit(static_cast<unsigned char>(reason[2])) && (reason.size() == 3 || reason[3] == ' '))
-        code = std::stoi(reason.substr(0, 3));
+        return std::stoi(reason.substr(0, 3));
+    return 0;
+}
+
+// baresip's own words when the far side never answered the INVITE.
+constexpr const char* kTimedOutReason = "Connection timed out";
+}  // namespace
+
+std::string SipFailureText(const std::string& reason)
+{
+    const int code = FailureCode(reason);
     const char* words = kSipFailedText;
     if (code == 486 || code == 600) words = kSipBusyText;
+    else if (code == 603) words = kSipDeclinedText;
     else if (code == 404 || code == 484 || code == 604) words = kSipNotFoundText;
-    else if (code == 408 || code == 480 || code == 487) words = kSipNoAnswerText;
+    else if (code == 480) words = kSipUnavailableText;
+    else if (code == 408 || code == 487 || (code == 0 && reason == kTimedOutReason)) words = kSipNoAnswerText;
     return code ? std::string(words) + " " + std::to_string(code) : std::string(words);
+}
+
+bool SipFailureIsRefusal(const std::string& reason)
+{
+    const int code = FailureCode(reason);
+    return code == 486 || code == 600 || code == 603;
 }
 
 std::string SipCallParty(const SipCall& call)
@@ -66,6 +84,7 @@ void CSipPhone::OnKeyCode(BYTE code, uint64_t nowMs)
     m_now = nowMs;
     // A key is the person at the phone: the notices have been seen.
     m_missed.clear();
+    m_linkLost = false;
     m_failureUntil = 0;
     if (code == PHONE_KEY_OFF_HOOK) {
         OnOffHook(nowMs);
@@ -174,15 +193,18 @@ void CSipPhone::SendTelephoneNumber(uint64_t nowMs)
 {
     m_dialling = false;
     m_sendAt = 0;
-    if (Place(m_number, m_number, nowMs))
+    if (Place(m_number, m_number, nowMs)) {
         m_number.clear();
-    else
-        m_failed = true;  // no softphone to take it: the line is busy
+    } else {
+        m_failed = true;  // no softphone to take it: the call does not get through
+        m_congestion = true;
+    }
     Update();
 }
 
 void CSipPhone::OnOffHook(uint64_t nowMs)
 {
+    m_reanswer.clear();
     if (m_hookDownAt != 0) {
         // Lifted again within the flash window: the call goes on. A bounce shorter than the
         // window changes nothing; a flash answers the waiting call or swaps the two.
@@ -195,6 +217,7 @@ void CSipPhone::OnOffHook(uint64_t nowMs)
     m_telephone = true;
     m_offHook = true;
     m_failed = false;
+    m_congestion = false;
     m_dialling = false;
     m_sendAt = 0;
     m_number.clear();
@@ -240,6 +263,8 @@ void CSipPhone::HangUpTelephone(uint64_t nowMs)
     m_telephone = true;
     m_offHook = false;
     m_failed = false;
+    m_congestion = false;
+    m_reanswer.clear();
     m_dialling = false;
     m_sendAt = 0;
     m_number.clear();
@@ -360,6 +385,7 @@ std::string CSipPhone::CallDisplay() const
     if ((placed && placed->state == SipCallState::Outgoing) || m_dialPending)
         return m_dialled.empty() && placed ? SipCallParty(*placed) : m_dialled;
     if (!m_failure.empty() && m_failureUntil != 0 && m_now < m_failureUntil) return m_failure;
+    if (m_linkLost) return kSipNoLinkText;
     if (!m_missed.empty()) return kSipMissedText + m_missed;
     return std::string();
 }
@@ -424,10 +450,16 @@ uint64_t CSipPhone::NextDeadline() const
 void CSipPhone::Attached(uint64_t nowMs)
 {
     m_now = nowMs;
+    // A clean phone: the one attached may be another kind (a handset after a telephone, or the
+    // other way round); a telephone says so again with its hook.
+    m_telephone = false;
     m_offHook = false;
     m_hookDownAt = 0;
     m_dialling = false;
     m_failed = false;
+    m_congestion = false;
+    m_reanswer.clear();
+    m_displayStale = true;
     m_sendAt = 0;
     // Told again, as the new phone heard none of it.
     if (m_ringOut) m_outputs.Ring(true);
@@ -475,7 +507,7 @@ void CSipPhone::Update()
         if (placed && placed->state == SipCallState::Outgoing)
             tone = SipTone::Ringback;
         else if (m_failed)
-            tone = SipTone::Busy;
+            tone = m_congestion ? SipTone::Congestion : SipTone::Busy;
         else if (m_dialling && m_number.empty())
             tone = SipTone::Dial;
     }
@@ -497,14 +529,16 @@ void CSipPhone::Update()
     if (!m_telephone && !m_browsing) {
         std::string text = CallDisplay();
         if (text.empty()) text = m_number;
-        if (text != m_shown) Show(text);
+        if (text != m_shown || m_displayStale) Show(text);
     }
+    m_displayStale = false;
 }
 
 void CSipPhone::SipLinkChanged(bool up)
 {
     // An answer that will never come no longer starts a browse.
     if (!up) m_contactsAsked = false;
+    if (up) m_linkLost = false;
     m_cancelDial = false;
     m_cancelled.clear();
     m_ending.clear();
@@ -520,6 +554,31 @@ void CSipPhone::SipRingingChanged(bool) {}
 void CSipPhone::SipCallsChanged()
 {
     m_now = m_link.Now();
+    if (!m_link.Up()) {
+        // The softphone went away with its calls: a conversation (or one being answered or
+        // placed) ended. The lifted telephone hears busy; a handset's display says so. A call
+        // being answered is answered again if it is there when the link is back.
+        const bool hadCall = !m_talkId.empty() || !m_answering.empty() || m_dialPending ||
+                             (m_offHook && m_toneOut == SipTone::Ringback);
+        if (hadCall) {
+            m_linkLost = true;
+            m_dialPending = false;
+            if (!m_answering.empty()) m_reanswer = m_answering;
+            if (m_offHook) {
+                m_failed = true;
+                m_congestion = false;
+                m_dialling = false;
+                m_sendAt = 0;
+            }
+        }
+    }
+    if (!m_reanswer.empty() && m_offHook && m_hookDownAt == 0 && m_link.Calls().ToAnswer() == m_reanswer) {
+        // Taken over after the link came back: the lifted telephone answers it.
+        m_reanswer.clear();
+        m_failed = false;
+        Answer(m_now);
+    }
+    if (m_link.Calls().AnyRinging()) m_browsing = false;  // who calls, not the contact browsed
     if (!m_answering.empty()) {
         const SipCall* answering = m_link.Calls().Find(m_answering);
         if (!answering) {
@@ -561,7 +620,10 @@ void CSipPhone::SipCallEnded(const SipCall& call, const std::string& reason)
         cancelled = true;
     }
     if (call.incoming && call.state == SipCallState::Ringing) {
-        if (!declined) m_missed = SipCallParty(call);  // rang and was not answered
+        if (!declined) {
+            m_missed = SipCallParty(call);  // rang and was not answered
+            m_browsing = false;
+        }
     } else if (cancelled || (!call.incoming && call.state != SipCallState::Established)) {
         // placed from here and never answered (or ended by the person before it was)
         m_failure = cancelled ? std::string(kSipCancelledText) : SipFailureText(reason);
@@ -574,6 +636,10 @@ void CSipPhone::SipCallEnded(const SipCall& call, const std::string& reason)
     if (m_offHook && !announced && m_link.Calls().Active().empty()) {
         m_failed = true;
         m_dialling = false;
+        // A call placed here that did not get through (not found, no route, time-out, server
+        // error) is congestion; busy is for busy, refused, and the far side's hang-up.
+        m_congestion = !cancelled && !call.incoming && call.state != SipCallState::Established &&
+                       !SipFailureIsRefusal(reason);
     }
     Update();
 }

@@ -42,7 +42,7 @@
 #include "SipLink.h"
 
 // The call-progress tones the line circuit plays into the telephone.
-enum class SipTone { None, Dial, Busy, Ringback };
+enum class SipTone { None, Dial, Busy, Ringback, Congestion };
 
 // What the phone side drives. Each is told only when it changes.
 class ISipPhoneOutputs {
@@ -74,12 +74,18 @@ constexpr const char* kSipOnlineMark = "*";  // before a contact that is online
 constexpr const char* kSipBusyText = "Busy";
 constexpr const char* kSipNoAnswerText = "No answer";
 constexpr const char* kSipNotFoundText = "Not found";
+constexpr const char* kSipDeclinedText = "Declined";
+constexpr const char* kSipUnavailableText = "Unavailable";
 constexpr const char* kSipFailedText = "Failed";
 constexpr const char* kSipCancelledText = "Cancelled";  // a call placed here and ended before it was answered
 
-// The display's words for a call that ended before it was answered: "Busy 486", "Not found 404",
-// "No answer 480", "Failed 503", or "Failed" when the reason carries no SIP status.
+// The display's words for a call that ended before it was answered: "Busy 486", "Declined 603",
+// "Not found 404", "Unavailable 480", "No answer 408" (and "No answer" for baresip's time-out),
+// "Failed 503", or "Failed" when the reason carries no SIP status.
 std::string SipFailureText(const std::string& reason);
+// Whether that failure is the far side's busy or refusal (the busy tone) rather than the call
+// not getting through (the congestion tone).
+bool SipFailureIsRefusal(const std::string& reason);
 // Who a call is with, for the display: the name the peer sent, else the user part of its URI.
 std::string SipCallParty(const SipCall& call);
 
@@ -171,7 +177,9 @@ private:
     bool m_offHook = false;
     uint64_t m_hookDownAt = 0; // the handset went down within a call and may come up as a flash
     bool m_dialling = false;   // lifted with no call: digits collect
-    bool m_failed = false;     // the busy tone until the handset goes down
+    bool m_failed = false;     // the busy (or congestion) tone until the handset goes down
+    bool m_congestion = false; // it is the congestion tone: the call did not get through
+    std::string m_reanswer;    // the call being answered when the link dropped: answered once back
     uint64_t m_sendAt = 0;     // the dialling pause ends
     uint64_t m_dialToneUntil = 0;
     std::vector<std::string> m_ending;  // calls ended by putting the handset down, until they close
@@ -208,5 +216,7 @@ private:
     std::string m_failure;        // why the last call placed failed, until m_failureUntil
     uint64_t m_failureUntil = 0;
     std::string m_missed;         // who called and was not answered, until a key is pressed
+    bool m_linkLost = false;      // the softphone went away during a call, until it is back or a key
+    bool m_displayStale = false;  // a phone was attached: its display is written again
     std::vector<std::string> m_declined;  // ringing calls the person declined: not missed
 };

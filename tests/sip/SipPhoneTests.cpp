@@ -13,7 +13,7 @@ struct Outputs : ISipPhoneOutputs {
     void Bell(bool on) override { log += on ? "bell;" : "bell off;"; }
     void Tone(SipTone tone) override
     {
-        const char* names[] = {"no tone", "dial tone", "busy", "ringback"};
+        const char* names[] = {"no tone", "dial tone", "busy", "ringback", "congestion"};
         log += std::string(names[static_cast<int>(tone)]) + ";";
     }
     void Beep(bool on) override { log += on ? "beep;" : "beep off;"; }
@@ -276,7 +276,7 @@ TEST_F(SipPhoneTest, ATelephoneDialsAfterTheDialToneWithHashOrAPauseAndHearsTheC
     HandsetDown();
     Keys({PHONE_KEY_OFF_HOOK, PhoneDigitKey(9), PHONE_KEY_HASH});
     Event("CALL_CLOSED", "never-rang", "404 Not Found", "outgoing");
-    EXPECT_EQ("no tone;dial tone;no tone;busy;", Heard());
+    EXPECT_EQ("no tone;dial tone;no tone;congestion;", Heard()) << "a number not found does not get through";
     EXPECT_EQ("accept;dial 9;", Took());
     // Lifted and nothing dialled: the dial tone gives way to busy.
     HandsetDown();
@@ -321,7 +321,7 @@ TEST_F(SipPhoneTest, APhonePluggedInWhileACallRingsRingsAtOnce)
     Event("CALL_INCOMING", "c", "", "incoming");
     Heard();
     phone.Attached(now);
-    EXPECT_EQ("ring;bell;", Heard());
+    EXPECT_EQ("ring;bell;show ;", Heard()) << "every output told again";
     // A handset put down while a call waits on hold rings until it is lifted again.
     Keys({PHONE_KEY_OFF_HOOK});
     Event("CALL_ESTABLISHED", "c");
@@ -412,8 +412,10 @@ TEST(SipFailureText, TheStatusBecomesAShortReason)
     const std::pair<const char*, const char*> rows[] = {
         {"486 Busy Here", "Busy 486"},         {"600 Busy Everywhere", "Busy 600"},
         {"404 Not Found", "Not found 404"},    {"484 Address Incomplete", "Not found 484"},
-        {"480 Temporarily Unavailable", "No answer 480"}, {"408 Request Timeout", "No answer 408"},
+        {"408 Request Timeout", "No answer 408"},
         {"503 Service Unavailable", "Failed 503"}, {"Connection reset by peer", "Failed"},
+        {"603 Decline", "Declined 603"},       {"480 Temporarily Unavailable", "Unavailable 480"},
+        {"Connection timed out", "No answer"},
         {"", "Failed"},                        {"4861", "Failed"},
     };
     for (const auto& row : rows) EXPECT_EQ(row.second, SipFailureText(row.first)) << row.first;
@@ -640,6 +642,109 @@ TEST_F(SipPhoneTest, ACallThatComesWhileOurOwnRingsOutBeepsAndAnsweringItEndsOur
     Event("CALL_ESTABLISHED", "o2", "", "outgoing");
     EXPECT_EQ("c", phone.Link().Calls().InProgress());
     EXPECT_TRUE(phone.Link().Calls().Find("o2")->held);
+}
+
+}  // namespace
+
+namespace {
+
+// A call placed from the telephone that did not get through plays the congestion tone; busy is
+// for busy, refusal and the far side's hang-up.
+TEST_F(SipPhoneTest, ATelephoneHearsCongestionWhenACallDoesNotGetThroughAndBusyWhenRefused)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"486 Busy Here", "busy;"},           {"600 Busy Everywhere", "busy;"},
+        {"603 Decline", "busy;"},             {"404 Not Found", "congestion;"},
+        {"480 Temporarily Unavailable", "congestion;"}, {"408 Request Timeout", "congestion;"},
+        {"503 Service Unavailable", "congestion;"},     {"Connection timed out", "congestion;"},
+        {"Network is unreachable", "congestion;"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        Keys({PHONE_KEY_OFF_HOOK, PhoneDigitKey(7), PHONE_KEY_HASH});
+        Event("CALL_RINGING", "o", "", "outgoing");
+        Heard();
+        Event("CALL_CLOSED", "o", row.first, "outgoing");
+        EXPECT_EQ(row.second, Heard());
+        HandsetDown();
+        Heard();
+        Took();
+    }
+    // Answered, then ended by the far side: busy.
+    Keys({PHONE_KEY_OFF_HOOK, PhoneDigitKey(7), PHONE_KEY_HASH});
+    Event("CALL_ESTABLISHED", "o", "", "outgoing");
+    Heard();
+    Event("CALL_CLOSED", "o", "Connection reset by peer", "outgoing");
+    EXPECT_EQ("busy;", Heard());
+}
+
+// baresip gone in the middle of a call: a lifted telephone hears busy, a handset's display says
+// the softphone is gone; a call being answered when the link dropped is answered once it is
+// taken over on the new connection.
+TEST_F(SipPhoneTest, BaresipGoneMidCallIsHeardAndACallBeingAnsweredIsAnsweredAfterTheTakeOver)
+{
+    for (const bool telephone : {true, false}) {
+        SCOPED_TRACE(telephone ? "telephone" : "handset");
+        phone.Attached(now);
+        Event("CALL_INCOMING", "a", "", "incoming");
+        Keys({telephone ? PHONE_KEY_OFF_HOOK : PHONE_KEY_ANSWER});
+        Event("CALL_ESTABLISHED", "a");
+        Heard();
+        phone.Link().Disconnected();
+        EXPECT_EQ(telephone ? "busy;down;" : "show NoSipLink;down;", Heard());
+        baresip.calls.clear();
+        phone.Link().Connected(&baresip, now);
+        Settle();
+        if (telephone) HandsetDown();
+        Heard();
+        Took();
+    }
+    // The handset lifted to answer; the link drops before the answer went; the call still rings
+    // at baresip and is taken over on the new connection: the lifted telephone answers it.
+    Event("CALL_INCOMING", "c", "", "incoming", R"(,"peeruri":"sip:carol@h")");
+    phone.Attached(now);
+    phone.OnKey(PHONE_KEY_OFF_HOOK, now);
+    baresip.TakeReplies();  // the selection's answer is lost with the link
+    Heard();
+    phone.Link().Disconnected();
+    phone.Link().Connected(&baresip, now);
+    baresip.acted.clear();
+    Settle();
+    EXPECT_EQ("accept@c;", baresip.acted);
+    Event("CALL_ESTABLISHED", "c");
+    const std::string heard = Heard();
+    EXPECT_EQ(std::string::npos, heard.find("ring;")) << heard;
+    EXPECT_EQ("no tone;", heard.substr(heard.rfind(";", heard.size() - 2) + 1)) << heard;
+}
+
+// A keypad handset plugged in after a telephone (or a telephone after a handset) starts clean:
+// no telephone rules for the handset, and the display written again.
+TEST_F(SipPhoneTest, APhoneAttachedAfterAnotherKindStartsClean)
+{
+    Keys({PHONE_KEY_OFF_HOOK});
+    HandsetDown();
+    Heard();
+    phone.Attached(now);
+    EXPECT_EQ("show ;", Heard()) << "the new phone's display is written";
+    Event("CALL_INCOMING", "a", "", "incoming", R"(,"peeruri":"sip:amy@h")");
+    Keys({PHONE_KEY_ANSWER});
+    Event("CALL_ESTABLISHED", "a");
+    EXPECT_EQ("ring;bell;show amy;silent;bell off;", Heard()) << "no ring for an answered call on a handset";
+    Keys({PhoneDigitKey(4), PHONE_KEY_NEXT});
+    phone.Attached(now);
+    EXPECT_EQ("show amy;", Heard()) << "written again";
+}
+
+// An incoming call ends browsing: the display shows who calls, and "Missed: <who>" after.
+TEST_F(SipPhoneTest, ACallEndsBrowsingTheContacts)
+{
+    baresip.contactsText = R"(      \u001b[32mOnline\u001b[;m Bob <sip:bob@h>\n)";
+    Keys({PHONE_KEY_SKYPE});
+    EXPECT_EQ("show *Bob;", Heard());
+    Event("CALL_INCOMING", "m", "", "incoming", R"(,"peeruri":"sip:carol@h")");
+    Event("CALL_CLOSED", "m", "Connection reset by peer", "incoming");
+    EXPECT_EQ("ring;bell;show carol;silent;bell off;show Missed: carol;", Heard());
+    EXPECT_FALSE(phone.Browsing());
 }
 
 }  // namespace
