@@ -141,8 +141,21 @@ void CSimProSlic::UpdateLoop() {
 void CSimProSlic::SetOffHook(bool offHook) {
     // Lifting the handset while the line rings closes the loop too: the ring trip, reported
     // through the same loop-closure interrupt.
+    m_flashEndUs = 0;
     m_offHook = offHook;
     UpdateLoop();
+}
+
+bool CSimProSlic::Flash(uint64_t ms) {
+    if (!m_offHook) return false;
+    SetOffHook(false);
+    m_flashEndUs = SimClock::NowUs() + ms * 1000;
+    return true;
+}
+
+void CSimProSlic::CatchUp() {
+    if (m_flashEndUs == 0 || SimClock::NowUs() < m_flashEndUs) return;
+    SetOffHook(true);
 }
 
 int CSimProSlic::DtmfCode(char key) {

@@ -85,6 +85,12 @@ public:
     // The world side: the telephone set on the line.
     void SetOffHook(bool offHook);
     bool OffHook() const { return m_offHook; }
+    // A hook flash: the handset down now and up again after ms, on the simulator's clock (so
+    // the flash lasts what it says however late the program looks). false when it is not up.
+    bool Flash(uint64_t ms);
+    // Brings the line up to the simulator's clock (the end of a flash); the board does before
+    // the program reads anything of the line.
+    void CatchUp();
     // A DTMF key pressed on the telephone ('0'-'9', '*', '#', 'A'-'D'); false if not a key.
     bool DialDtmf(char key);
     static int DtmfCode(char key);  // the decoder's digit code, -1 if not a key
@@ -104,6 +110,7 @@ private:
     uint8_t m_direct[256];
     uint16_t m_indirect[256];
     bool m_offHook = false;  // survives resets: it is the telephone, not the chip
+    uint64_t m_flashEndUs = 0;  // a flash under way: when the handset comes up again
     bool m_loopClosed = false;
     BellInfo m_bell;
     bool m_bellOn = false;

@@ -1,4 +1,5 @@
 // The simulated library through its entry point and control commands.
+#include "SimClock.h"
 #include "SimInProcess.h"
 #include "Simulator.h"
 #include "TextFrames.h"
@@ -167,6 +168,32 @@ TEST_F(SimulatorTest, ProSlicInterruptReachesGpioBit7ActiveLow) {
     SetReg(0x13, 0xC0);
     SetReg(0x12, 0x00);
     EXPECT_EQ(0x00, GetReg(0x12) & 0x80);
+}
+
+// A hook flash lasts what it says on the simulator's clock, however late the program reads the
+// line: down at once, up again when its time has come, each a loop-closure interrupt.
+TEST_F(SimulatorTest, AHookFlashIsTimedOnTheSimulatorsClock) {
+    PlugAndOpen("0x651C");
+    SetReg(0x13, 0x40);
+    Call(4, 64, 0x11);
+    Call(4, 22, 0x03);
+    Call(4, 23, 0x01);
+    bool ok = true;
+    EXPECT_EQ("error: the handset is not lifted", sim.Command("hook flash 300", &ok));
+    Cmd("hook off");
+    Call(4, 19, 0x01);
+    SimClock::SetManual(true);
+    Cmd("hook flash 300");
+    EXPECT_EQ(0x00, ReadDirect(68) & 0x01) << "down";
+    EXPECT_EQ(0x01, ReadDirect(19));
+    Call(4, 19, 0x01);
+    SimClock::AdvanceMs(299);
+    EXPECT_EQ(0x00, ReadDirect(68) & 0x01);
+    EXPECT_EQ(0x80, GetReg(0x12) & 0x80) << "nothing new yet";
+    SimClock::AdvanceMs(1);
+    EXPECT_EQ(0x00, GetReg(0x12) & 0x80) << "up again: the interrupt";
+    EXPECT_EQ(0x01, ReadDirect(68) & 0x01);
+    SimClock::SetManual(false);
 }
 
 TEST_F(SimulatorTest, GlitchShowsResetValuesToThePoll) {
@@ -463,7 +490,9 @@ TEST_F(SimulatorTest, ControlCommandErrors) {
         const char* line;
         const char* error;
     } plugged[] = {
-        {"hook sideways", "error: usage: hook off|on"},
+        {"hook sideways", "error: usage: hook off|on|flash [ms 1-5000, default 400]"},
+        {"hook flash 0", "error: usage: hook off|on|flash [ms 1-5000, default 400]"},
+        {"hook flash 5001", "error: usage: hook off|on|flash [ms 1-5000, default 400]"},
         {"dtmf", "error: usage: dtmf <0-9|*|#|A|B|C|D>"},
         {"dtmf 12", "error: usage: dtmf <0-9|*|#|A|B|C|D>"},
         {"dtmf E", "error: usage: dtmf <0-9|*|#|A|B|C|D>"},
