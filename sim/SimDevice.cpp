@@ -127,7 +127,8 @@ void CSimProSlicPhone::PowerCycle() {
 
 void CSimProSlicPhone::CatchUpLine() {
     const bool wasOffHook = m_slic.OffHook();
-    m_slic.CatchUp();
+    const CSimProSlic::Changes changes = m_slic.CatchUp();
+    for (char key : changes.keys) KeyDialled(key);
     if (m_slic.OffHook() != wasOffHook) HookChanged();
 }
 
@@ -209,12 +210,13 @@ SimCommandResult CSimProSlicPhone::Command(const std::vector<std::string>& args)
         r.reply = "ok";
     } else if (cmd == "dtmf") {
         r.handled = true;
-        if (args.size() != 2 || args[1].size() != 1 || CSimProSlic::DtmfCode(args[1][0]) < 0) {
+        CatchUpLine();
+        if (args.size() != 2 || args[1].size() > kMaxDialledKeys || !m_slic.DialDtmfKeys(args[1])) {
             r.ok = false;
-            r.reply = "usage: dtmf <0-9|*|#|A|B|C|D>";
+            r.reply = "usage: dtmf <0-9|*|#|A|B|C|D>... (up to " + std::to_string(kMaxDialledKeys) + " keys, " +
+                      std::to_string(CSimProSlic::kDigitGapMs) + " ms apart)";
             return r;
         }
-        m_slic.DialDtmf(args[1][0]);
         r.reply = "ok";
     } else if (cmd == "glitch") {
         r.handled = true;

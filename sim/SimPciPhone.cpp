@@ -115,7 +115,7 @@ SimCommandResult CSimPciPhone::Command(const std::vector<std::string>& args) {
         if (cmd == "hook") {
             if (m_slic.OffHook() != wasOffHook) QueueEvent(m_slic.OffHook() ? kEventOffHook : kEventOnHook);
         } else {
-            QueueEvent(CSimProSlic::DtmfCode(args[1][0]));
+            QueueEvent(CSimProSlic::DtmfCode(args[1][0]));  // the first key; the others as they come
         }
         return r;
     }

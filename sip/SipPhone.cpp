@@ -208,11 +208,16 @@ void CSipPhone::OnOffHook(uint64_t nowMs)
     if (m_hookDownAt != 0) {
         // Lifted again within the flash window: the call goes on. A bounce shorter than the
         // window changes nothing; a flash answers the waiting call or swaps the two.
+        // What counts is how long it was down, even when the timer that ends the window came
+        // late: longer than the window is a hang-up, and this a new lift.
         const uint64_t down = nowMs - m_hookDownAt;
         m_hookDownAt = 0;
-        if (down >= kFlashWindow.minMs) Flash(nowMs);
-        Update();
-        return;
+        if (down < kFlashWindow.maxMs) {
+            if (down >= kFlashWindow.minMs) Flash(nowMs);
+            Update();
+            return;
+        }
+        HangUpTelephone(nowMs);
     }
     m_telephone = true;
     m_offHook = true;
@@ -609,6 +614,7 @@ void CSipPhone::SipCallsChanged()
 void CSipPhone::SipCallEnded(const SipCall& call, const std::string& reason)
 {
     m_now = m_link.Now();
+    const bool endedHere = std::find(m_ending.begin(), m_ending.end(), call.id) != m_ending.end();
     m_ending.erase(std::remove(m_ending.begin(), m_ending.end(), call.id), m_ending.end());
     const bool declined = std::find(m_declined.begin(), m_declined.end(), call.id) != m_declined.end();
     m_declined.erase(std::remove(m_declined.begin(), m_declined.end(), call.id), m_declined.end());
@@ -633,7 +639,11 @@ void CSipPhone::SipCallEnded(const SipCall& call, const std::string& reason)
     // A call of the person at the telephone that failed, was refused or was ended by the far
     // side: busy until the handset goes down. A caller who gave up leaves no tone.
     const bool announced = call.incoming && call.state == SipCallState::Ringing;
-    if (m_offHook && !announced && m_link.Calls().Active().empty()) {
+    if (m_offHook && endedHere && m_link.Calls().Active().empty()) {
+        // Ended by the handset put down, and lifted again since: a new lift.
+        m_dialling = true;
+        m_dialToneUntil = m_now + kDialToneMs;
+    } else if (m_offHook && !announced && m_link.Calls().Active().empty()) {
         m_failed = true;
         m_dialling = false;
         // A call placed here that did not get through (not found, no route, time-out, server

@@ -193,6 +193,15 @@ TEST_F(SimulatorTest, AHookFlashIsTimedOnTheSimulatorsClock) {
     SimClock::AdvanceMs(1);
     EXPECT_EQ(0x00, GetReg(0x12) & 0x80) << "up again: the interrupt";
     EXPECT_EQ(0x01, ReadDirect(68) & 0x01);
+
+    // Keys dialled in one command come one after the other on the same clock.
+    Call(4, 19, 0x01);
+    Cmd("dtmf 42");
+    EXPECT_EQ(0x14, ReadDirect(24));
+    SimClock::AdvanceMs(CSimProSlic::kDigitGapMs - 1);
+    EXPECT_EQ(0x14, ReadDirect(24));
+    SimClock::AdvanceMs(1);
+    EXPECT_EQ(0x12, ReadDirect(24));
     SimClock::SetManual(false);
 }
 
@@ -493,9 +502,10 @@ TEST_F(SimulatorTest, ControlCommandErrors) {
         {"hook sideways", "error: usage: hook off|on|flash [ms 1-5000, default 400]"},
         {"hook flash 0", "error: usage: hook off|on|flash [ms 1-5000, default 400]"},
         {"hook flash 5001", "error: usage: hook off|on|flash [ms 1-5000, default 400]"},
-        {"dtmf", "error: usage: dtmf <0-9|*|#|A|B|C|D>"},
-        {"dtmf 12", "error: usage: dtmf <0-9|*|#|A|B|C|D>"},
-        {"dtmf E", "error: usage: dtmf <0-9|*|#|A|B|C|D>"},
+        {"dtmf", "error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)"},
+        {"dtmf 1E", "error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)"},
+        {"dtmf E", "error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)"},
+        {"dtmf 123456789012345678901234567890123", "error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)"},
         {"glitch now", "error: usage: glitch"},
         {"serial bad\x01text", "error: serial text contains control characters"},
     };
@@ -601,7 +611,7 @@ TEST(SimInProcess, EntryPointAndCommandsShareOneSimulator) {
     ASSERT_EQ(1u, SimRecordedMessages().size());
     std::string reply;
     EXPECT_FALSE(SimCommandOk("dtmf Z", &reply));
-    EXPECT_EQ("error: usage: dtmf <0-9|*|#|A|B|C|D>", reply);
+    EXPECT_EQ("error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)", reply);
     SimReset();
     EXPECT_TRUE(SimRecordedMessages().empty());
     EXPECT_EQ(0, SimVnIpSysCall(0, 0, reinterpret_cast<VnArg>(&pid)));

@@ -748,3 +748,25 @@ TEST_F(SipPhoneTest, ACallEndsBrowsingTheContacts)
 }
 
 }  // namespace
+
+namespace {
+
+// The timer that ends the flash window may come late on a busy machine: the time the handset
+// was down decides, not whether the timer ran.
+TEST_F(SipPhoneTest, AnOnHookLongerThanTheWindowHangsUpEvenWhenItsTimerCameLate)
+{
+    Event("CALL_INCOMING", "a", "", "incoming");
+    Keys({PHONE_KEY_OFF_HOOK});
+    Event("CALL_ESTABLISHED", "a");
+    Took();
+    baresip.acted.clear();
+    Keys({PHONE_KEY_ON_HOOK});
+    now += CSipPhone::kFlashWindow.maxMs + 300;  // no Tick meanwhile
+    Heard();
+    Keys({PHONE_KEY_OFF_HOOK});
+    EXPECT_EQ("hangup@a;", baresip.acted);
+    Event("CALL_CLOSED", "a");
+    EXPECT_EQ("dial tone;", Heard()) << "a new lift";
+}
+
+}  // namespace
