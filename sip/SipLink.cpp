@@ -200,6 +200,7 @@ void CSipLink::OnCallList(const std::string& data, uint64_t nowMs)
         status.listed.peerUri = listed.peerUri;
         status.listed.state = ListedState(listed.state);
         status.listed.held = listed.held;
+        status.listed.lastedMs = static_cast<uint64_t>(listed.seconds) * 1000;
         if (m_steps.size() + 2 > kMaxQueuedSteps) break;
         m_steps.push_back(line);
         m_steps.push_back(status);

@@ -523,9 +523,24 @@ void CSipPhone::Update()
     m_toneStale = false;
     // The display follows the calls (handsets: a telephone has none).
     const std::string talkingId = calls.InProgress();
+    // Each answered call keeps the time it was answered: one taken back from hold, or taken
+    // over on a new connection, shows how long it has really lasted.
+    m_answered.erase(std::remove_if(m_answered.begin(), m_answered.end(),
+                                    [&](const Answered& a) {
+                                        const SipCall* c = calls.Find(a.id);
+                                        return !c || c->state != SipCallState::Established;
+                                    }),
+                     m_answered.end());
+    for (const SipCall& c : calls.Calls()) {
+        if (c.state != SipCallState::Established) continue;
+        if (std::none_of(m_answered.begin(), m_answered.end(), [&](const Answered& a) { return a.id == c.id; }))
+            m_answered.push_back(Answered{c.id, now >= c.lastedMs ? now - c.lastedMs : 0});
+    }
     if (talkingId != m_talkId) {
         m_talkId = talkingId;
         m_talkSince = now;
+        for (const Answered& a : m_answered)
+            if (a.id == talkingId) m_talkSince = a.since;
     }
     if (Due(m_failureUntil, now)) {
         m_failureUntil = 0;

@@ -213,6 +213,11 @@ private:
     std::vector<std::string> m_cancelled;      // calls placed here and ended by the person
     std::string m_talkId;         // the conversation under way, and since when
     uint64_t m_talkSince = 0;
+    struct Answered {
+        std::string id;
+        uint64_t since;           // when it was answered (a call taken over: from its duration)
+    };
+    std::vector<Answered> m_answered;  // every answered call, held ones included
     std::string m_failure;        // why the last call placed failed, until m_failureUntil
     uint64_t m_failureUntil = 0;
     std::string m_missed;         // who called and was not answered, until a key is pressed

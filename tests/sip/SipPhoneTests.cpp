@@ -770,3 +770,36 @@ TEST_F(SipPhoneTest, AnOnHookLongerThanTheWindowHangsUpEvenWhenItsTimerCameLate)
 }
 
 }  // namespace
+
+namespace {
+
+// The display shows how long a conversation has really lasted: a call taken back from hold
+// goes on counting from its answer, and one taken over on a new connection from the duration
+// baresip lists for it.
+TEST_F(SipPhoneTest, ACallBackFromHoldOrTakenOverShowsItsRealDuration)
+{
+    const std::string amy = R"(,"peeruri":"sip:amy@h")";
+    Event("CALL_INCOMING", "a", "", "incoming", amy);
+    Keys({PHONE_KEY_ANSWER});
+    Event("CALL_ESTABLISHED", "a", "", "incoming", amy);
+    Wait(5000);
+    Event("CALL_INCOMING", "b", "", "incoming", R"(,"peeruri":"sip:bo@h")");
+    Keys({PHONE_KEY_ANSWER});
+    Event("CALL_ESTABLISHED", "b");
+    Wait(10000);
+    Keys({PHONE_KEY_HANG_UP});
+    Event("CALL_CLOSED", "b");
+    Heard();
+    Wait(1000);
+    EXPECT_EQ("show 0:16 amy;", Heard()) << "a counts from its own answer, without its name again";
+
+    // A new connection: baresip lists the call as 7 s old.
+    phone.Link().Disconnected();
+    baresip.seconds = 7;
+    phone.Link().Connected(&baresip, now);
+    Settle();
+    const std::string heard = Heard();
+    EXPECT_EQ("show 0:07 amy;", heard.substr(heard.rfind("show "))) << heard;
+}
+
+}  // namespace
