@@ -558,6 +558,7 @@ void CSipPhone::SipLinkChanged(bool up)
 {
     // An answer that will never come no longer starts a browse.
     if (!up) m_contactsAsked = false;
+    if (!up) LinkLost();  // (a dial that made no call yet: the calls did not change)
     if (up) m_linkLost = false;
     m_cancelDial = false;
     m_cancelled.clear();
@@ -571,27 +572,29 @@ void CSipPhone::SipLinkChanged(bool up)
 
 void CSipPhone::SipRingingChanged(bool) {}
 
+void CSipPhone::LinkLost()
+{
+    // The softphone went away with its calls: a conversation (or one being answered or placed)
+    // ended. The lifted telephone hears busy; a handset's display says so. A call being
+    // answered is answered again if it is there when the link is back.
+    const bool hadCall = !m_talkId.empty() || !m_answering.empty() || m_dialPending ||
+                         (m_offHook && m_toneOut == SipTone::Ringback);
+    if (!hadCall) return;
+    m_linkLost = true;
+    m_dialPending = false;
+    if (!m_answering.empty()) m_reanswer = m_answering;
+    if (m_offHook) {
+        m_failed = true;
+        m_congestion = false;
+        m_dialling = false;
+        m_sendAt = 0;
+    }
+}
+
 void CSipPhone::SipCallsChanged()
 {
     m_now = m_link.Now();
-    if (!m_link.Up()) {
-        // The softphone went away with its calls: a conversation (or one being answered or
-        // placed) ended. The lifted telephone hears busy; a handset's display says so. A call
-        // being answered is answered again if it is there when the link is back.
-        const bool hadCall = !m_talkId.empty() || !m_answering.empty() || m_dialPending ||
-                             (m_offHook && m_toneOut == SipTone::Ringback);
-        if (hadCall) {
-            m_linkLost = true;
-            m_dialPending = false;
-            if (!m_answering.empty()) m_reanswer = m_answering;
-            if (m_offHook) {
-                m_failed = true;
-                m_congestion = false;
-                m_dialling = false;
-                m_sendAt = 0;
-            }
-        }
-    }
+    if (!m_link.Up()) LinkLost();
     if (!m_reanswer.empty() && m_offHook && m_hookDownAt == 0 && m_link.Calls().ToAnswer() == m_reanswer) {
         // Taken over after the link came back: the lifted telephone answers it.
         m_reanswer.clear();

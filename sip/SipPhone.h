@@ -148,6 +148,8 @@ private:
     void Flash(uint64_t nowMs);
     // The handset stayed down: the conversation ends; a call still waiting rings.
     void HangUpTelephone(uint64_t nowMs);
+    // The link dropped: what it means for a call that was under way.
+    void LinkLost();
     void OnEnter(uint64_t nowMs);
     void Answer(uint64_t nowMs);
     void SendTelephoneNumber(uint64_t nowMs);

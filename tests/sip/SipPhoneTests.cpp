@@ -802,4 +802,16 @@ TEST_F(SipPhoneTest, ACallBackFromHoldOrTakenOverShowsItsRealDuration)
     EXPECT_EQ("show 0:07 amy;", heard.substr(heard.rfind("show "))) << heard;
 }
 
+// A number dialled that baresip never named, when the link drops: it leaves the display.
+TEST_F(SipPhoneTest, ADialPendingWhenTheLinkDropsLeavesTheDisplay)
+{
+    Keys({PhoneDigitKey(4), PhoneDigitKey(2), PHONE_KEY_ENTER});
+    EXPECT_EQ("show 4;show 42;", Heard());
+    phone.Link().Disconnected();
+    EXPECT_EQ("down;show NoSipLink;", Heard());
+    phone.Link().Connected(&baresip, now);
+    Settle();
+    EXPECT_EQ("up;show ;", Heard());
+}
+
 }  // namespace
