@@ -12,7 +12,7 @@
 //    typed and no call redials the last number or contact called from the phone.
 //  - An ordinary telephone on the line circuit or the PCI card (hook and DTMF dial): an
 //    incoming call rings its bell in the ring cadence (and the board's buzzer); lifting the
-//    handset answers, putting it down ends the call or declines a ringing one. Lifting it with
+//    handset answers, putting it down ends the call. Lifting it with
 //    no call plays the dial tone; the first digit stops it, '#' sends the digits at once and a
 //    pause of kDialPauseMs after the last one sends them too. The far side ringing is heard as
 //    ringback; a call that fails, is refused or is ended by the far side leaves the busy tone
