@@ -274,7 +274,10 @@ void CSipPhone::HangUpTelephone(uint64_t nowMs)
     m_sendAt = 0;
     m_number.clear();
     const CSipCalls& calls = m_link.Calls();
-    const std::string active = calls.Active();
+    // The conversation, or the call still being answered (its hang-up goes after the answer).
+    const std::string active = !calls.Active().empty() ? calls.Active() : m_answering;
+    m_answering.clear();
+    m_earlyTones.clear();
     // A call that came while the handset was up and still waits is not declined: with the
     // handset down it rings the bell (Update), and lifting answers it.
     if (CancelDial(nowMs)) {

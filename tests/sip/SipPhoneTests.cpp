@@ -815,3 +815,23 @@ TEST_F(SipPhoneTest, ADialPendingWhenTheLinkDropsLeavesTheDisplay)
 }
 
 }  // namespace
+
+namespace {
+
+// Lifted while it rings and put down for good before baresip said the call was answered: the
+// call being answered ends all the same, and never stays up with the handset down.
+TEST_F(SipPhoneTest, TheHandsetPutDownWhileTheCallIsBeingAnsweredEndsIt)
+{
+    Event("CALL_INCOMING", "c", "", "incoming");
+    Keys({PHONE_KEY_OFF_HOOK});
+    EXPECT_EQ("accept@c;", baresip.acted);
+    HandsetDown();
+    EXPECT_EQ("accept@c;hangup@c;", baresip.acted);
+    Event("CALL_ESTABLISHED", "c");
+    Event("CALL_CLOSED", "c");
+    EXPECT_TRUE(phone.Link().Calls().Calls().empty());
+    const std::string heard = Heard();
+    EXPECT_EQ(std::string::npos, heard.find("busy")) << heard;
+}
+
+}  // namespace
