@@ -235,11 +235,13 @@ TEST_P(SipTelephoneTest, ATelephoneRingsAnswersByItsHookAndCarriesItsDial)
     ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
     EXPECT_EQ(id, m.id);
 
-    // Lifted while it rings and put down again (for good, not a flash): the call ends.
+    // Lifted while it rings (that answers) and put down again for good: the call ends. (A lift
+    // and a replace faster than the program reads the line is, as on the hardware, not seen.)
     FarCalls(remoteControl);
     ASSERT_EQ("ok", Sim("hook off"));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
     ASSERT_EQ("ok", Sim("hook on"));
-    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << desk.Log();
     EXPECT_TRUE(WaitUntil([&] { return !Bell(); }, 5000));
 }
 
