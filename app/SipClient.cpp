@@ -143,6 +143,7 @@ void CSipClient::Tone(SipTone tone)
     case SipTone::Dial: m_host.PlayTelephoneTone(TONE_DIAL); break;
     case SipTone::Busy: m_host.PlayTelephoneTone(TONE_BUSY); break;
     case SipTone::Ringback: m_host.PlayTelephoneTone(TONE_RINGBACK); break;
+    case SipTone::Congestion: m_host.PlayTelephoneTone(TONE_CONGESTION); break;
     case SipTone::None: m_host.PlayTelephoneTone(-1); break;
     }
 }

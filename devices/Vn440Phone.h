@@ -31,6 +31,7 @@ enum {
     TONE_BUSY = 1,
     TONE_RINGBACK = 2,
     TONE_CALL_WAITING = 3,  // 440 + 480 Hz, played for a moment as the call-waiting beep
+    TONE_CONGESTION = 4,    // 480 + 620 Hz, 0.25 s on, 0.25 s off: the call did not get through
     TONE_DTMF_FIRST = 6,
 };
 extern const ToneDefinition ToneTable[TONE_TYPE_COUNT];

@@ -141,8 +141,49 @@ void CSimProSlic::UpdateLoop() {
 void CSimProSlic::SetOffHook(bool offHook) {
     // Lifting the handset while the line rings closes the loop too: the ring trip, reported
     // through the same loop-closure interrupt.
+    m_flashEndUs = 0;
     m_offHook = offHook;
     UpdateLoop();
+}
+
+bool CSimProSlic::Flash(uint64_t ms) {
+    if (!m_offHook) return false;
+    SetOffHook(false);
+    m_flashEndUs = SimClock::NowUs() + ms * 1000;
+    return true;
+}
+
+bool CSimProSlic::DialDtmfKeys(const std::string& keys) {
+    if (keys.empty()) return false;
+    for (char k : keys)
+        if (DtmfCode(k) < 0) return false;
+    DialDtmf(keys[0]);
+    m_keysToDial = keys.substr(1);
+    m_nextKeyUs = SimClock::NowUs() + kDigitGapMs * 1000;
+    return true;
+}
+
+CSimProSlic::Changes CSimProSlic::CatchUp() {
+    Changes changes;
+    const uint64_t now = SimClock::NowUs();
+    // In the order they happened: a key dialled before the flash ended comes first.
+    while (!m_keysToDial.empty() && now >= m_nextKeyUs && (m_flashEndUs == 0 || m_nextKeyUs <= m_flashEndUs)) {
+        DialDtmf(m_keysToDial[0]);
+        changes.keys += m_keysToDial[0];
+        m_keysToDial.erase(0, 1);
+        m_nextKeyUs += kDigitGapMs * 1000;
+    }
+    if (m_flashEndUs != 0 && now >= m_flashEndUs) {
+        SetOffHook(true);
+        changes.hook = true;
+    }
+    while (!m_keysToDial.empty() && now >= m_nextKeyUs) {
+        DialDtmf(m_keysToDial[0]);
+        changes.keys += m_keysToDial[0];
+        m_keysToDial.erase(0, 1);
+        m_nextKeyUs += kDigitGapMs * 1000;
+    }
+    return changes;
 }
 
 int CSimProSlic::DtmfCode(char key) {

@@ -85,6 +85,20 @@ public:
     // The world side: the telephone set on the line.
     void SetOffHook(bool offHook);
     bool OffHook() const { return m_offHook; }
+    // A hook flash: the handset down now and up again after ms, on the simulator's clock (so
+    // the flash lasts what it says however late the program looks). false when it is not up.
+    bool Flash(uint64_t ms);
+    // Keys dialled one after the other, kDigitGapMs apart on the simulator's clock (the first
+    // now), as a person dials them; false if one is not a key (then none is dialled).
+    static constexpr uint64_t kDigitGapMs = 200;
+    bool DialDtmfKeys(const std::string& keys);
+    // Brings the line up to the simulator's clock (the end of a flash, the next key dialled);
+    // the board does before the program reads anything of the line. What it changed:
+    struct Changes {
+        bool hook = false;
+        std::string keys;
+    };
+    Changes CatchUp();
     // A DTMF key pressed on the telephone ('0'-'9', '*', '#', 'A'-'D'); false if not a key.
     bool DialDtmf(char key);
     static int DtmfCode(char key);  // the decoder's digit code, -1 if not a key
@@ -104,6 +118,9 @@ private:
     uint8_t m_direct[256];
     uint16_t m_indirect[256];
     bool m_offHook = false;  // survives resets: it is the telephone, not the chip
+    uint64_t m_flashEndUs = 0;  // a flash under way: when the handset comes up again
+    std::string m_keysToDial;   // keys still to be dialled, the next at m_nextKeyUs
+    uint64_t m_nextKeyUs = 0;
     bool m_loopClosed = false;
     BellInfo m_bell;
     bool m_bellOn = false;

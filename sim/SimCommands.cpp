@@ -32,10 +32,11 @@ std::string Fail(bool* ok, const std::string& why)
 
 // Commands the plugged model answers itself (CSimDevice::Command), in the help only.
 const char* const kModelCommandHelp[] = {
-    "  hook off|on | dtmf <0-9|*|#|A|B|C|D> | glitch",
+    "  hook off|on | hook flash [ms] (down, then up after ms on the simulator's clock, default 400)",
+    "  dtmf <keys> (0-9 * # A-D, up to 32, 200 ms apart) | glitch",
     "  handsets: key <k> [ms] (a tap held ms milliseconds, default 120, then up as long)\n"
     "    | keydown <k> | keyup, k one of 0-9 star hash delete answer hangup enter skype up down",
-    "  PCI card (plug 1): hwid <text> | hook off|on | dtmf <key>",
+    "  PCI card (plug 1): hwid <text> | hook off|on|flash [ms] | dtmf <keys>",
 };
 
 const char kHelpNotes[] =

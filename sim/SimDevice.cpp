@@ -7,6 +7,7 @@
 #include "SimHandsetId.h"
 #include "SimJson.h"
 #include "SimPciPhone.h"
+#include "SimText.h"
 
 #include <cstring>
 #include <map>
@@ -124,7 +125,20 @@ void CSimProSlicPhone::PowerCycle() {
     m_slicHeld = m_resetOnChip;  // the controller comes up with its reset line low
 }
 
+void CSimProSlicPhone::CatchUpLine() {
+    const bool wasOffHook = m_slic.OffHook();
+    const CSimProSlic::Changes changes = m_slic.CatchUp();
+    for (char key : changes.keys) KeyDialled(key);
+    if (m_slic.OffHook() != wasOffHook) HookChanged();
+}
+
+uint8_t CSimProSlicPhone::ChipRead(uint8_t reg) {
+    CatchUpLine();  // the interrupt pin shows a flash that has ended
+    return CSimDevice::ChipRead(reg);
+}
+
 void CSimProSlicPhone::AppendStateJson(std::string& out) {
+    CatchUpLine();
     CSimDevice::AppendStateJson(out);
     out += ",\"line_circuit\":{\"in_reset\":";
     out += JsonBool(m_slicHeld);
@@ -141,6 +155,7 @@ void CSimProSlicPhone::AppendStateJson(std::string& out) {
 // A line circuit held in reset does not answer its serial interface: writes are lost and
 // reads see the interface's idle level, 0.
 bool CSimProSlicPhone::ReadDirect(uint8_t reg, uint8_t* value) {
+    CatchUpLine();
     *value = m_slicHeld ? 0 : m_slic.ReadDirect(reg);
     return true;
 }
@@ -176,21 +191,32 @@ SimCommandResult CSimProSlicPhone::Command(const std::vector<std::string>& args)
     const std::string& cmd = args[0];
     if (cmd == "hook") {
         r.handled = true;
-        if (args.size() != 2 || (args[1] != "off" && args[1] != "on")) {
+        CatchUpLine();
+        uint64_t flashMs = kDefaultFlashMs;
+        const bool flash = (args.size() == 2 || args.size() == 3) && args[1] == "flash";
+        if (!(args.size() == 2 && (args[1] == "off" || args[1] == "on")) &&
+            !(flash && (args.size() == 2 || (ParseNumber(args[2], kMaxFlashMs, &flashMs) && flashMs > 0)))) {
             r.ok = false;
-            r.reply = "usage: hook off|on";
+            r.reply = "usage: hook off|on|flash [ms 1-" + std::to_string(kMaxFlashMs) + ", default " +
+                      std::to_string(kDefaultFlashMs) + "]";
             return r;
         }
-        m_slic.SetOffHook(args[1] == "off");
+        if (flash && !m_slic.Flash(flashMs)) {
+            r.ok = false;
+            r.reply = "the handset is not lifted";
+            return r;
+        }
+        if (!flash) m_slic.SetOffHook(args[1] == "off");
         r.reply = "ok";
     } else if (cmd == "dtmf") {
         r.handled = true;
-        if (args.size() != 2 || args[1].size() != 1 || CSimProSlic::DtmfCode(args[1][0]) < 0) {
+        CatchUpLine();
+        if (args.size() != 2 || args[1].size() > kMaxDialledKeys || !m_slic.DialDtmfKeys(args[1])) {
             r.ok = false;
-            r.reply = "usage: dtmf <0-9|*|#|A|B|C|D>";
+            r.reply = "usage: dtmf <0-9|*|#|A|B|C|D>... (up to " + std::to_string(kMaxDialledKeys) + " keys, " +
+                      std::to_string(CSimProSlic::kDigitGapMs) + " ms apart)";
             return r;
         }
-        m_slic.DialDtmf(args[1][0]);
         r.reply = "ok";
     } else if (cmd == "glitch") {
         r.handled = true;

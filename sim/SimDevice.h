@@ -118,6 +118,12 @@ public:
     explicit CSimProSlicPhone(uint16_t productId, bool resetOnChipControl = true)
         : CSimDevice(productId), m_resetOnChip(resetOnChipControl), m_slicHeld(resetOnChipControl) {}
 
+    // A hook flash as the "hook flash" command gives it by default, and the longest it takes.
+    static constexpr uint64_t kDefaultFlashMs = 400;
+    static constexpr uint64_t kMaxFlashMs = 5000;
+    static constexpr size_t kMaxDialledKeys = 32;  // keys one "dtmf" command dials
+
+    uint8_t ChipRead(uint8_t reg) override;
     void ChipWrite(uint8_t reg, uint8_t value) override;
     void PowerCycle() override;
     void AppendStateJson(std::string& out) override;
@@ -129,6 +135,10 @@ public:
 
 protected:
     uint8_t GpioInputLevels() const override;
+    // The line brought up to the simulator's clock; HookChanged when that moved the hook.
+    void CatchUpLine();
+    virtual void HookChanged() {}
+    virtual void KeyDialled(char key) { (void)key; }
 
     CSimProSlic m_slic;
     bool m_resetOnChip;

@@ -44,6 +44,7 @@ bool CSimPciPhone::QueueEvent(int code) {
 bool CSimPciPhone::HandleOp(int op, VnArg p1, VnArg p2, int* result) {
     switch (op) {
     case VNOP_GET_EVENT: {
+        CatchUpLine();  // the end of a hook flash is an event of its own, once its time has come
         DWORD* out = reinterpret_cast<DWORD*>(p2);
         *result = 0;
         if (!out || m_events.empty()) return true;
@@ -107,13 +108,14 @@ SimCommandResult CSimPciPhone::Command(const std::vector<std::string>& args) {
     if (cmd == "hook" || cmd == "dtmf") {
         // The line circuit takes the change (loop status, ring trip); the card's driver turns
         // it into an event.
+        CatchUpLine();
         const bool wasOffHook = m_slic.OffHook();
         r = CSimProSlicPhone::Command(args);
         if (!r.handled || !r.ok) return r;
         if (cmd == "hook") {
             if (m_slic.OffHook() != wasOffHook) QueueEvent(m_slic.OffHook() ? kEventOffHook : kEventOnHook);
         } else {
-            QueueEvent(CSimProSlic::DtmfCode(args[1][0]));
+            QueueEvent(CSimProSlic::DtmfCode(args[1][0]));  // the first key; the others as they come
         }
         return r;
     }

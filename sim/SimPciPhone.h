@@ -29,6 +29,8 @@ public:
 
     // Queues one card event; false when the queue is full (the event is lost, as on the card).
     bool QueueEvent(int code);
+    void HookChanged() override { QueueEvent(m_slic.OffHook() ? kEventOffHook : kEventOnHook); }
+    void KeyDialled(char key) override { QueueEvent(CSimProSlic::DtmfCode(key)); }
 
 private:
     void BringUpLine();

@@ -1,5 +1,6 @@
 #include "BaresipReplies.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -84,6 +85,10 @@ std::vector<BaresipListedCall> ParseBaresipCallList(const std::string& answer)
         call.state = w[3];
         call.held = w.size() >= 7 && w[4] == "(on" && w[5] == "hold)";
         call.peerUri = w.back();
+        unsigned h = 0, m = 0, sec = 0;
+        char end = 0;
+        if (sscanf(w[2].c_str(), "%u:%u:%u%c", &h, &m, &sec, &end) == 3 && h < 10000 && m < 60 && sec < 60)
+            call.seconds = (h * 60 + m) * 60 + sec;
         calls.push_back(call);
     }
     return calls;

@@ -35,6 +35,7 @@ struct BaresipListedCall {
     std::string state;  // "INCOMING", "OUTGOING", "RINGING", "EARLY", "ESTABLISHED", ...
     bool held = false;
     std::string peerUri;
+    unsigned seconds = 0;  // how long it has lasted ("0:00:06"; h:mm:ss)
 };
 // The calls of a "listcalls" answer; lines that are not a call are skipped.
 std::vector<BaresipListedCall> ParseBaresipCallList(const std::string& answer);

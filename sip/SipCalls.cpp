@@ -89,11 +89,18 @@ void CSipCalls::OnEvent(const BaresipMessage& event)
         }
     } else if (event.type == "CALL_ESTABLISHED") {
         if (!call) call = &Add(event.id);
+        const bool heldWhileRinging = call->state == SipCallState::Outgoing && call->held;
         call->state = SipCallState::Established;
+        if (heldWhileRinging) {
+            // A call placed here that baresip held while it rang out (another was answered):
+            // answered at the far side, it stays on hold behind the conversation.
+            call->order = ++m_clock;
+            return;
+        }
         call->held = false;
-        // One conversation at a time: the others are on hold now.
+        // One conversation at a time: the others, answered or still ringing out, are on hold now.
         for (SipCall& other : m_calls)
-            if (other.id != event.id && other.state == SipCallState::Established) other.held = true;
+            if (other.id != event.id && other.state != SipCallState::Ringing) other.held = true;
     } else {
         return;  // tones, statistics, media: the call's state stays
     }

@@ -16,6 +16,7 @@
 // Window-free; everything runs on one thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct SipCall {
     bool incoming = false;
     bool held = false;
     unsigned order = 0;  // when it last rang or was answered; the largest is the most recent
+    uint64_t lastedMs = 0;  // a call taken over: how long it had lasted then
 };
 
 class CSipCalls {

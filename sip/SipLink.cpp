@@ -200,6 +200,7 @@ void CSipLink::OnCallList(const std::string& data, uint64_t nowMs)
         status.listed.peerUri = listed.peerUri;
         status.listed.state = ListedState(listed.state);
         status.listed.held = listed.held;
+        status.listed.lastedMs = static_cast<uint64_t>(listed.seconds) * 1000;
         if (m_steps.size() + 2 > kMaxQueuedSteps) break;
         m_steps.push_back(line);
         m_steps.push_back(status);
@@ -328,12 +329,13 @@ void CSipLink::Pump(uint64_t nowMs)
     while (m_socket && !m_steps.empty()) {
         Step& s = m_steps.front();
         if (s.sent || s.selecting) return;  // its answer is awaited
+        // A call that ended while its command waited gets nothing, even once its selection was
+        // confirmed: baresip's current call is another one by now.
+        if (!s.callId.empty() && !m_calls.Find(s.callId)) {
+            m_steps.pop_front();
+            continue;
+        }
         if (!s.callId.empty() && !s.confirmed) {
-            // A call that ended while its command waited gets nothing.
-            if (!m_calls.Find(s.callId)) {
-                m_steps.pop_front();
-                continue;
-            }
             s.selecting = true;
             if (!SendNow("callfind", s.callId, Purpose::Plain, nowMs, &s.token)) m_steps.pop_front();
             else return;
@@ -387,10 +389,21 @@ bool CSipLink::End(const std::string& id, uint64_t nowMs)
     return Queue(step, nowMs);
 }
 
-bool CSipLink::Resume(uint64_t nowMs)
+bool CSipLink::Resume(uint64_t nowMs) { return Resume(m_calls.Held(), nowMs); }
+
+bool CSipLink::Hold(const std::string& id, uint64_t nowMs)
 {
-    const std::string id = m_calls.Held();
-    if (id.empty()) return false;
+    if (id.empty() || !m_calls.Find(id)) return false;
+    Step step;
+    step.callId = id;
+    step.command = "hold";
+    step.purpose = Purpose::Hold;
+    return Queue(step, nowMs);
+}
+
+bool CSipLink::Resume(const std::string& id, uint64_t nowMs)
+{
+    if (id.empty() || !m_calls.Find(id)) return false;
     Step step;
     step.callId = id;
     step.command = "resume";
@@ -413,6 +426,18 @@ bool CSipLink::Dial(const std::string& uri, uint64_t nowMs)
     dial.command = "dial";
     dial.params = uri;
     return Queue(dial, nowMs);
+}
+
+bool CSipLink::CancelDial(uint64_t nowMs)
+{
+    for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) {
+        if (it->command != "dial") continue;
+        if (it->sent) break;
+        m_steps.erase(std::next(it).base());
+        return true;
+    }
+    SendNow("listcalls", "", Purpose::ListCalls, nowMs);
+    return false;
 }
 
 bool CSipLink::SendTones(const std::string& digits, uint64_t nowMs)

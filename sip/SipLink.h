@@ -82,10 +82,17 @@ public:
     // HangUp: the call the hang-up key ends (SipCalls::ToEnd); End: the call named.
     bool HangUp(uint64_t nowMs);
     bool End(const std::string& id, uint64_t nowMs);
-    // Takes the call on hold back.
+    // Takes the call on hold back (the one named, or the most recent).
     bool Resume(uint64_t nowMs);
+    bool Resume(const std::string& id, uint64_t nowMs);
+    // Puts the call named on hold.
+    bool Hold(const std::string& id, uint64_t nowMs);
     // Places a call; a conversation under way is put on hold first.
     bool Dial(const std::string& uri, uint64_t nowMs);
+    // Takes back the last call placed before baresip named it: true when its dial had not gone
+    // out yet (nothing was dialled); otherwise the calls are asked for ("listcalls"), so that the
+    // dialled call is known by its Call-ID even while baresip tells nothing of it.
+    bool CancelDial(uint64_t nowMs);
     // Tones to the answered call; refused when no call is answered or a digit is no tone.
     bool SendTones(const std::string& digits, uint64_t nowMs);
     bool RequestContacts(uint64_t nowMs);

@@ -30,18 +30,36 @@ std::string Duration(uint64_t ms)
 }
 }  // namespace
 
-std::string SipFailureText(const std::string& reason)
+namespace {
+// The SIP status a reason starts with ("486 Busy Here"), or 0.
+int FailureCode(const std::string& reason)
 {
-    // "486 Busy Here": the status is the leading three digits.
-    int code = 0;
     if (reason.size() >= 3 && isdigit(static_cast<unsigned char>(reason[0])) && isdigit(static_cast<unsigned char>(reason[1])) &&
         isdigit(static_cast<unsigned char>(reason[2])) && (reason.size() == 3 || reason[3] == ' '))
-        code = std::stoi(reason.substr(0, 3));
+        return std::stoi(reason.substr(0, 3));
+    return 0;
+}
+
+// baresip's own words when the far side never answered the INVITE.
+constexpr const char* kTimedOutReason = "Connection timed out";
+}  // namespace
+
+std::string SipFailureText(const std::string& reason)
+{
+    const int code = FailureCode(reason);
     const char* words = kSipFailedText;
     if (code == 486 || code == 600) words = kSipBusyText;
+    else if (code == 603) words = kSipDeclinedText;
     else if (code == 404 || code == 484 || code == 604) words = kSipNotFoundText;
-    else if (code == 408 || code == 480 || code == 487) words = kSipNoAnswerText;
+    else if (code == 480) words = kSipUnavailableText;
+    else if (code == 408 || code == 487 || (code == 0 && reason == kTimedOutReason)) words = kSipNoAnswerText;
     return code ? std::string(words) + " " + std::to_string(code) : std::string(words);
+}
+
+bool SipFailureIsRefusal(const std::string& reason)
+{
+    const int code = FailureCode(reason);
+    return code == 486 || code == 600 || code == 603;
 }
 
 std::string SipCallParty(const SipCall& call)
@@ -56,9 +74,19 @@ std::string SipCallParty(const SipCall& call)
 
 void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
 {
+    // The line circuit silences its tone generator on every key it reads: the tone the phone's
+    // state calls for sounds again (once, whether the key changed it or not).
+    m_toneStale = true;
+    OnKeyCode(code, nowMs);
+    if (m_toneStale && m_offHook) Update();
+}
+
+void CSipPhone::OnKeyCode(BYTE code, uint64_t nowMs)
+{
     m_now = nowMs;
     // A key is the person at the phone: the notices have been seen.
     m_missed.clear();
+    m_linkLost = false;
     m_failureUntil = 0;
     if (code == PHONE_KEY_OFF_HOOK) {
         OnOffHook(nowMs);
@@ -95,9 +123,13 @@ void CSipPhone::OnKey(BYTE code, uint64_t nowMs)
     case PHONE_KEY_HANG_UP:
         // Ends (or declines) the call, and whatever was being typed or browsed goes with it.
         m_browsing = false;
-        if (const SipCall* call = m_link.Calls().Find(m_link.Calls().ToEnd()))
+        if (CancelDial(nowMs)) {
+            // the call just dialled, before baresip named it
+        } else if (const SipCall* call = m_link.Calls().Find(m_link.Calls().ToEnd())) {
             if (call->state == SipCallState::Ringing) m_declined.push_back(call->id);
-        m_link.HangUp(nowMs);
+            if (call->state == SipCallState::Outgoing) m_cancelled.push_back(call->id);
+            m_link.HangUp(nowMs);
+        }
         if (!m_number.empty()) {
             m_number.clear();
             Show(m_number);
@@ -163,18 +195,36 @@ void CSipPhone::SendTelephoneNumber(uint64_t nowMs)
 {
     m_dialling = false;
     m_sendAt = 0;
-    if (Place(m_number, m_number, nowMs))
+    if (Place(m_number, m_number, nowMs)) {
         m_number.clear();
-    else
-        m_failed = true;  // no softphone to take it: the line is busy
+    } else {
+        m_failed = true;  // no softphone to take it: the call does not get through
+        m_congestion = true;
+    }
     Update();
 }
 
 void CSipPhone::OnOffHook(uint64_t nowMs)
 {
+    m_reanswer.clear();
+    if (m_hookDownAt != 0) {
+        // Lifted again within the flash window: the call goes on. A bounce shorter than the
+        // window changes nothing; a flash answers the waiting call or swaps the two.
+        // What counts is how long it was down, even when the timer that ends the window came
+        // late: longer than the window is a hang-up, and this a new lift.
+        const uint64_t down = nowMs - m_hookDownAt;
+        m_hookDownAt = 0;
+        if (down < kFlashWindow.maxMs) {
+            if (down >= kFlashWindow.minMs) Flash(nowMs);
+            Update();
+            return;
+        }
+        HangUpTelephone(nowMs);
+    }
     m_telephone = true;
     m_offHook = true;
     m_failed = false;
+    m_congestion = false;
     m_dialling = false;
     m_sendAt = 0;
     m_number.clear();
@@ -192,25 +242,50 @@ void CSipPhone::OnOffHook(uint64_t nowMs)
 
 void CSipPhone::OnOnHook(uint64_t nowMs)
 {
+    if (m_offHook && m_hookDownAt == 0) {
+        // Down: a hang-up only once it has stayed down past the flash window (Tick).
+        m_hookDownAt = nowMs;
+        Update();
+        return;
+    }
+    if (m_hookDownAt == 0) HangUpTelephone(nowMs);
+}
+
+void CSipPhone::Flash(uint64_t nowMs)
+{
+    const CSipCalls& calls = m_link.Calls();
+    if (!calls.ToAnswer().empty()) {
+        Answer(nowMs);  // baresip's accept holds the conversation
+        return;
+    }
+    const std::string talking = calls.InProgress();
+    const std::string held = calls.Held();
+    if (talking.empty() || held.empty()) return;  // one call, nothing waiting: nothing to do
+    // The swap: each command goes after its own confirmed selection.
+    if (m_link.Hold(talking, nowMs)) m_link.Resume(held, nowMs);
+}
+
+void CSipPhone::HangUpTelephone(uint64_t nowMs)
+{
     m_telephone = true;
     m_offHook = false;
     m_failed = false;
+    m_congestion = false;
+    m_reanswer.clear();
     m_dialling = false;
     m_sendAt = 0;
     m_number.clear();
     const CSipCalls& calls = m_link.Calls();
-    const std::string active = calls.Active();
-    if (!active.empty()) {
-        if (m_link.End(active, nowMs)) m_ending.push_back(active);
-    } else {
-        // Calls that came while the handset was up were only announced: they are declined.
-        std::vector<std::string> ringing;
-        for (const SipCall& c : calls.Calls())
-            if (c.state == SipCallState::Ringing) ringing.push_back(c.id);
-        for (const std::string& id : ringing) {
-            m_link.End(id, nowMs);
-            m_declined.push_back(id);
-        }
+    // The conversation, or the call still being answered (its hang-up goes after the answer).
+    const std::string active = !calls.Active().empty() ? calls.Active() : m_answering;
+    m_answering.clear();
+    m_earlyTones.clear();
+    // A call that came while the handset was up and still waits is not declined: with the
+    // handset down it rings the bell (Update), and lifting answers it.
+    if (CancelDial(nowMs)) {
+        // the call just dialled, before baresip named it
+    } else if (!active.empty() && m_link.End(active, nowMs)) {
+        m_ending.push_back(active);
     }
     Update();
 }
@@ -237,7 +312,16 @@ void CSipPhone::OnEnter(uint64_t nowMs)
 void CSipPhone::Answer(uint64_t nowMs)
 {
     const std::string id = m_link.Calls().ToAnswer();
-    if (id.empty() || !m_link.Answer(nowMs)) return;
+    if (id.empty()) return;
+    // A call of ours still ringing out ends first: the answered call is the conversation
+    // (baresip's accept would keep it ringing on hold).
+    CancelDial(nowMs);
+    for (const SipCall& c : m_link.Calls().Calls())
+        if (c.state == SipCallState::Outgoing && !c.held) {
+            m_cancelled.push_back(c.id);
+            m_link.End(c.id, nowMs);
+        }
+    if (!m_link.Answer(nowMs)) return;
     m_answering = id;
     m_earlyTones.clear();
 }
@@ -247,11 +331,25 @@ bool CSipPhone::Place(const std::string& target, const std::string& shown, uint6
     if (!m_link.Dial(target, nowMs)) return false;
     m_dialled = shown;
     m_dialPending = true;
+    m_cancelDial = false;
     if (target != m_redial) {
         m_redial = target;
         m_outputs.Dialled(target);
     }
     Update();
+    return true;
+}
+
+bool CSipPhone::CancelDial(uint64_t nowMs)
+{
+    if (!m_dialPending) return false;
+    m_dialPending = false;
+    m_failure = kSipCancelledText;
+    m_failureUntil = nowMs + kFailureShownMs;
+    if (m_link.CancelDial(nowMs)) return true;  // it never went out
+    m_cancelDial = true;
+    m_knownAtCancel.clear();
+    for (const SipCall& c : m_link.Calls().Calls()) m_knownAtCancel.push_back(c.id);
     return true;
 }
 
@@ -297,6 +395,7 @@ std::string CSipPhone::CallDisplay() const
     if ((placed && placed->state == SipCallState::Outgoing) || m_dialPending)
         return m_dialled.empty() && placed ? SipCallParty(*placed) : m_dialled;
     if (!m_failure.empty() && m_failureUntil != 0 && m_now < m_failureUntil) return m_failure;
+    if (m_linkLost) return kSipNoLinkText;
     if (!m_missed.empty()) return kSipMissedText + m_missed;
     return std::string();
 }
@@ -305,6 +404,10 @@ void CSipPhone::Tick(uint64_t nowMs)
 {
     m_now = nowMs;
     m_link.Tick(nowMs);
+    if (m_hookDownAt != 0 && nowMs >= m_hookDownAt + kFlashWindow.maxMs) {
+        m_hookDownAt = 0;
+        HangUpTelephone(nowMs);
+    }
     if (Due(m_sendAt, nowMs)) SendTelephoneNumber(nowMs);
     if (m_dialling && m_number.empty() && Due(m_dialToneUntil, nowMs)) {
         m_dialling = false;
@@ -341,6 +444,7 @@ uint64_t CSipPhone::NextDeadline() const
         if (t != 0 && (next == 0 || t < next)) next = t;
     };
     consider(m_sendAt);
+    if (m_hookDownAt != 0) consider(m_hookDownAt + kFlashWindow.maxMs);
     if (m_dialling && m_number.empty()) consider(m_dialToneUntil);
     if (m_bell.running) consider(m_bell.next);
     if (m_beep.running) consider(m_beep.next);
@@ -356,9 +460,16 @@ uint64_t CSipPhone::NextDeadline() const
 void CSipPhone::Attached(uint64_t nowMs)
 {
     m_now = nowMs;
+    // A clean phone: the one attached may be another kind (a handset after a telephone, or the
+    // other way round); a telephone says so again with its hook.
+    m_telephone = false;
     m_offHook = false;
+    m_hookDownAt = 0;
     m_dialling = false;
     m_failed = false;
+    m_congestion = false;
+    m_reanswer.clear();
+    m_displayStale = true;
     m_sendAt = 0;
     // Told again, as the new phone heard none of it.
     if (m_ringOut) m_outputs.Ring(true);
@@ -374,9 +485,9 @@ void CSipPhone::Update()
     const CSipCalls& calls = m_link.Calls();
     const bool incoming = calls.AnyRinging();
     const bool talking = !calls.InProgress().empty();
-    // Busy with a call or at the telephone (dialling, placing a call, hearing busy): a call that
-    // comes now only beeps.
-    const bool busy = talking || (m_offHook && (m_dialling || m_failed || !calls.Active().empty()));
+    // Busy with a call (talking, or our own call placed or ringing out) or at the telephone
+    // (dialling, hearing busy): a call that comes now only beeps.
+    const bool busy = talking || !calls.Active().empty() || m_dialPending || (m_offHook && (m_dialling || m_failed));
     const bool waiting = incoming && busy;
     // A telephone put down while a call is still up (on hold) rings until it is lifted, once
     // the call it ended is gone.
@@ -394,27 +505,47 @@ void CSipPhone::Update()
     // The bell in the ring cadence while the phone rings; the call-waiting beep short, then
     // again every kBeepPeriodMs.
     if (m_bell.Update(ring, now)) m_outputs.Bell(m_bell.on);
-    if (m_beep.Update(waiting, now)) m_outputs.Beep(m_beep.on);
+    if (m_beep.Update(waiting, now)) {
+        m_outputs.Beep(m_beep.on);
+        // The beep took the tone generator: what the state calls for sounds again after it.
+        if (!m_beep.on) m_toneStale = true;
+    }
     // The telephone's call-progress tone.
     SipTone tone = SipTone::None;
-    if (m_offHook && !talking) {
+    if (m_offHook && m_hookDownAt == 0 && !talking) {
         const SipCall* placed = calls.Find(calls.Active());
         if (placed && placed->state == SipCallState::Outgoing)
             tone = SipTone::Ringback;
         else if (m_failed)
-            tone = SipTone::Busy;
+            tone = m_congestion ? SipTone::Congestion : SipTone::Busy;
         else if (m_dialling && m_number.empty())
             tone = SipTone::Dial;
     }
-    if (tone != m_toneOut) {
+    if (tone != m_toneOut || (m_toneStale && tone != SipTone::None && !m_beep.on)) {
         m_toneOut = tone;
         m_outputs.Tone(tone);
     }
+    m_toneStale = false;
     // The display follows the calls (handsets: a telephone has none).
     const std::string talkingId = calls.InProgress();
+    // Each answered call keeps the time it was answered: one taken back from hold, or taken
+    // over on a new connection, shows how long it has really lasted.
+    m_answered.erase(std::remove_if(m_answered.begin(), m_answered.end(),
+                                    [&](const Answered& a) {
+                                        const SipCall* c = calls.Find(a.id);
+                                        return !c || c->state != SipCallState::Established;
+                                    }),
+                     m_answered.end());
+    for (const SipCall& c : calls.Calls()) {
+        if (c.state != SipCallState::Established) continue;
+        if (std::none_of(m_answered.begin(), m_answered.end(), [&](const Answered& a) { return a.id == c.id; }))
+            m_answered.push_back(Answered{c.id, now >= c.lastedMs ? now - c.lastedMs : 0});
+    }
     if (talkingId != m_talkId) {
         m_talkId = talkingId;
         m_talkSince = now;
+        for (const Answered& a : m_answered)
+            if (a.id == talkingId) m_talkSince = a.since;
     }
     if (Due(m_failureUntil, now)) {
         m_failureUntil = 0;
@@ -423,14 +554,19 @@ void CSipPhone::Update()
     if (!m_telephone && !m_browsing) {
         std::string text = CallDisplay();
         if (text.empty()) text = m_number;
-        if (text != m_shown) Show(text);
+        if (text != m_shown || m_displayStale) Show(text);
     }
+    m_displayStale = false;
 }
 
 void CSipPhone::SipLinkChanged(bool up)
 {
     // An answer that will never come no longer starts a browse.
     if (!up) m_contactsAsked = false;
+    if (!up) LinkLost();  // (a dial that made no call yet: the calls did not change)
+    if (up) m_linkLost = false;
+    m_cancelDial = false;
+    m_cancelled.clear();
     m_ending.clear();
     m_answering.clear();
     m_earlyTones.clear();
@@ -441,9 +577,36 @@ void CSipPhone::SipLinkChanged(bool up)
 
 void CSipPhone::SipRingingChanged(bool) {}
 
+void CSipPhone::LinkLost()
+{
+    // The softphone went away with its calls: a conversation (or one being answered or placed)
+    // ended. The lifted telephone hears busy; a handset's display says so. A call being
+    // answered is answered again if it is there when the link is back.
+    const bool hadCall = !m_talkId.empty() || !m_answering.empty() || m_dialPending ||
+                         (m_offHook && m_toneOut == SipTone::Ringback);
+    if (!hadCall) return;
+    m_linkLost = true;
+    m_dialPending = false;
+    if (!m_answering.empty()) m_reanswer = m_answering;
+    if (m_offHook) {
+        m_failed = true;
+        m_congestion = false;
+        m_dialling = false;
+        m_sendAt = 0;
+    }
+}
+
 void CSipPhone::SipCallsChanged()
 {
     m_now = m_link.Now();
+    if (!m_link.Up()) LinkLost();
+    if (!m_reanswer.empty() && m_offHook && m_hookDownAt == 0 && m_link.Calls().ToAnswer() == m_reanswer) {
+        // Taken over after the link came back: the lifted telephone answers it.
+        m_reanswer.clear();
+        m_failed = false;
+        Answer(m_now);
+    }
+    if (m_link.Calls().AnyRinging()) m_browsing = false;  // who calls, not the contact browsed
     if (!m_answering.empty()) {
         const SipCall* answering = m_link.Calls().Find(m_answering);
         if (!answering) {
@@ -455,30 +618,61 @@ void CSipPhone::SipCallsChanged()
             m_earlyTones.clear();
         }
     }
+    if (m_cancelDial) {
+        // The cancelled call is known now: it ends, whatever state it has reached.
+        for (const SipCall& c : m_link.Calls().Calls()) {
+            if (c.incoming || std::find(m_knownAtCancel.begin(), m_knownAtCancel.end(), c.id) != m_knownAtCancel.end())
+                continue;
+            m_cancelDial = false;
+            m_cancelled.push_back(c.id);
+            if (m_link.End(c.id, m_now)) m_ending.push_back(c.id);
+            break;
+        }
+    }
     const SipCall* placed = m_link.Calls().Find(m_link.Calls().Active());
-    if (placed && !placed->incoming) m_dialPending = false;
+    if (placed && !placed->incoming && !m_cancelDial) m_dialPending = false;
     Update();
 }
 
 void CSipPhone::SipCallEnded(const SipCall& call, const std::string& reason)
 {
     m_now = m_link.Now();
+    const bool endedHere = std::find(m_ending.begin(), m_ending.end(), call.id) != m_ending.end();
     m_ending.erase(std::remove(m_ending.begin(), m_ending.end(), call.id), m_ending.end());
     const bool declined = std::find(m_declined.begin(), m_declined.end(), call.id) != m_declined.end();
     m_declined.erase(std::remove(m_declined.begin(), m_declined.end(), call.id), m_declined.end());
+    bool cancelled = std::find(m_cancelled.begin(), m_cancelled.end(), call.id) != m_cancelled.end();
+    m_cancelled.erase(std::remove(m_cancelled.begin(), m_cancelled.end(), call.id), m_cancelled.end());
+    if (m_cancelDial && !call.incoming &&
+        std::find(m_knownAtCancel.begin(), m_knownAtCancel.end(), call.id) == m_knownAtCancel.end()) {
+        m_cancelDial = false;  // the cancelled call ended before it could be addressed
+        cancelled = true;
+    }
     if (call.incoming && call.state == SipCallState::Ringing) {
-        if (!declined) m_missed = SipCallParty(call);  // rang and was not answered
-    } else if (!call.incoming && call.state != SipCallState::Established) {
-        m_failure = SipFailureText(reason);  // placed from here and never answered
+        if (!declined) {
+            m_missed = SipCallParty(call);  // rang and was not answered
+            m_browsing = false;
+        }
+    } else if (cancelled || (!call.incoming && call.state != SipCallState::Established)) {
+        // placed from here and never answered (or ended by the person before it was)
+        m_failure = cancelled ? std::string(kSipCancelledText) : SipFailureText(reason);
         m_failureUntil = m_now + kFailureShownMs;
     }
     if (!call.incoming) m_dialPending = false;
     // A call of the person at the telephone that failed, was refused or was ended by the far
     // side: busy until the handset goes down. A caller who gave up leaves no tone.
     const bool announced = call.incoming && call.state == SipCallState::Ringing;
-    if (m_offHook && !announced && m_link.Calls().Active().empty()) {
+    if (m_offHook && endedHere && m_link.Calls().Active().empty()) {
+        // Ended by the handset put down, and lifted again since: a new lift.
+        m_dialling = true;
+        m_dialToneUntil = m_now + kDialToneMs;
+    } else if (m_offHook && !announced && m_link.Calls().Active().empty()) {
         m_failed = true;
         m_dialling = false;
+        // A call placed here that did not get through (not found, no route, time-out, server
+        // error) is congestion; busy is for busy, refused, and the far side's hang-up.
+        m_congestion = !cancelled && !call.incoming && call.state != SipCallState::Established &&
+                       !SipFailureIsRefusal(reason);
     }
     Update();
 }

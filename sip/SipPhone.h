@@ -12,11 +12,16 @@
 //    typed and no call redials the last number or contact called from the phone.
 //  - An ordinary telephone on the line circuit or the PCI card (hook and DTMF dial): an
 //    incoming call rings its bell in the ring cadence (and the board's buzzer); lifting the
-//    handset answers, putting it down ends the call or declines a ringing one. Lifting it with
+//    handset answers, putting it down ends the call. Lifting it with
 //    no call plays the dial tone; the first digit stops it, '#' sends the digits at once and a
 //    pause of kDialPauseMs after the last one sends them too. The far side ringing is heard as
 //    ringback; a call that fails, is refused or is ended by the far side leaves the busy tone
-//    until the handset goes down. A handset put down while a call is on hold rings again.
+//    until the handset goes down. The handset down and up again within kFlashWindow is a hook
+//    flash, not a hang-up: it answers a waiting call (baresip holds the conversation) or swaps
+//    the conversation and the call on hold; only a handset that stays down past the window
+//    hangs up. A handset put down while a call is on hold or waits rings again. The line
+//    circuit has one tone generator, silenced by the beep's end and by every key it reads: the
+//    tone the state calls for (Update decides) sounds again after either.
 //  - Either: during a call every digit goes to the far side as a tone; a second call that
 //    comes during a call is announced by a short beep, not the ring.
 //
@@ -37,7 +42,7 @@
 #include "SipLink.h"
 
 // The call-progress tones the line circuit plays into the telephone.
-enum class SipTone { None, Dial, Busy, Ringback };
+enum class SipTone { None, Dial, Busy, Ringback, Congestion };
 
 // What the phone side drives. Each is told only when it changes.
 class ISipPhoneOutputs {
@@ -69,11 +74,18 @@ constexpr const char* kSipOnlineMark = "*";  // before a contact that is online
 constexpr const char* kSipBusyText = "Busy";
 constexpr const char* kSipNoAnswerText = "No answer";
 constexpr const char* kSipNotFoundText = "Not found";
+constexpr const char* kSipDeclinedText = "Declined";
+constexpr const char* kSipUnavailableText = "Unavailable";
 constexpr const char* kSipFailedText = "Failed";
+constexpr const char* kSipCancelledText = "Cancelled";  // a call placed here and ended before it was answered
 
-// The display's words for a call that ended before it was answered: "Busy 486", "Not found 404",
-// "No answer 480", "Failed 503", or "Failed" when the reason carries no SIP status.
+// The display's words for a call that ended before it was answered: "Busy 486", "Declined 603",
+// "Not found 404", "Unavailable 480", "No answer 408" (and "No answer" for baresip's time-out),
+// "Failed 503", or "Failed" when the reason carries no SIP status.
 std::string SipFailureText(const std::string& reason);
+// Whether that failure is the far side's busy or refusal (the busy tone) rather than the call
+// not getting through (the congestion tone).
+bool SipFailureIsRefusal(const std::string& reason);
 // Who a call is with, for the display: the name the peer sent, else the user part of its URI.
 std::string SipCallParty(const SipCall& call);
 
@@ -88,6 +100,12 @@ public:
     static constexpr uint64_t kBeepPeriodMs = 10000;
     static constexpr uint64_t kPartyShownMs = 3000;     // an answered call shows who, then its duration
     static constexpr uint64_t kFailureShownMs = 3000;   // why a call failed, then idle
+    // A telephone's handset down and up again within this window is a hook flash: shorter is a
+    // bounce, longer is a hang-up.
+    struct HookWindow {
+        uint64_t minMs, maxMs;
+    };
+    static constexpr HookWindow kFlashWindow{100, 900};
 
     explicit CSipPhone(ISipPhoneOutputs& outputs) : m_outputs(outputs), m_link(this) {}
     CSipPhone(const CSipPhone&) = delete;
@@ -125,11 +143,20 @@ private:
     void OnTelephoneDigit(char c, uint64_t nowMs);
     void OnOffHook(uint64_t nowMs);
     void OnOnHook(uint64_t nowMs);
+    void OnKeyCode(BYTE code, uint64_t nowMs);
+    // A hook flash: the waiting call answered (the conversation held), or the two calls swapped.
+    void Flash(uint64_t nowMs);
+    // The handset stayed down: the conversation ends; a call still waiting rings.
+    void HangUpTelephone(uint64_t nowMs);
+    // The link dropped: what it means for a call that was under way.
+    void LinkLost();
     void OnEnter(uint64_t nowMs);
     void Answer(uint64_t nowMs);
     void SendTelephoneNumber(uint64_t nowMs);
     // Places a call from the phone to `target`, shown as `shown`; false when it could not go.
     bool Place(const std::string& target, const std::string& shown, uint64_t nowMs);
+    // Ends the call placed from here that baresip has not named yet; false when none is pending.
+    bool CancelDial(uint64_t nowMs);
     void Step(int step);
     void ShowContact();
     void Show(const std::string& text);
@@ -150,8 +177,11 @@ private:
     // The telephone (hook and dial).
     bool m_telephone = false;  // the phone has told of its hook: it has one
     bool m_offHook = false;
+    uint64_t m_hookDownAt = 0; // the handset went down within a call and may come up as a flash
     bool m_dialling = false;   // lifted with no call: digits collect
-    bool m_failed = false;     // the busy tone until the handset goes down
+    bool m_failed = false;     // the busy (or congestion) tone until the handset goes down
+    bool m_congestion = false; // it is the congestion tone: the call did not get through
+    std::string m_reanswer;    // the call being answered when the link dropped: answered once back
     uint64_t m_sendAt = 0;     // the dialling pause ends
     uint64_t m_dialToneUntil = 0;
     std::vector<std::string> m_ending;  // calls ended by putting the handset down, until they close
@@ -174,15 +204,26 @@ private:
     Cadence m_bell{kBellOnMs, kBellOffMs};
     Cadence m_beep{kBeepOnMs, kBeepPeriodMs - kBeepOnMs};
     SipTone m_toneOut = SipTone::None;
+    bool m_toneStale = false;  // the tone generator was silenced by a key or the beep
 
     // The display (the handsets').
     std::string m_shown;          // what it shows now
     std::string m_dialled;        // the number or contact being called from here
     bool m_dialPending = false;   // dialled, and baresip has not told of the call yet
+    bool m_cancelDial = false;    // that call was cancelled: it ends as soon as it is known
+    std::vector<std::string> m_knownAtCancel;  // the calls known then (the dialled one is not)
+    std::vector<std::string> m_cancelled;      // calls placed here and ended by the person
     std::string m_talkId;         // the conversation under way, and since when
     uint64_t m_talkSince = 0;
+    struct Answered {
+        std::string id;
+        uint64_t since;           // when it was answered (a call taken over: from its duration)
+    };
+    std::vector<Answered> m_answered;  // every answered call, held ones included
     std::string m_failure;        // why the last call placed failed, until m_failureUntil
     uint64_t m_failureUntil = 0;
     std::string m_missed;         // who called and was not answered, until a key is pressed
+    bool m_linkLost = false;      // the softphone went away during a call, until it is back or a key
+    bool m_displayStale = false;  // a phone was attached: its display is written again
     std::vector<std::string> m_declined;  // ringing calls the person declined: not missed
 };

@@ -235,11 +235,13 @@ TEST_P(SipTelephoneTest, ATelephoneRingsAnswersByItsHookAndCarriesItsDial)
     ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
     EXPECT_EQ(id, m.id);
 
-    // Lifted while it rings and put down at once: declined.
+    // Lifted while it rings (that answers) and put down again for good: the call ends. (A lift
+    // and a replace faster than the program reads the line is, as on the hardware, not seen.)
     FarCalls(remoteControl);
     ASSERT_EQ("ok", Sim("hook off"));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
     ASSERT_EQ("ok", Sim("hook on"));
-    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << desk.Log();
     EXPECT_TRUE(WaitUntil([&] { return !Bell(); }, 5000));
 }
 
@@ -260,24 +262,98 @@ TEST_F(SipAppTest, ATelephoneDialsAfterTheDialToneByHashOrAPauseAndHearsHowItWen
 {
     StartLinked("0x651C");
     const std::string deskAt = "@127.0.0.1:" + std::to_string(desk.Ports().sip);
+    ASSERT_EQ("ok", Sim("hook off"));
     for (const bool byHash : {true, false}) {
         SCOPED_TRACE(byHash ? "#" : "pause");
-        ASSERT_EQ("ok", Sim("hook off"));
         ASSERT_TRUE(Hears(350)) << "the dial tone";
-        ASSERT_EQ("ok", Sim(byHash ? "dtmf 4" : "dtmf 7"));
+        // The keys in one command, dialled one after the other on the simulator's clock: a busy
+        // machine cannot stretch the time between them into the dialling pause.
+        ASSERT_EQ("ok", Sim(byHash ? "dtmf 42#" : "dtmf 78"));
         EXPECT_TRUE(Hears(0)) << "the first digit stops the dial tone";
-        ASSERT_EQ("ok", Sim(byHash ? "dtmf 2" : "dtmf 8"));
-        if (byHash) ASSERT_EQ("ok", Sim("dtmf #"));
         // baresip completes the number with the account's own address: it calls the desk, which
         // knows no such user, and the telephone hears busy.
         const std::string number = byHash ? "42" : "78";
         // The pause itself is 4 s of the program's own clock: the wait covers it and a busy machine.
         EXPECT_TRUE(DeskLogHas("sip:" + number + deskAt, 12000)) << desk.Log();
-        EXPECT_TRUE(Hears(480, 10000)) << "busy";
-        ASSERT_EQ("ok", Sim("hook on"));
-        EXPECT_TRUE(Hears(0));
+        EXPECT_TRUE(Hears(480, 10000)) << "busy (the number is not found: congestion, 480 + 620 Hz too)";
+        // Down for longer than a hook flash, timed by the simulator, and lifted again.
+        ASSERT_EQ("ok", Sim(byHash ? "hook flash 2500" : "hook on"));
     }
+    EXPECT_TRUE(Hears(0));
 }
+
+// A telephone's hook flash against three softphones: talking with one caller, a second calls
+// (the earpiece beeps); a flash takes the second and holds the first; a flash again swaps back;
+// the handset put down ends the conversation and the call on hold rings the bell.
+TEST_F(SipAppTest, AHookFlashTakesTheWaitingCallAndSwapsBackAndTheHeldCallRingsAfterTheHangUp)
+{
+    ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
+    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    StartLinked("0x651C");
+    const std::string first = FarCalls(remoteControl);
+    ASSERT_EQ("ok", Sim("hook off"));
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+    ASSERT_TRUE(otherControl.Command("dial", desk.Uri(), &m));
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_RINGING", &m)) << desk.Log();
+    EXPECT_TRUE(Hears(440)) << "the call-waiting beep";
+    ASSERT_EQ("ok", Sim("hook flash"));
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_ESTABLISHED", &m)) << "the flash answers the second\n" << desk.Log();
+    EXPECT_FALSE(remoteControl.WaitEvent("CALL_CLOSED", &m, 1500)) << "the first is held, not closed";
+    ASSERT_EQ("ok", Sim("hook flash"));
+    EXPECT_TRUE(DeskLogHas("call: hold " + other.Uri())) << "the second held\n" << desk.Log();
+    EXPECT_TRUE(DeskLogHas("call: resume " + remote.Uri())) << "the first taken back\n" << desk.Log();
+    EXPECT_FALSE(otherControl.WaitEvent("CALL_CLOSED", &m, 500));
+    ASSERT_EQ("ok", Sim("hook on"));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << "the conversation ends\n" << desk.Log();
+    EXPECT_EQ(first, m.id);
+    EXPECT_TRUE(WaitUntil([&] { return Bell(); }, 5000)) << "the call on hold rings the bell";
+    EXPECT_FALSE(otherControl.WaitEvent("CALL_CLOSED", &m, 200));
+    ASSERT_EQ("ok", Sim("hook off"));
+    EXPECT_TRUE(WaitUntil([&] { return !Bell(); }, 5000));
+    ASSERT_EQ("ok", Sim("hook on"));
+    EXPECT_TRUE(otherControl.WaitEvent("CALL_CLOSED", &m)) << desk.Log();
+}
+
+// While a second call waits, the first caller hangs up: the waiting call is never declined. A
+// lifted telephone hears busy and rings for it once put down; a keypad handset rings at once.
+class SipWaitingCallTest : public SipAppTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SipWaitingCallTest, AWaitingCallerIsNotDeclinedWhenTheFirstCallerHangsUp)
+{
+    const bool telephone = std::string(GetParam()) == "0x651C";
+    ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
+    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    StartLinked(GetParam());
+    FarCalls(remoteControl);
+    if (telephone)
+        ASSERT_EQ("ok", Sim("hook off"));
+    else
+        Press("answer");
+    BaresipMessage m;
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+    ASSERT_TRUE(otherControl.Command("dial", desk.Uri(), &m));
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_RINGING", &m)) << desk.Log();
+    ASSERT_TRUE(remoteControl.Command("hangup", "", &m));
+    ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m));
+    if (telephone) {
+        EXPECT_TRUE(Hears(480)) << "busy: the call ended";
+        ASSERT_EQ("ok", Sim("hook on"));
+        EXPECT_TRUE(WaitUntil([&] { return Bell(); }, 5000)) << "the waiting call rings the bell";
+    } else {
+        EXPECT_TRUE(WaitUntil([&] { return Ringer(); }, 5000)) << "the waiting call rings";
+    }
+    EXPECT_FALSE(otherControl.WaitEvent("CALL_CLOSED", &m, 300)) << "it is not declined";
+    if (telephone)
+        ASSERT_EQ("ok", Sim("hook off"));
+    else
+        Press("answer");
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
+    ASSERT_TRUE(otherControl.Command("hangup", "", &m));
+    ASSERT_TRUE(otherControl.WaitEvent("CALL_CLOSED", &m));
+}
+
+INSTANTIATE_TEST_SUITE_P(TelephoneAndKeypadHandset, SipWaitingCallTest, ::testing::Values("0x651C", "0x9310"));
 
 // The desk's softphone has a call up with one person when another caller gives up just as the
 // answer key is pressed: the key must not reach the conversation.

@@ -81,6 +81,9 @@ sip_steps() {
   expect_screen "the far side hangs up" 20 "#1 to the desk CLOSED"
   keys k
   expect_screen "the handset goes down" 20 "on hook" "tone      off"
+  # The person keeps it down well past a hook flash (0.9 s) before lifting it again: part of
+  # what is typed, not a wait for the program.
+  sleep 2
   keys k
   expect_screen "lifted with no call: the dial tone" 20 "tone      350+440 Hz steady"
   keys k

@@ -1,4 +1,5 @@
 // The simulated library through its entry point and control commands.
+#include "SimClock.h"
 #include "SimInProcess.h"
 #include "Simulator.h"
 #include "TextFrames.h"
@@ -167,6 +168,41 @@ TEST_F(SimulatorTest, ProSlicInterruptReachesGpioBit7ActiveLow) {
     SetReg(0x13, 0xC0);
     SetReg(0x12, 0x00);
     EXPECT_EQ(0x00, GetReg(0x12) & 0x80);
+}
+
+// A hook flash lasts what it says on the simulator's clock, however late the program reads the
+// line: down at once, up again when its time has come, each a loop-closure interrupt.
+TEST_F(SimulatorTest, AHookFlashIsTimedOnTheSimulatorsClock) {
+    PlugAndOpen("0x651C");
+    SetReg(0x13, 0x40);
+    Call(4, 64, 0x11);
+    Call(4, 22, 0x03);
+    Call(4, 23, 0x01);
+    bool ok = true;
+    EXPECT_EQ("error: the handset is not lifted", sim.Command("hook flash 300", &ok));
+    Cmd("hook off");
+    Call(4, 19, 0x01);
+    SimClock::SetManual(true);
+    Cmd("hook flash 300");
+    EXPECT_EQ(0x00, ReadDirect(68) & 0x01) << "down";
+    EXPECT_EQ(0x01, ReadDirect(19));
+    Call(4, 19, 0x01);
+    SimClock::AdvanceMs(299);
+    EXPECT_EQ(0x00, ReadDirect(68) & 0x01);
+    EXPECT_EQ(0x80, GetReg(0x12) & 0x80) << "nothing new yet";
+    SimClock::AdvanceMs(1);
+    EXPECT_EQ(0x00, GetReg(0x12) & 0x80) << "up again: the interrupt";
+    EXPECT_EQ(0x01, ReadDirect(68) & 0x01);
+
+    // Keys dialled in one command come one after the other on the same clock.
+    Call(4, 19, 0x01);
+    Cmd("dtmf 42");
+    EXPECT_EQ(0x14, ReadDirect(24));
+    SimClock::AdvanceMs(CSimProSlic::kDigitGapMs - 1);
+    EXPECT_EQ(0x14, ReadDirect(24));
+    SimClock::AdvanceMs(1);
+    EXPECT_EQ(0x12, ReadDirect(24));
+    SimClock::SetManual(false);
 }
 
 TEST_F(SimulatorTest, GlitchShowsResetValuesToThePoll) {
@@ -463,10 +499,13 @@ TEST_F(SimulatorTest, ControlCommandErrors) {
         const char* line;
         const char* error;
     } plugged[] = {
-        {"hook sideways", "error: usage: hook off|on"},
-        {"dtmf", "error: usage: dtmf <0-9|*|#|A|B|C|D>"},
-        {"dtmf 12", "error: usage: dtmf <0-9|*|#|A|B|C|D>"},
-        {"dtmf E", "error: usage: dtmf <0-9|*|#|A|B|C|D>"},
+        {"hook sideways", "error: usage: hook off|on|flash [ms 1-5000, default 400]"},
+        {"hook flash 0", "error: usage: hook off|on|flash [ms 1-5000, default 400]"},
+        {"hook flash 5001", "error: usage: hook off|on|flash [ms 1-5000, default 400]"},
+        {"dtmf", "error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)"},
+        {"dtmf 1E", "error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)"},
+        {"dtmf E", "error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)"},
+        {"dtmf 123456789012345678901234567890123", "error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)"},
         {"glitch now", "error: usage: glitch"},
         {"serial bad\x01text", "error: serial text contains control characters"},
     };
@@ -572,7 +611,7 @@ TEST(SimInProcess, EntryPointAndCommandsShareOneSimulator) {
     ASSERT_EQ(1u, SimRecordedMessages().size());
     std::string reply;
     EXPECT_FALSE(SimCommandOk("dtmf Z", &reply));
-    EXPECT_EQ("error: usage: dtmf <0-9|*|#|A|B|C|D>", reply);
+    EXPECT_EQ("error: usage: dtmf <0-9|*|#|A|B|C|D>... (up to 32 keys, 200 ms apart)", reply);
     SimReset();
     EXPECT_TRUE(SimRecordedMessages().empty());
     EXPECT_EQ(0, SimVnIpSysCall(0, 0, reinterpret_cast<VnArg>(&pid)));

@@ -175,6 +175,7 @@ TEST_F(SipLinkTest, CallsThatExistAreTakenOverOnEveryConnection)
     EXPECT_EQ("Bob Builder", bob.peerName);
     EXPECT_EQ(SipCallState::Established, bob.state);
     EXPECT_FALSE(bob.incoming) << "placed from here: its end is no missed call";
+    EXPECT_EQ(6000u, bob.lastedMs) << "how long it has lasted, from the list";
 
     // Reconnected: the ringing call is found this time, and it rings.
     l.Disconnected();
