@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vnsim {
 
 const double CSimProSlic::kSampleRateHz = 8000.0;
+const double CSimProSlic::kFskTimerHz = 24000.0;
 
 namespace {
 
@@ -38,9 +40,19 @@ const ResetValue kDirectResetValues[] = {
     {93, 0x14},  // DC-DC converter switching delay / calibration
 };
 
+// A transmission the display stops listening to: about seven seconds of bits.
+const size_t kMaxFskSymbols = 8192;
+
+bool LinefeedFeeds(uint8_t linefeed) {
+    // forward or reverse, active or on-hook transmission
+    const uint8_t mode = linefeed & 0x07;
+    return mode == 1 || mode == 2 || mode == 5 || mode == 6;
+}
+
 }  // namespace
 
 void CSimProSlic::Reset() {
+    if (m_fskOn) EndFsk();  // the line drops what was under way
     std::memset(m_direct, 0, sizeof m_direct);
     std::memset(m_indirect, 0, sizeof m_indirect);
     for (const ResetValue& r : kDirectResetValues) m_direct[r.reg] = r.value;
@@ -81,12 +93,19 @@ uint8_t CSimProSlic::PeekDirect(uint8_t reg) const {
 }
 
 uint8_t CSimProSlic::ReadDirect(uint8_t reg) {
+    CatchUpFsk();
     const uint8_t v = PeekDirect(reg);
     if (reg == kRegDcdcCal || reg == kRegCalibration1) m_direct[reg] = v;
     return v;
 }
 
+void CSimProSlic::WriteIndirect(uint8_t reg, uint16_t value) {
+    CatchUpFsk();
+    m_indirect[reg] = value;
+}
+
 void CSimProSlic::WriteDirect(uint8_t reg, uint8_t value) {
+    CatchUpFsk();
     switch (reg) {
     case kRegIrqStatus1:
     case kRegIrqStatus2:
@@ -104,6 +123,12 @@ void CSimProSlic::WriteDirect(uint8_t reg, uint8_t value) {
         m_direct[reg] = static_cast<uint8_t>(((value & 0x07) << 4) | (value & 0x07));
         UpdateLoop();
         NoteBell();
+        NoteLine();
+        return;
+    case kRegOsc1Control:
+        m_direct[reg] = value;
+        if (FskSelected() && !m_fskOn) StartFsk();
+        else if (!FskSelected() && m_fskOn) EndFsk();
         return;
     default:
         m_direct[reg] = value;
@@ -113,9 +138,15 @@ void CSimProSlic::WriteDirect(uint8_t reg, uint8_t value) {
 }
 
 void CSimProSlic::PokeDirect(uint8_t reg, uint8_t value) {
+    CatchUpFsk();
     m_direct[reg] = value;
     if (reg == kRegLinefeed) UpdateLoop();
     NoteBell();
+    NoteLine();
+    if (FskSelected() != m_fskOn) {
+        if (m_fskOn) EndFsk();
+        else StartFsk();
+    }
 }
 
 void CSimProSlic::RaiseInterrupt(uint8_t statusReg, uint8_t bit) {
@@ -139,11 +170,13 @@ void CSimProSlic::UpdateLoop() {
 }
 
 void CSimProSlic::SetOffHook(bool offHook) {
+    CatchUpFsk();
     // Lifting the handset while the line rings closes the loop too: the ring trip, reported
     // through the same loop-closure interrupt.
     m_flashEndUs = 0;
     m_offHook = offHook;
     UpdateLoop();
+    NoteLine();
 }
 
 bool CSimProSlic::Flash(uint64_t ms) {
@@ -164,6 +197,7 @@ bool CSimProSlic::DialDtmfKeys(const std::string& keys) {
 }
 
 CSimProSlic::Changes CSimProSlic::CatchUp() {
+    CatchUpFsk();
     Changes changes;
     const uint64_t now = SimClock::NowUs();
     // In the order they happened: a key dialled before the flash ended comes first.
@@ -231,7 +265,8 @@ double CSimProSlic::CoefToHz(uint16_t coef) {
 
 ToneInfo CSimProSlic::Tone() const {
     ToneInfo t;
-    t.on = ((m_direct[kRegOsc1Control] | m_direct[kRegOsc2Control]) & kOscEnable) != 0;
+    // Oscillator 1 in FSK mode sends caller ID, no tone.
+    t.on = ((m_direct[kRegOsc1Control] & kOscEnable) && !FskSelected()) || (m_direct[kRegOsc2Control] & kOscEnable);
     t.f1 = CoefToHz(m_indirect[kIndOsc1Coef]);
     t.f2 = CoefToHz(m_indirect[kIndOsc2Coef]);
     const unsigned onCount = m_direct[kRegOsc1ActiveLo] | (m_direct[kRegOsc1ActiveLo + 1] << 8);
@@ -239,6 +274,81 @@ ToneInfo CSimProSlic::Tone() const {
     t.on_s = onCount / kSampleRateHz;
     t.off_s = offCount / kSampleRateHz;
     return t;
+}
+
+// Caller ID ------------------------------------------------------------------------------
+
+bool CSimProSlic::FskSelected() const {
+    const uint8_t all = kOscEnable | kOscTimers | kOscFskMode;
+    return (m_direct[kRegOsc1Control] & all) == all;
+}
+
+double CSimProSlic::TimerUs(uint8_t loReg) const {
+    const unsigned count = m_direct[loReg] | (m_direct[loReg + 1] << 8);
+    return count == 0 ? std::numeric_limits<double>::infinity() : count * 1e6 / kFskTimerHz;
+}
+
+FskSymbol CSimProSlic::Symbol(bool mark, double lengthUs) const {
+    const uint16_t amplitude = m_indirect[mark ? kIndFskMarkAmplitude : kIndFskSpaceAmplitude];
+    const uint16_t coef = m_indirect[mark ? kIndFskMarkCoef : kIndFskSpaceCoef];
+    return {amplitude == 0 ? 0.0 : CoefToHz(coef), lengthUs};
+}
+
+void CSimProSlic::StartFsk() {
+    const double now = static_cast<double>(SimClock::NowUs());
+    m_fskOn = true;
+    m_fskTooLong = false;
+    m_fsk = FskTransmission();
+    m_fsk.rangBefore = m_bell.starts > 0 && !m_bellOn;
+    m_fsk.msSinceRingEnded = m_fsk.rangBefore ? (now - static_cast<double>(m_bellChangedUs)) / 1000.0 : 0;
+    // The first bit is the data register's now; the inactive timer times it, the active timer
+    // every bit after it.
+    m_fskBit = (m_direct[kRegFskData] & 1) != 0;
+    m_fskBitStartUs = now;
+    m_fskBitEndUs = now + TimerUs(kRegOsc1ActiveLo + 2);
+    NoteLine();
+}
+
+void CSimProSlic::CatchUpFsk() {
+    if (!m_fskOn) return;
+    const double now = static_cast<double>(SimClock::NowUs());
+    const double period = TimerUs(kRegOsc1ActiveLo);
+    while (now >= m_fskBitEndUs) {
+        if (m_fsk.symbols.size() < kMaxFskSymbols) m_fsk.symbols.push_back(Symbol(m_fskBit, m_fskBitEndUs - m_fskBitStartUs));
+        else m_fskTooLong = true;
+        // The timer loads the bit the data register holds as it expires.
+        m_fskBit = (m_direct[kRegFskData] & 1) != 0;
+        m_fskBitStartUs = m_fskBitEndUs;
+        m_fskBitEndUs += period;
+        RaiseInterrupt(kRegIrqStatus1, kIrq1Osc1Active);
+    }
+}
+
+void CSimProSlic::EndFsk() {
+    CatchUpFsk();
+    // The bit cut off by the end is not a bit: a display that has its message ignores it, one
+    // that has not misses it.
+    m_fskOn = false;
+    ++m_fskTransmissions;
+    m_hasCallerId = true;
+    if (m_fskTooLong) {
+        m_callerId = CallerIdResult();
+        m_callerId.error = "too long";
+    } else {
+        m_callerId = CCallerIdReceiver::Decode(m_fsk);
+    }
+    m_fsk = FskTransmission();
+}
+
+void CSimProSlic::NoteLine() {
+    if (!m_fskOn) return;
+    if (m_offHook) m_fsk.offHook = true;
+    if (!LinefeedFeeds(m_direct[kRegLinefeed])) m_fsk.lineUnfed = true;
+}
+
+const CallerIdResult* CSimProSlic::CallerId() {
+    CatchUpFsk();
+    return m_hasCallerId ? &m_callerId : nullptr;
 }
 
 }  // namespace vnsim

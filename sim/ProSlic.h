@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "CallerIdReceiver.h"
+
 namespace vnsim {
 
 // The telephone's bell as it sounded: the ringing linefeed switched on and off over time (the
@@ -45,14 +47,19 @@ public:
         kRegRingOscControl = 34,
         kRegOsc1ActiveLo = 36,  // 36..39: osc 1 active lo/hi, inactive lo/hi
         kRegOsc2ActiveLo = 40,  // 40..43: the same for osc 2
+        kRegFskData = 52,       // bit 0: the next FSK bit, loaded when oscillator 1's timer expires
         kRegLinefeed = 64,
         kRegLoopStatus = 68,
         kRegBatterySense = 82,
         kRegDcdcCal = 93,
         kRegCalibration1 = 96,
     };
-    // Indirect register numbers of the tone oscillators.
-    enum : uint8_t { kIndOsc1Coef = 13, kIndOsc1X = 14, kIndOsc2Coef = 16, kIndOsc2X = 17 };
+    // Indirect register numbers of the tone oscillators and of oscillator 1's FSK: the
+    // amplitude and frequency coefficient of a space (0) and of a mark (1).
+    enum : uint8_t {
+        kIndOsc1Coef = 13, kIndOsc1X = 14, kIndOsc2Coef = 16, kIndOsc2X = 17,
+        kIndFskSpaceAmplitude = 99, kIndFskSpaceCoef = 100, kIndFskMarkAmplitude = 101, kIndFskMarkCoef = 102,
+    };
 
     enum : uint8_t {
         kIrq2LoopClosure = 0x01,  // interrupt status 2: loop closure change (also the ring trip)
@@ -63,7 +70,12 @@ public:
         kLinefeedOpen = 0,
         kLinefeedRinging = 4,
         kOscEnable = 0x04,        // oscillator control: oscillator on
+        kOscTimers = 0x08,        // oscillator control: its active and inactive timers run
+        kOscFskMode = 0x40,       // oscillator 1 control: FSK (the timers pace the bits)
+        kIrq1Osc1Active = 0x01,   // interrupt status 1: oscillator 1's active timer expired
     };
+    // In FSK mode oscillator 1's timers count at 24 kHz: 20 counts are one bit at 1200 baud.
+    static const double kFskTimerHz;
 
     static const double kSampleRateHz;  // 8000
 
@@ -75,7 +87,7 @@ public:
     uint8_t ReadDirect(uint8_t reg);  // may change state (self-clearing calibration bits)
     void WriteDirect(uint8_t reg, uint8_t value);
     uint16_t ReadIndirect(uint8_t reg) const { return m_indirect[reg]; }
-    void WriteIndirect(uint8_t reg, uint16_t value) { m_indirect[reg] = value; }
+    void WriteIndirect(uint8_t reg, uint16_t value);
 
     // What a read would return, without its side effects (for inspection).
     uint8_t PeekDirect(uint8_t reg) const;
@@ -110,10 +122,24 @@ public:
     ToneInfo Tone() const;
     static double CoefToHz(uint16_t coef);
 
+    // Caller ID: what the display on the line made of the last FSK transmission (nullptr
+    // before the first one), and how many transmissions there were.
+    const CallerIdResult* CallerId();
+    uint64_t CallerIdTransmissions() const { return m_fskTransmissions; }
+
 private:
     void RaiseInterrupt(uint8_t statusReg, uint8_t bit);
     void UpdateLoop();  // re-evaluates loop closure after a hook or linefeed change
     void NoteBell();    // after any register change: the bell's cadence
+    // FSK on oscillator 1: runs the timer up to the clock (each expiry ends a bit and loads the
+    // next from the FSK data register), starts or ends a transmission as the control says.
+    void CatchUpFsk();
+    bool FskSelected() const;
+    void StartFsk();
+    void EndFsk();
+    void NoteLine();    // the telephone lifted or the line unfed during a transmission
+    FskSymbol Symbol(bool mark, double lengthUs) const;
+    double TimerUs(uint8_t loReg) const;  // a timer's count in FSK mode, as microseconds
 
     uint8_t m_direct[256];
     uint16_t m_indirect[256];
@@ -125,6 +151,16 @@ private:
     BellInfo m_bell;
     bool m_bellOn = false;
     uint64_t m_bellChangedUs = 0;
+    // FSK under way: the bit now on the line, since when, and when the timer ends it.
+    bool m_fskOn = false;
+    bool m_fskBit = false;
+    double m_fskBitStartUs = 0;
+    double m_fskBitEndUs = 0;  // infinity while the timer is zero: it never expires
+    FskTransmission m_fsk;
+    bool m_fskTooLong = false;
+    bool m_hasCallerId = false;
+    CallerIdResult m_callerId;
+    uint64_t m_fskTransmissions = 0;
 };
 
 }  // namespace vnsim

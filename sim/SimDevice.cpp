@@ -150,6 +150,27 @@ void CSimProSlicPhone::AppendStateJson(std::string& out) {
     out += ",\"off_ms\":";
     JsonAppendNumber(out, bell.off_ms);
     out += '}';
+    // What a caller-ID display on the line shows of the last transmission.
+    out += ",\"caller_id\":";
+    if (const CallerIdResult* id = m_slic.CallerId()) {
+        if (!id->error.empty()) {
+            out += "{\"error\":";
+            JsonAppendString(out, id->error);
+        } else {
+            out += "{\"standard\":";
+            JsonAppendString(out, id->standard);
+            out += ",\"number\":";
+            JsonAppendString(out, id->number);
+            out += ",\"name\":";
+            JsonAppendString(out, id->name);
+            out += ",\"date\":";
+            JsonAppendString(out, id->date);
+        }
+        out += '}';
+    } else {
+        out += "null";
+    }
+    out += ",\"caller_id_transmissions\":" + std::to_string(m_slic.CallerIdTransmissions());
 }
 
 // A line circuit held in reset does not answer its serial interface: writes are lost and
