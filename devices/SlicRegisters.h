@@ -38,6 +38,7 @@ enum SlicDirect : BYTE {
     SLIC_RING_ON_HI = 49,
     SLIC_RING_OFF_LO = 50,
     SLIC_RING_OFF_HI = 51,
+    SLIC_FSK_DATA = 52,          // bit 0: the FSK bit loaded when oscillator 1's timer expires
     SLIC_LINEFEED = 64,          // 0x00 after reset
     SLIC_AUTO_MANUAL_CONTROL = 67,
     SLIC_LOOP_STATUS = 68,       // bit 0: loop closed (off hook)
@@ -69,6 +70,8 @@ enum : BYTE {
     SLIC_LOOP_CLOSED = 0x01,
     SLIC_OSC_TONE_CONTINUOUS = 0x9F,  // oscillator control of the call-progress tones
     SLIC_OSC_TONE_DTMF = 0x97,        // oscillator control of the DTMF tones
+    SLIC_OSC_FSK = 0x5F,              // oscillator 1 control of caller ID: on, timers, FSK mode
+    SLIC_INT1_OSC1_ACTIVE = 0x01,     // oscillator 1's active timer expired (FSK: a bit is out)
     SLIC_ID_CONVERTER_MASK = 0x30,
     SLIC_ID_CONVERTER_SHIFT = 4,
     SLIC_DCDC_CALIBRATING = 0x80,
@@ -76,6 +79,9 @@ enum : BYTE {
     SLIC_VBAT_LEAKAGE_MIN = 4,
     SLIC_POWER_DOWN_CONVERTER = 0x10,
 };
+
+// In FSK mode oscillator 1's timers count at 24 kHz: a bit at 1200 baud is 20 counts.
+constexpr unsigned SLIC_FSK_TIMER_HZ = 24000;
 
 // ProSLIC indirect registers ----------------------------------------------------------------
 enum SlicIndirect : BYTE {
@@ -85,6 +91,10 @@ enum SlicIndirect : BYTE {
     SLIC_IND_OSC2_COEF = 16,
     SLIC_IND_OSC2X = 17,
     SLIC_IND_OSC2Y = 18,
+    SLIC_IND_FSK_SPACE_AMPLITUDE = 99,  // FSK: amplitude and frequency of a 0 (space) ...
+    SLIC_IND_FSK_SPACE = 100,
+    SLIC_IND_FSK_MARK_AMPLITUDE = 101,  // ... and of a 1 (mark)
+    SLIC_IND_FSK_MARK = 102,
     SLIC_IND_DEFAULTS_COUNT = 43,  // registers 0..42 get start values
     SLIC_IND_97 = 97,              // cleared once calibration has run
 };

@@ -375,16 +375,19 @@ BOOL CVn440Phone::SetToneOscillators(double freq1, double freq2, double onSecond
 
 WORD Vn440Truncate16(double x) { return Truncate16(x); }
 
+void Vn440OscillatorFor(double hz, WORD* coef, WORD* amplitude)
+{
+    const double c = std::cos(2 * kPi * hz / kSampleRate);
+    *coef = Truncate16(c * 32768);
+    *amplitude = Truncate16(std::sqrt((1 - c) / (1 + c)) * 0.125 * 32767);
+}
+
 void Vn440WriteToneOscillators(double freq1, double freq2, WORD onCount, WORD offCount)
 {
-    // Each oscillator is a digital resonator: coefficient cos(w) in Q15 and the start amplitude
-    // that gives a peak of 1/8 of full scale.
-    double c1 = std::cos(2 * kPi * freq1 / kSampleRate);
-    double c2 = std::cos(2 * kPi * freq2 / kSampleRate);
-    WORD coef1 = Truncate16(c1 * 32768);
-    WORD x1 = Truncate16(std::sqrt((1 - c1) / (1 + c1)) * 0.125 * 32767);
-    WORD coef2 = Truncate16(c2 * 32768);
-    WORD x2 = Truncate16(std::sqrt((1 - c2) / (1 + c2)) * 0.125 * 32767);
+    // Each oscillator is a digital resonator.
+    WORD coef1 = 0, x1 = 0, coef2 = 0, x2 = 0;
+    Vn440OscillatorFor(freq1, &coef1, &x1);
+    Vn440OscillatorFor(freq2, &coef2, &x2);
 
     DrvWriteIndirect(SLIC_IND_OSC1_COEF, coef1);
     DrvWriteIndirect(SLIC_IND_OSC1X, x1);

@@ -50,6 +50,9 @@ WORD Vn440Truncate16(double x);
 // Programs the line circuit's two tone oscillators (frequencies in Hz) with one cadence for
 // both, counted in whatever unit the device's line circuit counts (samples, or ticks).
 void Vn440WriteToneOscillators(double freq1, double freq2, WORD onCount, WORD offCount);
+// One oscillator's registers for a frequency: the coefficient cos(w) in Q15 and the start
+// amplitude that gives a peak of 1/8 of full scale.
+void Vn440OscillatorFor(double hz, WORD* coef, WORD* amplitude);
 
 // Moves the line switch of the switch models (GPIO pin 0x08) and records its position.
 BOOL Vn440SetLineSwitch(CPhoneDevice& device, BOOL on);

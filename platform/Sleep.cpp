@@ -7,6 +7,7 @@
 namespace {
 std::atomic<VnSleepHook> g_sleepHook{nullptr};
 std::atomic<VnTickHook> g_tickHook{nullptr};
+std::atomic<VnSpinHook> g_spinHook{nullptr};
 }
 
 void VnSetSleepHook(VnSleepHook hook) { g_sleepHook.store(hook); }
@@ -27,4 +28,17 @@ uint64_t VnTickMs()
     if (VnTickHook hook = g_tickHook.load()) return hook();
     using namespace std::chrono;
     return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void VnSetSpinHook(VnSpinHook hook) { g_spinHook.store(hook); }
+
+void VnSpinUs(unsigned microseconds)
+{
+    if (VnSpinHook hook = g_spinHook.load()) {
+        hook(microseconds);
+        return;
+    }
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + std::chrono::microseconds(microseconds);
+    while (steady_clock::now() < until) std::this_thread::yield();
 }

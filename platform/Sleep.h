@@ -5,6 +5,10 @@
 void VnSleep(unsigned milliseconds);
 uint64_t VnTickMs();
 
+// A pause of microseconds that keeps the thread running (it yields, never sleeps): for waits
+// shorter than the system's timer can time, such as the next bit of a modem.
+void VnSpinUs(unsigned microseconds);
+
 // Tests replace the pause (for example to count or skip the waits of a register sequence).
 typedef void (*VnSleepHook)(unsigned milliseconds);
 void VnSetSleepHook(VnSleepHook hook);
@@ -12,3 +16,7 @@ void VnSetSleepHook(VnSleepHook hook);
 // pauses (a test whose pauses take no time must not have the wall clock run out meanwhile).
 typedef uint64_t (*VnTickHook)();
 void VnSetTickHook(VnTickHook hook);
+
+// ... and the short pause (for example to move a simulated part's clock on).
+typedef void (*VnSpinHook)(unsigned microseconds);
+void VnSetSpinHook(VnSpinHook hook);

@@ -150,7 +150,10 @@ void CSimProSlicPhone::AppendStateJson(std::string& out) {
     out += ",\"off_ms\":";
     JsonAppendNumber(out, bell.off_ms);
     out += '}';
-    // What a caller-ID display on the line shows of the last transmission.
+    AppendCallerIdJson(out);
+}
+
+void CSimProSlicPhone::AppendCallerIdJson(std::string& out) {
     out += ",\"caller_id\":";
     if (const CallerIdResult* id = m_slic.CallerId()) {
         if (!id->error.empty()) {

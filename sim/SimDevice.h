@@ -139,6 +139,8 @@ protected:
     void CatchUpLine();
     virtual void HookChanged() {}
     virtual void KeyDialled(char key) { (void)key; }
+    // What a caller-ID display on the line shows: "caller_id" and "caller_id_transmissions".
+    void AppendCallerIdJson(std::string& out);
 
     CSimProSlic m_slic;
     bool m_resetOnChip;

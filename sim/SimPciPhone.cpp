@@ -131,6 +131,7 @@ void CSimPciPhone::AppendStateJson(std::string& out) {
     out += ",\"hwid\":" + JsonString(m_hardwareId);
     out += ",\"events_queued\":" + std::to_string(m_events.size());
     out += ",\"events_lost\":" + std::to_string(m_eventsLost);
+    AppendCallerIdJson(out);
 }
 
 std::vector<std::string> CSimPciPhone::AudioDeviceNames() const { return {"PCI Internet Phone by Varnic"}; }
