@@ -7,6 +7,10 @@
 // it) and may call other operations that take it again.
 #pragma once
 
+#include <atomic>
+#include <vector>
+
+#include "CallerIdSender.h"
 #include "KeyCodes.h"
 #include "Lock.h"
 #include "VnTypes.h"
@@ -53,6 +57,11 @@ public:
     virtual BOOL ResetEchoCanceller();
     virtual BOOL EnableGainControl(BOOL on);
     virtual BOOL GetHardwareId(char* buffer, int size);
+    // Caller ID to the telephone on the line (the families with a line circuit): sends the bits
+    // and returns when they are out, the telephone is lifted or `cancel` is set (about 0.7 s:
+    // not on the user-interface thread). Failed where there is no telephone line.
+    virtual CallerIdOutcome SendCallerId(const std::vector<bool>& bits, const CallerIdModem& modem,
+                                         const std::atomic<bool>* cancel);
 
     int m_nEvent;       // last event found by PollEvent, PHONE_EVENT_NONE if none
     BOOL m_bSwitch;     // line switch position

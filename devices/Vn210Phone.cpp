@@ -101,3 +101,9 @@ BOOL CVn210Phone::SetToneOscillators(double freq1, double freq2, double onSecond
     Vn440WriteToneOscillators(freq1, freq2, CadenceTicks(onSeconds), CadenceTicks(offSeconds));
     return TRUE;
 }
+
+CallerIdOutcome CVn210Phone::SendCallerId(const std::vector<bool>& bits, const CallerIdModem& modem,
+                                          const std::atomic<bool>* cancel)
+{
+    return SendCallerIdOnSlic(m_csLock, bits, modem, cancel);
+}

@@ -84,6 +84,8 @@ public:
     UINT StartTimer(CWnd* wnd, UINT id, UINT elapseMs) override;
     BOOL NeedsEventThread() override;
     BOOL ReadAuxInput() override;
+    CallerIdOutcome SendCallerId(const std::vector<bool>& bits, const CallerIdModem& modem,
+                                 const std::atomic<bool>* cancel) override;
 
     // Line-circuit operations.
     virtual BOOL SetToneOscillators(double freq1, double freq2, double onSeconds, double offSeconds);

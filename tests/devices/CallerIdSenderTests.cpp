@@ -102,7 +102,7 @@ TEST_F(CallerIdSenderTest, TheDisplayOnTheLineShowsTheCallerOnEveryLineCircuitFa
             caller.name = "Zo\xC3\xAB";
             const std::vector<bool> bits = CallerIdBits(CallerIdMessage(caller, {12, 18, 9, 5}), standard);
             Spins() = 0;
-            ASSERT_EQ(CallerIdOutcome::Sent, SendCallerIdOnSlic(phone->m_csLock, bits, CallerIdModemOf(standard), nullptr));
+            ASSERT_EQ(CallerIdOutcome::Sent, phone->SendCallerId(bits, CallerIdModemOf(standard), nullptr));
             const std::string shown = CallerIdShown();
             EXPECT_EQ(CallerIdStandardName(standard), JsonField(shown, "standard")) << shown;
             EXPECT_EQ("+15550100", JsonField(shown, "number"));
@@ -142,7 +142,7 @@ TEST_F(CallerIdSenderTest, LiftingOrCancellingEndsItBetweenTwoBitsAndTheDisplayS
             }
         };
         Spins() = 0;
-        EXPECT_EQ(row.outcome, SendCallerIdOnSlic(phone->m_csLock, Bob(), CallerIdModemOf(CallerIdStandard::Bell202), &cancel));
+        EXPECT_EQ(row.outcome, phone->SendCallerId(Bob(), CallerIdModemOf(CallerIdStandard::Bell202), &cancel));
         EXPECT_EQ(row.error, JsonField(CallerIdShown(), "error"));
         EXPECT_EQ(0u, Reg("direct", 32));
         OnSpin() = nullptr;
@@ -152,6 +152,6 @@ TEST_F(CallerIdSenderTest, LiftingOrCancellingEndsItBetweenTwoBitsAndTheDisplayS
     SimReset();
     std::unique_ptr<CPhoneDevice> phone = Attach("0x651C");
     SimCommand("hook off");
-    EXPECT_EQ(CallerIdOutcome::Lifted, SendCallerIdOnSlic(phone->m_csLock, Bob(), CallerIdModemOf(CallerIdStandard::Bell202), nullptr));
+    EXPECT_EQ(CallerIdOutcome::Lifted, phone->SendCallerId(Bob(), CallerIdModemOf(CallerIdStandard::Bell202), nullptr));
     EXPECT_EQ("0", JsonField(SimCommand("state"), "caller_id_transmissions"));
 }
