@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "CallerIdLine.h"
 #include "CallerIdSender.h"
 #include "SimDeviceFixture.h"
 #include "Vn210Phone.h"
@@ -64,7 +66,7 @@ protected:
         ++Spins();
         if (OnSpin()) OnSpin()();
     }
-    std::unique_ptr<CPhoneDevice> Attach(const char* pid)
+    std::unique_ptr<CPhoneDevice> Attach(const char* pid, unsigned silenceMs = 600)
     {
         Plug(pid);
         std::unique_ptr<CPhoneDevice> phone;
@@ -75,7 +77,7 @@ protected:
         phone->Ring(TRUE);
         Elapse(2000);
         phone->Ring(FALSE);
-        Elapse(600);
+        Elapse(silenceMs);
         return phone;
     }
     static std::vector<bool> Bob()
@@ -154,4 +156,33 @@ TEST_F(CallerIdSenderTest, LiftingOrCancellingEndsItBetweenTwoBitsAndTheDisplayS
     SimCommand("hook off");
     EXPECT_EQ(CallerIdOutcome::Lifted, phone->SendCallerId(Bob(), CallerIdModemOf(CallerIdStandard::Bell202), nullptr));
     EXPECT_EQ("0", JsonField(SimCommand("state"), "caller_id_transmissions"));
+}
+
+TEST_F(CallerIdSenderTest, TheLineSendsInTheSilenceOnItsOwnThreadAndACancelledOneSendsNothing)
+{
+    std::unique_ptr<CPhoneDevice> phone = Attach("0x651C", 0);
+    {
+        CCallerIdLine line;
+        line.Send(phone.get(), Bob(), CallerIdModemOf(CallerIdStandard::Bell202), CCallerIdLine::kDelayAfterRingMs);
+        while (!line.Done()) std::this_thread::yield();
+        EXPECT_EQ(CallerIdOutcome::Sent, line.LastOutcome());
+        EXPECT_EQ("Bob", JsonField(CallerIdShown(), "name")) << "started late enough after the ring: " << CallerIdShown();
+    }
+
+    // The call given up while the line waits for the silence: nothing goes out.
+    phone->Ring(TRUE);
+    Elapse(2000);
+    phone->Ring(FALSE);
+    CCallerIdLine line;
+    std::atomic<bool> waiting{false};
+    SleepRecorder::OnWait() = [&](unsigned) {
+        waiting = true;
+        while (!line.Cancelling()) std::this_thread::yield();
+    };
+    line.Send(phone.get(), Bob(), CallerIdModemOf(CallerIdStandard::Bell202), CCallerIdLine::kDelayAfterRingMs);
+    while (!waiting) std::this_thread::yield();
+    line.Cancel();
+    EXPECT_EQ(CallerIdOutcome::Cancelled, line.LastOutcome());
+    EXPECT_EQ("1", JsonField(SimCommand("state"), "caller_id_transmissions"));
+    SleepRecorder::OnWait() = nullptr;
 }
