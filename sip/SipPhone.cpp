@@ -475,6 +475,7 @@ void CSipPhone::Attached(uint64_t nowMs)
     if (m_ringOut) m_outputs.Ring(true);
     m_bell.running = m_bell.on = false;
     m_beep.running = m_beep.on = false;
+    m_callerIdTold = false;
     m_toneOut = SipTone::None;
     Update();
 }
@@ -505,6 +506,15 @@ void CSipPhone::Update()
     // The bell in the ring cadence while the phone rings; the call-waiting beep short, then
     // again every kBeepPeriodMs.
     if (m_bell.Update(ring, now)) m_outputs.Bell(m_bell.on);
+    // In the silence after the first ring the telephone's display is told who calls; a call
+    // that was put down and rings again (recall) is no new caller.
+    if (!ring) {
+        m_callerIdTold = false;
+    } else if (m_bell.running && !m_bell.on && !m_callerIdTold) {
+        m_callerIdTold = true;
+        const SipCall* caller = recall ? nullptr : calls.Find(calls.ToAnswer());
+        if (caller && !caller->peerUri.empty()) m_outputs.CallerId(SipCallerIdentity(caller->peerUri, caller->peerName));
+    }
     if (m_beep.Update(waiting, now)) {
         m_outputs.Beep(m_beep.on);
         // The beep took the tone generator: what the state calls for sounds again after it.

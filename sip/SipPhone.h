@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "KeyCodes.h"
+#include "SipCallerId.h"
 #include "SipLink.h"
 
 // The call-progress tones the line circuit plays into the telephone.
@@ -55,6 +56,10 @@ public:
     virtual void Tone(SipTone tone) { (void)tone; }
     // The call-waiting beep, switched on and off in its own cadence.
     virtual void Beep(bool on) { (void)on; }
+    // The caller of the call that rings, for a telephone's caller-ID display: told once a call,
+    // when the bell's first ring has ended (the silence the message goes in). The ring
+    // stopping, or the bell ringing again, ends any message still under way.
+    virtual void CallerId(const CallerIdentity& caller) { (void)caller; }
     virtual void ShowText(const std::string& text) = 0;
     virtual void LinkChanged(bool up) = 0;
     // The account's registration changed (the link's RegistrationProblem says how).
@@ -205,6 +210,7 @@ private:
     Cadence m_beep{kBeepOnMs, kBeepPeriodMs - kBeepOnMs};
     SipTone m_toneOut = SipTone::None;
     bool m_toneStale = false;  // the tone generator was silenced by a key or the beep
+    bool m_callerIdTold = false;  // the ringing call's caller was told (once a ringing)
 
     // The display (the handsets').
     std::string m_shown;          // what it shows now

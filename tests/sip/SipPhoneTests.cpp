@@ -17,6 +17,10 @@ struct Outputs : ISipPhoneOutputs {
         log += std::string(names[static_cast<int>(tone)]) + ";";
     }
     void Beep(bool on) override { log += on ? "beep;" : "beep off;"; }
+    void CallerId(const CallerIdentity& caller) override
+    {
+        log += caller.withheld ? "caller private;" : "caller " + caller.number + " " + caller.name + ";";
+    }
     void ShowText(const std::string& text) override { log += "show " + text + ";"; }
     void LinkChanged(bool up) override { log += up ? "up;" : "down;"; }
     void Dialled(const std::string& target) override { dialled = target; }
@@ -225,6 +229,45 @@ TEST_F(SipPhoneTest, ATelephoneRingsInCadenceLiftingAnswersAndPuttingDownEnds)
     Event("CALL_INCOMING", "c2", "", "incoming");
     Event("CALL_CLOSED", "c2", "Connection reset by peer");
     EXPECT_EQ("ring;bell;silent;bell off;", Heard());
+}
+
+TEST_F(SipPhoneTest, TheCallerIsToldOnceACallInTheSilenceAfterTheFirstRingAndOnlyToAPhoneThatRings)
+{
+    Event("CALL_INCOMING", "c1", "", "incoming", R"(,"peeruri":"sip:+15550100@example.com","peerdisplayname":"Bob")");
+    EXPECT_EQ("ring;bell;show Bob;", Heard());
+    Wait(CSipPhone::kBellOnMs);
+    EXPECT_EQ("bell off;caller +15550100 Bob;", Heard());
+    Wait(CSipPhone::kBellOffMs + CSipPhone::kBellOnMs);
+    EXPECT_EQ("bell;bell off;", Heard()) << "once a call";
+    Keys({PHONE_KEY_OFF_HOOK});
+    Event("CALL_ESTABLISHED", "c1");
+    Took();
+
+    // A second call while talking only beeps: no caller is told.
+    Event("CALL_INCOMING", "c2", "", "incoming", R"(,"peeruri":"sip:alice@example.com")");
+    Wait(CSipPhone::kBellOnMs + CSipPhone::kBellOffMs);
+    EXPECT_EQ(std::string::npos, Heard().find("caller"));
+    Event("CALL_CLOSED", "c2");
+    HandsetDown();
+    Event("CALL_CLOSED", "c1");
+    Took();
+    Heard();
+
+    // Lifted during the first ring: answered before the silence, nothing told.
+    Event("CALL_INCOMING", "c3", "", "incoming", R"(,"peeruri":"sip:anonymous@anonymous.invalid")");
+    Keys({PHONE_KEY_OFF_HOOK});
+    Wait(CSipPhone::kBellOnMs);
+    EXPECT_EQ(std::string::npos, Heard().find("caller"));
+    Event("CALL_ESTABLISHED", "c3");
+    HandsetDown();
+    Event("CALL_CLOSED", "c3");
+    Heard();
+
+    // A withheld caller is told as private; the next call is told again.
+    Event("CALL_INCOMING", "c4", "", "incoming", R"(,"peeruri":"sip:anonymous@anonymous.invalid")");
+    Wait(CSipPhone::kBellOnMs);
+    const std::string heard = Heard();
+    EXPECT_NE(std::string::npos, heard.find("bell off;caller private;")) << heard;
 }
 
 TEST_F(SipPhoneTest, ATelephoneDialsAfterTheDialToneWithHashOrAPauseAndHearsTheCallsProgress)
