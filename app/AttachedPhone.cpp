@@ -9,7 +9,8 @@
 // waits for the thread before it deletes. So while the thread runs, m_device stays valid and
 // unchanged (the thread only reads it), and after the deletion no thread that could use the old
 // object is left: the UI thread clears the pointer in the same step as the delete, and a new
-// event thread is only started by a detection that stored the new object first.
+// event thread is only started by a detection that stored the new object first. The caller-ID
+// line's thread also calls into the device: both ways to the delete cancel it and wait for it.
 #include "AttachedPhone.h"
 
 #include <process.h>
@@ -135,9 +136,16 @@ void CAttachedPhone::EndEventThread()
     m_hEventThread.Close();
 }
 
+void CAttachedPhone::SendCallerId(std::vector<bool> bits, const CallerIdModem& modem)
+{
+    if (m_closed || !m_device) return;
+    m_callerIdLine.Send(m_device, std::move(bits), modem, CCallerIdLine::kDelayAfterRingMs);
+}
+
 void CAttachedPhone::Teardown()
 {
     LogEvent("device torn down%s", m_device ? "" : " (no device object)");
+    m_callerIdLine.Cancel();
     m_host.CloseSerialWindow();
     CPhoneDevice* device = m_device;
     m_device = nullptr;
@@ -224,6 +232,7 @@ void CAttachedPhone::Close()
     if (m_hEventThread) m_stop.Raise();
     EndEventThread();
     DrvUnregisterWindow();
+    m_callerIdLine.Cancel();
     m_host.CloseSerialWindow();
     delete m_device;
     m_device = nullptr;

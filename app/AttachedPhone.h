@@ -4,6 +4,9 @@
 // who deletes the device and when.
 #pragma once
 
+#include <vector>
+
+#include "CallerIdLine.h"
 #include "EventLoop.h"
 #include "Handle.h"
 #include "PhoneAccess.h"
@@ -66,6 +69,11 @@ public:
     void DeviceChange(WPARAM wParam, LPARAM lParam);
     void MixerChange(WPARAM mixer, LPARAM control);
 
+    // Caller ID to the telephone of the device held, in the ring's silence (CCallerIdLine); a
+    // message still under way goes before the device does.
+    void SendCallerId(std::vector<bool> bits, const CallerIdModem& modem);
+    void CancelCallerId() { m_callerIdLine.Cancel(); }
+
     // Program end, in two steps around the dialog's own: Close ends the thread and releases the
     // device, UnloadDriver releases the library and the device-lost event.
     void Close();
@@ -88,4 +96,5 @@ private:
     CHandle m_hEventThread;
     EventThreadStop m_stop;
     int m_burst = 0;  // polls still to make back to back; carried from pass to pass
+    CCallerIdLine m_callerIdLine;  // its thread calls into m_device: ended before the delete
 };

@@ -86,3 +86,10 @@ bool SaveRedial(const std::string& target)
     // A value longer than what is read back is not kept (the key would redial a cut address).
     return target.size() <= 255 && SaveText(CLIENT_SETTINGS_REDIAL, target);
 }
+
+CallerIdStandard LoadCallerIdStandard()
+{
+    CallerIdStandard standard = CallerIdStandard::Bell202;
+    ParseCallerIdStandard(LoadText(CLIENT_SETTINGS_CALLER_ID), &standard);
+    return standard;
+}

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CallerIdMessage.h"
 #include "ClientChoice.h"
 
 #define CLIENT_SETTINGS_KEY "Software\\DeskPhoneBridge"
@@ -13,6 +14,7 @@
 #define CLIENT_SETTINGS_SIP_ADDRESS "SipAddress"
 #define CLIENT_SETTINGS_SIP_AUDIO_MODULE "SipAudioModule"  // baresip's sound module for the phone
 #define CLIENT_SETTINGS_REDIAL "Redial"                     // what the answer key redials
+#define CLIENT_SETTINGS_CALLER_ID "CallerIdStandard"        // "bell202", "v23" or "off"
 
 // The stored texts ("" for a value that is absent or no short text).
 void LoadClientSettings(std::string* client, std::string* sipAddress);
@@ -24,3 +26,6 @@ std::string LoadSipAudioModule();
 // The last number or contact called from the phone ("" none), and storing it.
 std::string LoadRedial();
 bool SaveRedial(const std::string& target);
+// How caller ID goes to a telephone: the stored standard; Bell 202 when none is stored or the
+// stored text names none.
+CallerIdStandard LoadCallerIdStandard();

@@ -27,6 +27,7 @@ CSipClient::~CSipClient()
     // The phone does not ring on for a client that is no longer chosen.
     if (m_ringing || m_beep) SetBuzzer(BuzzerMode::Silent);
     if (m_bell) m_host.RingTelephone(false);
+    m_host.CancelCallerId();
     if (m_tone != SipTone::None || m_beep) m_host.PlayTelephoneTone(-1);
 }
 
@@ -124,14 +125,18 @@ void CSipClient::Ring(bool on)
 {
     if (on != m_ringing) LogEvent(on ? "SIP call ringing" : "SIP call no longer ringing");
     m_ringing = on;
-    if (on)
+    if (on) {
         RingBuzzerForCall();
-    else
+    } else {
         SetBuzzer(BuzzerMode::Silent);
+        m_host.CancelCallerId();  // answered or given up: no more of who called
+    }
 }
 
 void CSipClient::Bell(bool on)
 {
+    // The bell ringing again ends a caller-ID message that has not finished in the silence.
+    if (on) m_host.CancelCallerId();
     m_bell = on;
     m_host.RingTelephone(on);
 }

@@ -61,6 +61,7 @@ private:
     void Bell(bool on) override;
     void Tone(SipTone tone) override;
     void Beep(bool on) override;
+    void CallerId(const CallerIdentity& caller) override { m_host.SendCallerId(caller); }
     void ShowText(const std::string& text) override;
     void LinkChanged(bool up) override;
     void RegistrationChanged() override;

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "CallerIdMessage.h"
+
 struct HandsetNumberHook;
 
 // The main dialog as a client sees it: its window, its key-input and hook-status fields, the
@@ -43,6 +45,10 @@ public:
     // device's tone table (a negative type: the tones stop).
     virtual void RingTelephone(bool on) = 0;
     virtual void PlayTelephoneTone(int type) = 0;
+    // Caller ID on the telephone's display, sent in the bell's silence after a ring (the stored
+    // standard; nothing when it is off or there is no telephone), and ending one under way.
+    virtual void SendCallerId(const CallerIdentity& caller) { (void)caller; }
+    virtual void CancelCallerId() {}
     // The name of the sound device of the phone held ("" with none).
     virtual std::string PhoneAudioDevice() = 0;
 };

@@ -84,6 +84,16 @@ public:
     {
         if (CPhoneDevice* telephone = Telephone()) telephone->Ring(on ? TRUE : FALSE);
     }
+    void SendCallerId(const CallerIdentity& caller) override
+    {
+        const CallerIdStandard standard = LoadCallerIdStandard();
+        if (standard == CallerIdStandard::Off || !Telephone()) return;
+        SYSTEMTIME now = {};
+        ::GetLocalTime(&now);
+        const CallerIdTime when = {now.wMonth, now.wDay, now.wHour, now.wMinute};
+        m_dlg.m_phone.SendCallerId(CallerIdBits(CallerIdMessage(caller, when), standard), CallerIdModemOf(standard));
+    }
+    void CancelCallerId() override { m_dlg.m_phone.CancelCallerId(); }
     void PlayTelephoneTone(int type) override
     {
         if (CPhoneDevice* telephone = Telephone()) telephone->PlayTone(type < 0 ? 0 : type, type < 0 ? FALSE : TRUE);

@@ -1,5 +1,6 @@
 #include "CallerIdLine.h"
 
+#include "DiagnosticLog.h"
 #include "Sleep.h"
 #include "ThreadPriority.h"
 
@@ -19,7 +20,12 @@ void CCallerIdLine::Send(CPhoneDevice* device, std::vector<bool> bits, const Cal
             VnSleep(delayMs - waited < kWaitStepMs ? delayMs - waited : kWaitStepMs);
         if (!m_cancel) {
             VnRunFirst();
-            m_outcome = device->SendCallerId(bits, modem, &m_cancel);
+            unsigned slowestUs = 0;
+            m_outcome = device->SendCallerId(bits, modem, &m_cancel, &slowestUs);
+            static const char* const kOutcomes[] = {"sent", "stopped: the telephone was lifted", "cancelled",
+                                                    "failed: the line circuit stopped answering"};
+            LogEvent("caller ID %s (longest wait for a bit %u us)", kOutcomes[static_cast<int>(m_outcome.load())],
+                     slowestUs);
         }
         m_done = true;
     });

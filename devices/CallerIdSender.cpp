@@ -1,5 +1,7 @@
 #include "CallerIdSender.h"
 
+#include <chrono>
+
 #include "SlicRegisters.h"
 #include "Sleep.h"
 #include "Vn440Phone.h"
@@ -13,8 +15,9 @@ bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(
 // Waits for oscillator 1's timer to end the bit on the line and clears its interrupt.
 CallerIdOutcome AwaitBitEnd(CReentrantLock& lock, const std::atomic<bool>* cancel)
 {
-    for (;;) {
+    for (unsigned polls = 0;; ++polls) {
         if (Cancelled(cancel)) return CallerIdOutcome::Cancelled;
+        if (polls == kCallerIdMaxPolls) return CallerIdOutcome::Failed;
         {
             CLockGuard guard(lock);
             const BYTE status = DrvReadDirect(SLIC_INT_STATUS_1);
@@ -30,8 +33,10 @@ CallerIdOutcome AwaitBitEnd(CReentrantLock& lock, const std::atomic<bool>* cance
 }  // namespace
 
 CallerIdOutcome SendCallerIdOnSlic(CReentrantLock& lock, const std::vector<bool>& bits, const CallerIdModem& modem,
-                                   const std::atomic<bool>* cancel)
+                                   const std::atomic<bool>* cancel, unsigned* slowestUs)
 {
+    using Clock = std::chrono::steady_clock;
+    if (slowestUs) *slowestUs = 0;
     if (bits.empty()) return CallerIdOutcome::Sent;
     BYTE enabled = 0;
     {
@@ -59,6 +64,7 @@ CallerIdOutcome SendCallerIdOnSlic(CReentrantLock& lock, const std::vector<bool>
     }
 
     CallerIdOutcome outcome = CallerIdOutcome::Sent;
+    Clock::time_point last = Clock::now();
     for (size_t next = 1; next <= bits.size() && outcome == CallerIdOutcome::Sent; ++next) {
         // The next bit waits in the data register while the one before is on the line.
         if (next < bits.size()) {
@@ -66,6 +72,10 @@ CallerIdOutcome SendCallerIdOnSlic(CReentrantLock& lock, const std::vector<bool>
             if (!DrvWriteDirect(SLIC_FSK_DATA, bits[next] ? 1 : 0)) outcome = CallerIdOutcome::Failed;
         }
         if (outcome == CallerIdOutcome::Sent) outcome = AwaitBitEnd(lock, cancel);
+        const Clock::time_point now = Clock::now();
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
+        if (slowestUs && us > static_cast<long long>(*slowestUs)) *slowestUs = static_cast<unsigned>(us);
+        last = now;
         // A byte's worth of bits at a time, the telephone is asked whether it is still down.
         if (outcome == CallerIdOutcome::Sent && next % 10 == 0) {
             CLockGuard guard(lock);

@@ -8,7 +8,8 @@
 // Runs on the thread that calls it (about 0.7 s for a message with name and number) and takes
 // the device's lock for each register step, not for the whole message, so that the event
 // thread and the user-interface thread keep their turns. The telephone lifted, or the caller
-// cancelling, ends it between two bits; the oscillator is switched off on every way out.
+// cancelling, ends it between two bits, and a part that stops raising its interrupt (the phone
+// unplugged) ends it as failed; the oscillator is switched off on every way out.
 // Window-free.
 #pragma once
 
@@ -22,6 +23,12 @@ enum class CallerIdOutcome { Sent, Lifted, Cancelled, Failed };
 
 // The pause between two looks at the interrupt: far below a bit's 833 us.
 constexpr unsigned kCallerIdPollUs = 50;
+// Looks at the interrupt before the part counts as gone (unplugged, or no longer answering):
+// about 20 ms, some two dozen bits.
+constexpr unsigned kCallerIdMaxPolls = 400;
 
+// `slowestUs`, when given: the longest time between two interrupts seen (a bit lasts about
+// 833 us; much more means this thread was held up and bits went wrong).
 CallerIdOutcome SendCallerIdOnSlic(CReentrantLock& deviceLock, const std::vector<bool>& bits,
-                                   const CallerIdModem& modem, const std::atomic<bool>* cancel);
+                                   const CallerIdModem& modem, const std::atomic<bool>* cancel,
+                                   unsigned* slowestUs = nullptr);

@@ -30,7 +30,8 @@ BOOL CPhoneDevice::EnableEchoCanceller(BOOL) { return FALSE; }
 BOOL CPhoneDevice::ResetEchoCanceller() { return FALSE; }
 BOOL CPhoneDevice::EnableGainControl(BOOL) { return FALSE; }
 BOOL CPhoneDevice::GetHardwareId(char*, int) { return FALSE; }
-CallerIdOutcome CPhoneDevice::SendCallerId(const std::vector<bool>&, const CallerIdModem&, const std::atomic<bool>*)
+CallerIdOutcome CPhoneDevice::SendCallerId(const std::vector<bool>&, const CallerIdModem&, const std::atomic<bool>*,
+                                           unsigned*)
 {
     return CallerIdOutcome::Failed;
 }

@@ -61,7 +61,7 @@ public:
     // and returns when they are out, the telephone is lifted or `cancel` is set (about 0.7 s:
     // not on the user-interface thread). Failed where there is no telephone line.
     virtual CallerIdOutcome SendCallerId(const std::vector<bool>& bits, const CallerIdModem& modem,
-                                         const std::atomic<bool>* cancel);
+                                         const std::atomic<bool>* cancel, unsigned* slowestUs = nullptr);
 
     int m_nEvent;       // last event found by PollEvent, PHONE_EVENT_NONE if none
     BOOL m_bSwitch;     // line switch position

@@ -103,7 +103,7 @@ BOOL CVn210Phone::SetToneOscillators(double freq1, double freq2, double onSecond
 }
 
 CallerIdOutcome CVn210Phone::SendCallerId(const std::vector<bool>& bits, const CallerIdModem& modem,
-                                          const std::atomic<bool>* cancel)
+                                          const std::atomic<bool>* cancel, unsigned* slowestUs)
 {
-    return SendCallerIdOnSlic(m_csLock, bits, modem, cancel);
+    return SendCallerIdOnSlic(m_csLock, bits, modem, cancel, slowestUs);
 }

@@ -37,7 +37,7 @@ public:
     BOOL EnableGainControl(BOOL on) override;
     BOOL GetHardwareId(char* buffer, int size) override;
     CallerIdOutcome SendCallerId(const std::vector<bool>& bits, const CallerIdModem& modem,
-                                 const std::atomic<bool>* cancel) override;
+                                 const std::atomic<bool>* cancel, unsigned* slowestUs) override;
 
     BOOL HasEchoControls() { return m_bEchoControls; }
     BOOL SetToneOscillators(double freq1, double freq2, double onSeconds, double offSeconds);

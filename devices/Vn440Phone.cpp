@@ -436,7 +436,7 @@ BOOL Vn440SetLineSwitch(CPhoneDevice& device, BOOL on)
 BOOL CVn440PhoneSwitch::HasSwitch() { return TRUE; }
 
 CallerIdOutcome CVn440Phone::SendCallerId(const std::vector<bool>& bits, const CallerIdModem& modem,
-                                          const std::atomic<bool>* cancel)
+                                          const std::atomic<bool>* cancel, unsigned* slowestUs)
 {
-    return SendCallerIdOnSlic(m_csLock, bits, modem, cancel);
+    return SendCallerIdOnSlic(m_csLock, bits, modem, cancel, slowestUs);
 }

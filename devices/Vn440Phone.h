@@ -85,7 +85,7 @@ public:
     BOOL NeedsEventThread() override;
     BOOL ReadAuxInput() override;
     CallerIdOutcome SendCallerId(const std::vector<bool>& bits, const CallerIdModem& modem,
-                                 const std::atomic<bool>* cancel) override;
+                                 const std::atomic<bool>* cancel, unsigned* slowestUs) override;
 
     // Line-circuit operations.
     virtual BOOL SetToneOscillators(double freq1, double freq2, double onSeconds, double offSeconds);

@@ -1,5 +1,6 @@
 // The program with the SIP softphone as its client, against Debian's baresip itself (see
 // SipFixture.h), a simulated keypad handset or telephone as the phone.
+#include <cstdio>
 #include <string>
 
 #include "ClientSettings.h"
@@ -243,6 +244,72 @@ TEST_P(SipTelephoneTest, ATelephoneRingsAnswersByItsHookAndCarriesItsDial)
     ASSERT_EQ("ok", Sim("hook on"));
     ASSERT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << desk.Log();
     EXPECT_TRUE(WaitUntil([&] { return !Bell(); }, 5000));
+}
+
+// Caller ID on the real clock: the bell's first ring, its silence, then who calls on the
+// telephone's display; a caller who gives up after the first ring leaves nothing half-sent.
+// The program times each bit itself (the part takes the next bit as the one before ends): where
+// the machine held its sending thread up for longer than a bit (its log says how long it
+// waited at most), the display must show no caller rather than a wrong one.
+TEST_P(SipTelephoneTest, ATelephoneShowsWhoCallsInTheSilenceAfterTheFirstRing)
+{
+    UseOwnAppData();
+    StartLinked(GetParam());
+    other.SetDisplayName("Bob Builder");
+    ASSERT_TRUE(other.Start("5550100", BaresipPortsFor(2))) << other.Log();
+    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    auto minute = [] {
+        SYSTEMTIME t = {};
+        ::GetLocalTime(&t);
+        char text[16];
+        snprintf(text, sizeof text, "\"%02u%02u%02u%02u\"", t.wMonth, t.wDay, t.wHour, t.wMinute);
+        return std::string(text);
+    };
+    auto sent = [&] { return JsonField(Sim("state"), "caller_id_transmissions"); };
+    // The longest the sending thread waited for a bit, from the program's log line of it.
+    auto longestWaitUs = [&](size_t nth) {
+        std::string log;
+        size_t at = std::string::npos;
+        WaitUntil([&] {
+            log = ProgramLog();
+            at = 0;
+            for (size_t i = 0; i < nth && at != std::string::npos; ++i) {
+                at = log.find("caller ID ", i == 0 ? 0 : at + 1);
+            }
+            return at != std::string::npos;
+        }, 5000);
+        const size_t wait = at == std::string::npos ? at : log.find("longest wait for a bit ", at);
+        return wait == std::string::npos ? 0ul : std::stoul(log.substr(wait + 23));
+    };
+    const unsigned long kBitUs = 833;
+
+    const std::string before = minute();
+    FarCalls(otherControl);
+    ASSERT_TRUE(WaitUntil([&] { return sent() == "1"; }, 15000)) << desk.Log();
+    const std::string after = minute();
+    const std::string shown = JsonField(Sim("state"), "caller_id");
+    const unsigned long waited = longestWaitUs(1);
+    if (waited < kBitUs * 3 / 2) {
+        EXPECT_EQ("\"bell202\"", JsonField(shown, "standard")) << shown;
+        EXPECT_EQ("\"5550100\"", JsonField(shown, "number")) << shown;
+        EXPECT_EQ("\"Bob Builder\"", JsonField(shown, "name")) << shown;
+        const std::string date = JsonField(shown, "date");
+        EXPECT_TRUE(date == before || date == after) << date << " not " << before << " or " << after;
+    } else {
+        EXPECT_EQ("", JsonField(shown, "number")) << "held up " << waited << " us: " << shown;
+        std::printf("[ note ] the machine held the caller-ID thread up for %lu us: no caller shown\n", waited);
+    }
+    BaresipMessage m;
+    ASSERT_TRUE(otherControl.Command("hangup", "", &m));
+    ASSERT_TRUE(WaitUntil([&] { return !Bell() && !Ringer(); }, 5000));
+
+    // Given up as the first ring ends: whatever went out is no caller on the display.
+    FarCalls(otherControl);
+    ASSERT_TRUE(WaitUntil([&] { return !Bell(); }, 8000)) << "the first ring ends";
+    ASSERT_TRUE(otherControl.Command("hangup", "", &m));
+    ASSERT_TRUE(WaitUntil([&] { return !Ringer(); }, 5000));
+    const std::string last = JsonField(Sim("state"), "caller_id");
+    EXPECT_TRUE(sent() == "1" || JsonField(last, "number").empty()) << last;
 }
 
 INSTANTIATE_TEST_SUITE_P(LineCircuitAndPciCard, SipTelephoneTest, ::testing::Values("0x651C", "0x0001"));

@@ -158,7 +158,8 @@ bool CBaresipPeer::Start(const std::string& user, const BaresipPorts& ports, con
            << "module_app contact.so\nmodule_app menu.so\nmodule_app presence.so\nmodule_app ctrl_tcp.so\n"
            << "ctrl_tcp_listen 127.0.0.1:" << ports.ctrl << "\n";
     WriteText(m_dir + "/config", config.str());
-    WriteText(m_dir + "/accounts", "<" + Uri() + ">;regint=0;answermode=manual\n");
+    const std::string name = m_displayName.empty() ? "" : "\"" + m_displayName + "\" ";
+    WriteText(m_dir + "/accounts", name + "<" + Uri() + ">;regint=0;answermode=manual\n");
     std::string contactText;
     for (const std::string& c : contacts) contactText += c + "\n";
     WriteText(m_dir + "/contacts", contactText);

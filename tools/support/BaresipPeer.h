@@ -33,6 +33,8 @@ public:
     // `user` is the account's user part (sip:<user>@127.0.0.1:<sip>); `contacts` are lines of
     // baresip's contacts file. True once the control socket accepts connections.
     bool Start(const std::string& user, const BaresipPorts& ports, const std::vector<std::string>& contacts = {});
+    // The display name its calls carry (set before Start; none by default).
+    void SetDisplayName(const std::string& name) { m_displayName = name; }
     // SIGTERM, then SIGKILL when it has not ended within two seconds (baresip takes tens of
     // seconds to quit with presence peers down); atOnce: SIGKILL straight away, as a crash.
     void Stop(bool atOnce = false);
@@ -44,6 +46,7 @@ public:
 private:
     pid_t m_pid = -1;
     std::string m_user;
+    std::string m_displayName;
     std::string m_dir;
     BaresipPorts m_ports{};
 };
