@@ -99,6 +99,13 @@ public:
     // The sound device baresip is to use for both source and player ("<module>,<device>"), now
     // and again on every connection; "" leaves baresip's own choice.
     void UseAudioDevice(const std::string& device, uint64_t nowMs);
+    // The account of a baresip the program runs itself: its address of record ("sip:user@host",
+    // what baresip names it by) and its "uanew" line (BaresipAccount.h). Given now and on every
+    // connection as "uadel <aor>" then "uanew <line>" (a baresip started anew has none; one that
+    // kept it gets it afresh); a different account given before is removed first, and its
+    // unregistration is no problem of the account in use. The line holds the password: the link
+    // keeps it only to send it, and the answer (which echoes it) is not kept. "" for both: none.
+    void UseAccount(const std::string& aor, const std::string& line, uint64_t nowMs);
 
     const CSipCalls& Calls() const { return m_calls; }
     size_t Waiting() const { return m_waiting.size(); }
@@ -141,6 +148,7 @@ private:
     void HandleRegistration(const BaresipMessage& m);
     void OnCallList(const std::string& data, uint64_t nowMs);
     void SendAudioDevice(uint64_t nowMs);
+    void SendAccount(uint64_t nowMs);
     void SetRinging(bool ringing);
     void CallsChanged();
 
@@ -162,4 +170,7 @@ private:
     };
     std::vector<Account> m_accounts;
     std::string m_audioDevice;
+    std::string m_accountAor;
+    std::string m_accountLine;
+    std::string m_removedAor;  // the account given before, to be removed
 };
