@@ -136,6 +136,19 @@
 #define IDS_TIP_SIP_TRYING 201
 #define IDS_TIP_SIP_NOT_REGISTERED 202
 #define IDS_SIP_REGISTRATION_FAILED 203
+// The baresip the program runs itself
+#define IDS_TIP_SIP_STARTING 204
+#define IDS_TIP_SIP_RESTARTING 205
+#define IDS_TIP_SIP_NOT_FOUND 206
+#define IDS_TIP_SIP_NOT_STARTING 207
+#define IDS_TIP_SIP_NO_ACCOUNT 208
+#define IDS_TIP_SIP_ACCOUNT_REFUSED 209
+#define IDS_SIP_ACCOUNT_NO_ADDRESS 210
+#define IDS_SIP_ACCOUNT_BAD_ADDRESS 211
+#define IDS_SIP_ACCOUNT_BAD_PROXY 212
+#define IDS_SIP_ACCOUNT_BAD_TRANSPORT 213
+#define IDS_SIP_ACCOUNT_BAD_AUTH_USER 214
+#define IDS_SIP_ACCOUNT_BAD_PASSWORD 215
 
 // The setup and the tray's manners: the About box's version, the log folder
 // (strings 250-299, menu commands 32820-32839, controls 1250-1259)

@@ -34,6 +34,7 @@ void CSipLink::Connected(ISipSocket* socket, uint64_t nowMs)
     m_calls.Clear();
     m_accounts.clear();
     SetRinging(false);
+    m_heard = false;
     m_socket = socket;
     if (m_events) m_events->SipLinkChanged(true);
     // baresip tells a new client nothing of what exists: ask.
@@ -100,7 +101,9 @@ bool CSipLink::Received(const char* data, size_t size, uint64_t nowMs)
     const bool ok = m_reader.Feed(data, size, &frames);
     for (const std::string& frame : frames) {
         BaresipMessage m;
-        if (ParseBaresipMessage(frame, &m)) Handle(m, nowMs);
+        if (!ParseBaresipMessage(frame, &m)) continue;
+        m_heard = true;
+        Handle(m, nowMs);
     }
     if (m_reader.Skipped() != m_skippedSeen) {
         // Too large to hold: the one answer that grows without bound is the contact list.

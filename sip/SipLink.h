@@ -71,6 +71,10 @@ public:
     void Connected(ISipSocket* socket, uint64_t nowMs);
     void Disconnected();
     bool Up() const { return m_socket != nullptr; }
+    // A message of baresip's came on this connection: the peer is baresip, not just a socket.
+    bool Heard() const { return m_socket != nullptr && m_heard; }
+    // Asks baresip to end ("quit"); false without a link.
+    bool AskQuit(uint64_t nowMs) { return SendNow("quit", "", Purpose::Plain, nowMs); }
     // Bytes from the socket; false when the stream broke and the connection must be dropped.
     bool Received(const char* data, size_t size, uint64_t nowMs);
     // Drops commands whose response did not come in time.
@@ -173,4 +177,5 @@ private:
     std::string m_accountAor;
     std::string m_accountLine;
     std::string m_removedAor;  // the account given before, to be removed
+    bool m_heard = false;
 };

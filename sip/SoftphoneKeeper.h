@@ -39,6 +39,8 @@ public:
 
     bool Running() const { return m_running; }
     bool LinkedNow() const { return m_running && m_linkedAt != 0; }
+    // This run has linked at least once: a control socket refused now means the program is gone.
+    bool LinkedThisRun() const { return m_running && m_everLinked; }
     uint64_t NextStart() const { return m_nextStart; }
     unsigned Failures() const { return m_failures; }
     // The last kSilentRunsTold runs never gave a link.
