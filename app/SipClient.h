@@ -65,7 +65,7 @@ public:
     void PhoneChanged(bool attached) override;
     bool TimerFired(UINT_PTR id) override;
     // The stored account changed (the account dialog): given to the program's baresip anew.
-    void AccountChanged();
+    void AccountChanged() override;
 
 private:
     // ISipPhoneOutputs

@@ -149,6 +149,22 @@
 #define IDS_SIP_ACCOUNT_BAD_TRANSPORT 213
 #define IDS_SIP_ACCOUNT_BAD_AUTH_USER 214
 #define IDS_SIP_ACCOUNT_BAD_PASSWORD 215
+// The SIP account dialog (tray menu "SIP account...")
+#define IDD_SIP_ACCOUNT 141
+#define ID_TRAY_SIP_ACCOUNT 32802
+#define IDC_SIP_ADDRESS 1210
+#define IDC_SIP_PASSWORD 1211
+#define IDC_SIP_AUTH_USER 1212
+#define IDC_SIP_PROXY 1213
+#define IDC_SIP_TRANSPORT 1214
+#define IDC_SIP_BARESIP_PATH 1215
+#define IDC_SIP_BROWSE 1216
+#define IDC_SIP_STATUS 1217
+#define IDS_SIP_STATUS_NO_CLIENT 216
+#define IDS_SIP_STATUS_SAVE_FAILED 217
+#define IDS_SIP_BROWSE_FILTER 218
+#define IDS_SIP_PASSWORD_KEPT 219
+#define IDS_SIP_BARESIP_NOT_FOUND 220
 
 // The setup and the tray's manners: the About box's version, the log folder
 // (strings 250-299, menu commands 32820-32839, controls 1250-1259)

@@ -167,6 +167,25 @@ protected:
         return m.id;
     }
 
+    // The tray menu's "SIP account..." (its mnemonic), the dialog it opens.
+    HWND OpenAccountDialog()
+    {
+        auto menuOpen = [&] { return !WindowsOf(m_app.Pid(), "#32768", true).empty(); };
+        PostMessageA(m_dialog, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
+        if (!WaitUntil(menuOpen, 3000)) return nullptr;
+        PostMessageA(m_dialog, WM_CHAR, 'c', 0);
+        HWND found = nullptr;
+        WaitUntil([&] {
+            for (HWND w : WindowsOf(m_app.Pid(), "#32770", true)) {
+                char title[64] = "";
+                GetWindowTextA(w, title, sizeof title);
+                if (std::string(title) == "SIP account") found = w;
+            }
+            return found != nullptr;
+        }, 5000);
+        return found;
+    }
+
     BaresipPorts m_ports{};
     std::string m_host;  // this machine's folder of the stand-in's and the registrar's files
 };
@@ -234,6 +253,44 @@ TEST_F(ManagedSipTest, AWrongPathIsToldOnceAndTriedAgainOnlyAfterAPause)
     ASSERT_TRUE(WaitUntil([&] { return ProgramLog().find("baresip not found") != std::string::npos; }, 5000));
     const std::string log = ProgramLog();
     EXPECT_EQ(log.find("baresip not found"), log.rfind("baresip not found")) << log;
+}
+
+TEST_F(ManagedSipTest, TheAccountDialogStoresTheAccountSealedRefusesWhatBaresipWouldNotReadAndTheClientTakesIt)
+{
+    StoreAccount("Z:\\nonexistent\\baresip.exe");
+    StartApp("VnDevDemo.exe", "", "");
+    ASSERT_TRUE(TipIs(IDS_TIP_SIP_NOT_FOUND));
+    HWND dlg = OpenAccountDialog();
+    ASSERT_TRUE(dlg) << "the tray menu's SIP account item opens the dialog";
+    EXPECT_EQ(Aor(), ItemText(dlg, IDC_SIP_ADDRESS));
+    EXPECT_EQ("", ItemText(dlg, IDC_SIP_PASSWORD)) << "a stored password is never shown back";
+    EXPECT_NE(std::string::npos, ItemText(dlg, IDC_SIP_STATUS).find(ProgramString(IDS_TIP_SIP_NOT_FOUND)))
+        << "the status line follows the client: " << ItemText(dlg, IDC_SIP_STATUS);
+
+    // A password baresip would not read back intact: told, nothing stored, the dialog stays.
+    SetDlgItemTextW(dlg, IDC_SIP_PASSWORD, L"a b\"c;");
+    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return ItemText(dlg, IDC_SIP_STATUS) == ProgramString(IDS_SIP_ACCOUNT_BAD_PASSWORD); }, 5000))
+        << ItemText(dlg, IDC_SIP_STATUS);
+    EXPECT_TRUE(IsWindowVisible(dlg));
+    EXPECT_EQ(kPassword, LoadSipAccountSettings(*std::make_unique<CUserKeySeal>()).account.password);
+
+    // An address without "sip:" is completed; the new password is stored sealed; the path given
+    // is where the client now finds baresip, at once.
+    SetDlgItemTextA(dlg, IDC_SIP_ADDRESS, ("desk@127.0.0.1:" + std::to_string(m_ports.ctrl)).c_str());
+    SetDlgItemTextW(dlg, IDC_SIP_PASSWORD, L"n\u00E9w ;");
+    SetDlgItemTextA(dlg, IDC_SIP_BARESIP_PATH, StandIn().c_str());
+    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }, 5000)) << ItemText(dlg, IDC_SIP_STATUS);
+    CUserKeySeal seal;
+    const SipAccountSettings stored = LoadSipAccountSettings(seal);
+    EXPECT_EQ(Aor(), stored.account.address);
+    EXPECT_EQ("n\xC3\xA9w ;", stored.account.password);
+    EXPECT_EQ(StandIn(), stored.baresipPath);
+    std::string sealed;
+    ASSERT_TRUE(LoadUserBinary(CLIENT_SETTINGS_SIP_PASSWORD, &sealed));
+    EXPECT_EQ(std::string::npos, sealed.find("n\xC3\xA9w")) << "sealed, not in the clear";
+    EXPECT_TRUE(TipSays(IDS_TIP_SIP_LINKED, 30000)) << ProgramLog();
 }
 
 TEST_F(ManagedSipTest, AnAddressOfThePersonsOwnStartsNoBaresip)
