@@ -212,7 +212,10 @@ void CSipClient::LookNow()
 
 UINT CSipClient::TipFormat() const
 {
-    if (m_managed && !Linked()) {
+    // The program's own baresip counts as linked once it has answered: at a port taken by
+    // another program between the pick and baresip's start, something else may have taken the
+    // connection (it is ended and started again at another port when nothing answers in time).
+    if (m_managed && !m_keeper.LinkedNow()) {
         if (m_lastStart == CManagedBaresip::Outcome::NotFound) return IDS_TIP_SIP_NOT_FOUND;
         if (m_keeper.NeverAnswers()) return IDS_TIP_SIP_NOT_STARTING;
         return m_keeper.Running() ? IDS_TIP_SIP_STARTING : IDS_TIP_SIP_RESTARTING;
