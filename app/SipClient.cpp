@@ -158,9 +158,18 @@ void CSipClient::AccountChanged()
 {
     if (!m_managed) return;
     const uint64_t now = ::GetTickCount64();
+    const std::string path = m_baresipPath;
     LoadAccount(now);
-    // A baresip that could not be found may be there now.
-    if (!m_keeper.Running() && m_lastStart != CManagedBaresip::Outcome::Started) StartBaresip(now);
+    if (m_keeper.Running() && path != m_baresipPath) {
+        // Another program given: the one running makes way for it.
+        m_keeper.Ended(now);
+        m_managed->End();
+        m_socket.Close(m_phone.Link());
+        LogEvent("baresip ended: another program was given");
+        StartBaresip(now);
+    } else if (!m_keeper.Running() && m_lastStart != CManagedBaresip::Outcome::Started) {
+        StartBaresip(now);  // a baresip that could not be found may be there now
+    }
     m_host.ClientStateChanged();
 }
 
