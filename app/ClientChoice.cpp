@@ -25,6 +25,7 @@ bool ApplyWord(const std::string& text, ClientChoice* choice)
     if (equals != std::string::npos && !ParseSipAddress(text.substr(equals + 1), &address)) return false;
     choice->client = PhoneClient::Sip;
     choice->address = address;
+    if (equals != std::string::npos) choice->ownBaresip = true;
     return true;
 }
 }  // namespace
@@ -32,7 +33,8 @@ bool ApplyWord(const std::string& text, ClientChoice* choice)
 ClientChoice ChooseClient(const std::string& storedClient, const std::string& storedAddress, const char* commandLine)
 {
     ClientChoice choice;
-    ParseSipAddress(storedAddress, &choice.address);  // an unreadable one leaves the default
+    // An unreadable one leaves the default, and baresip to the program.
+    choice.ownBaresip = ParseSipAddress(storedAddress, &choice.address);
     if (Lower(storedClient) == kClientSipWord) choice.client = PhoneClient::Sip;
     std::string value;
     if (SwitchValue(commandLine, CLIENT_SWITCH, &value)) ApplyWord(value, &choice);

@@ -3,7 +3,8 @@
 // user (ClientSettings.h) and may be overridden for one run on the command line:
 //   /client:skype    /client:sip    /client:sip=HOST:PORT
 // A switch that names no client, or an address that does not parse, is ignored: the stored
-// choice holds. Window-free.
+// choice holds. A SIP address stored or given means a baresip the person runs there; without
+// one the program runs baresip itself (ManagedBaresip.h). Window-free.
 #pragma once
 
 #include <string>
@@ -18,6 +19,9 @@ constexpr const char* kDefaultSipAudioModule = "winwave";
 struct ClientChoice {
     PhoneClient client = PhoneClient::Skype;
     SipAddress address;  // where baresip's control socket listens (default 127.0.0.1:4444)
+    // The address was given (stored or on the command line): a baresip the person runs. Without
+    // one the program runs baresip itself, at a port of its own.
+    bool ownBaresip = false;
     std::string audioModule = kDefaultSipAudioModule;  // "" leaves baresip's own sound device
 };
 

@@ -1,5 +1,6 @@
 // Where the client choice is kept: per user, in HKEY_CURRENT_USER\Software\DeskPhoneBridge
-// (values "Client", "skype" or "sip", "SipAddress", HOST:PORT, "SipAudioModule" and "Redial"),
+// (values "Client", "skype" or "sip", "SipAddress", HOST:PORT, "SipAudioModule", "Redial" and
+// the SIP account's),
 // never in the program's
 // folder, which every user of the machine shares and a normal user cannot write.
 #pragma once
@@ -15,6 +16,13 @@
 #define CLIENT_SETTINGS_SIP_AUDIO_MODULE "SipAudioModule"  // baresip's sound module for the phone
 #define CLIENT_SETTINGS_REDIAL "Redial"                     // what the answer key redials
 #define CLIENT_SETTINGS_CALLER_ID "CallerIdStandard"        // "bell202", "v23" or "off"
+// The SIP account of the baresip the program runs itself (SipAccountSettings.h)
+#define CLIENT_SETTINGS_SIP_ACCOUNT "SipAccount"
+#define CLIENT_SETTINGS_SIP_AUTH_USER "SipAuthUser"
+#define CLIENT_SETTINGS_SIP_OUTBOUND_PROXY "SipOutboundProxy"
+#define CLIENT_SETTINGS_SIP_TRANSPORT "SipTransport"
+#define CLIENT_SETTINGS_SIP_PASSWORD "SipPassword"  // binary: sealed with the user's key
+#define CLIENT_SETTINGS_BARESIP_PATH "BaresipPath"
 
 // The stored texts ("" for a value that is absent or no short text).
 void LoadClientSettings(std::string* client, std::string* sipAddress);

@@ -11,15 +11,24 @@
 // dialling pause, the display's clock); this object owns the socket and the phone side (which
 // owns the link). A connection that fails or ends is tried again on the next tick, as Skype is
 // discovered again; the phone side keeps what the person typed or browsed meanwhile.
-// Everything runs on the user-interface thread.
+// Without an address of the person's own (ClientChoice::ownBaresip) this object also runs
+// baresip itself (ManagedBaresip.h): started at once, at the port it picked; started again after
+// a pause (SoftphoneKeeper.h) when it ended (its process handle, or its control socket refused
+// after it had linked) or gave no link in time; asked to quit when this object goes, and ended
+// if it has not after kQuitWaitMs. The stored account (SipAccountSettings.h) goes to it over the
+// link. Everything runs on the user-interface thread.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "BaresipAccount.h"
 #include "ClientChoice.h"
+#include "ManagedBaresip.h"
+#include "SoftphoneKeeper.h"
 #include "SipPhone.h"
 #include "SipWinSocket.h"
 #include "SoftphoneClient.h"
@@ -28,6 +37,7 @@
 class CSipClient : public ISoftphoneClient, private ISipPhoneOutputs {
 public:
     static constexpr UINT kMenuItem = ID_TRAY_CLIENT_SIP;
+    static constexpr DWORD kQuitWaitMs = 3000;
 
     CSipClient(ISoftphoneHost& host, UINT socketMessage, const ClientChoice& choice);
     ~CSipClient() override;
@@ -54,6 +64,8 @@ public:
     const HandsetNumberHook* NumberHook() const override { return nullptr; }
     void PhoneChanged(bool attached) override;
     bool TimerFired(UINT_PTR id) override;
+    // The stored account changed (the account dialog): given to the program's baresip anew.
+    void AccountChanged() override;
 
 private:
     // ISipPhoneOutputs
@@ -72,6 +84,14 @@ private:
     void ArmDeadline(uint64_t nowMs);
     // The phone's sound device for baresip ("<module>,<device>"), "" with no phone.
     std::string AudioDeviceSpec();
+    // The program's own baresip: what is due now (a start, an end), and its start and end.
+    void KeepBaresip(uint64_t nowMs);
+    void StartBaresip(uint64_t nowMs);
+    void EndBaresip(uint64_t nowMs, const char* why);
+    // After socket events: the keeper told what the link did.
+    void WatchLink(uint64_t nowMs);
+    // Reads the stored account and hands its line to the link.
+    void LoadAccount(uint64_t nowMs);
 
     ISoftphoneHost& m_host;
     HWND m_window;
@@ -87,4 +107,11 @@ private:
     int m_loggedLink = -1;  // the link state last written to the log (-1: none yet)
     std::string m_loggedRegistration;  // the registration problem last written ("" none)
     std::string m_loggedAudio;         // the sound device refusal last written
+    // The baresip the program runs itself (null: the person's own, at m_address).
+    std::unique_ptr<CManagedBaresip> m_managed;
+    CSoftphoneKeeper m_keeper;
+    CManagedBaresip::Outcome m_lastStart = CManagedBaresip::Outcome::Started;
+    std::string m_baresipPath;  // as stored ("" none: baresip.exe on the PATH)
+    bool m_hasAccount = false;
+    SipAccountProblem m_accountProblem = SipAccountProblem::None;
 };

@@ -93,4 +93,6 @@ public:
     // A timer of the dialog fired that it does not own itself (TIMER_CLIENT_DEADLINE); true
     // when it was the client's. A client's timer fires once (the dialog kills it first).
     virtual bool TimerFired(UINT_PTR id) { (void)id; return false; }
+    // The stored SIP account changed (the account dialog): a client that uses it takes it anew.
+    virtual void AccountChanged() {}
 };

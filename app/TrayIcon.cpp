@@ -112,6 +112,8 @@ void CTrayIcon::OpenMenu(WPARAM iconId, LPARAM mouseMsg)
             ::ShellExecuteA(m_dialog, "open", CrashReportFolder().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         } else if (ClientOfMenuItem(cmd, &chosen)) {
             m_host.TrayClientChosen(chosen);
+        } else if (cmd == ID_TRAY_SIP_ACCOUNT) {
+            m_host.TraySipAccount();
         } else if (cmd == ID_TRAY_ABOUT) {
             m_aboutOpen = true;
             m_host.TrayAbout();

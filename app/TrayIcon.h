@@ -17,6 +17,7 @@ public:
     virtual UINT ChosenClientMenuItem() = 0;  // the radio item of the softphone in use; 0: none
     virtual void TrayClientChosen(PhoneClient client) = 0;
     virtual void TrayAbout() = 0;  // shows the About box and returns when it is closed
+    virtual void TraySipAccount() = 0;  // the SIP account dialog, returning when it is closed
     virtual void TrayExit() = 0;
 };
 

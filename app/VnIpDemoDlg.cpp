@@ -6,6 +6,7 @@
 #include "AppMessages.h"
 #include "ClientFactory.h"
 #include "ClientSettings.h"
+#include "SipAccountDlg.h"
 #include "DiagnosticLog.h"
 #include "InstanceCell.h"
 #include "MessageFilter.h"
@@ -134,8 +135,28 @@ public:
         about.DoModal();
     }
     void TrayExit() override { m_dlg.Shutdown(); }
+    void TraySipAccount() override
+    {
+        CSipAccountDlg account(&m_dlg, [this] { return SipStatus(); });
+        if (account.DoModal() == IDOK && m_dlg.m_client) m_dlg.m_client->AccountChanged();
+    }
 
 private:
+    // The SIP client's words of the tray tip, without the hardware's.
+    std::string SipStatus() const
+    {
+        CString text;
+        if (!m_dlg.m_client || m_dlg.m_client->MenuItem() != ID_TRAY_CLIENT_SIP) {
+            text.LoadString(IDS_SIP_STATUS_NO_CLIENT);
+            return (const char*)text;
+        }
+        CString format;
+        format.LoadString(m_dlg.m_client->TipFormat());
+        text.Format(format, m_dlg.m_client->TipDetail().c_str());
+        std::string words = (const char*)text;
+        const size_t b = words.find_first_not_of(' ');
+        return b == std::string::npos ? std::string() : words.substr(b);
+    }
     CVnIpDemoDlg& m_dlg;
 };
 

@@ -37,6 +37,8 @@ export DISPLAY="$display"
 wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f </dev/null >/dev/null 2>&1 || true
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1024x768 /f </dev/null >/dev/null 2>&1
+# An account for the SIP account dialog to show (no password: none is ever shown).
+wine reg add 'HKCU\Software\DeskPhoneBridge' /v SipAccount /d sip:you@example.org /f </dev/null >/dev/null 2>&1
 wineserver -w
 setsid -f wineserver -p </dev/null >/dev/null 2>&1 || true
 wine wineboot </dev/null >/dev/null 2>&1 || true

@@ -20,6 +20,34 @@ bool HoldsParameter(const std::string& s)
     return false;
 }
 
+// The value baresip 1.0.0 reads from `written` when it is the last thing in the line: a quoted
+// stretch is taken whole ('"' to the next '"'; one without its closing quote takes the rest of
+// the line), anything else ends at a blank or ';'; a value that then begins and ends with '"'
+// loses those two quotes. (Measured: "a"b"c;" gives a"b"c; and a"b"c; gives a"b"c, while
+// a"b"c"d; is taken whole.)
+std::string BaresipReads(const std::string& written)
+{
+    std::string value;
+    for (size_t i = 0; i < written.size();) {
+        const char c = written[i];
+        if (c == '"') {
+            const size_t close = written.find('"', i + 1);
+            if (close == std::string::npos) {
+                value += written.substr(i);
+                break;
+            }
+            value += written.substr(i, close - i + 1);
+            i = close + 1;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == ';') break;
+        value += c;
+        ++i;
+    }
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
 bool OnlyOf(const std::string& s, const char* allowed)
 {
     return !s.empty() && s.find_first_not_of(allowed) == std::string::npos;
@@ -71,15 +99,16 @@ SipAccountProblem BaresipAccountLine(const SipAccount& account, std::string* lin
     if (HasControl(account.authUser) || account.authUser.find('"') != std::string::npos || HoldsParameter(account.authUser))
         return SipAccountProblem::BadAuthUser;
     const std::string& pw = account.password;
-    const bool quote = pw.find('"') != std::string::npos, semicolon = pw.find(';') != std::string::npos;
-    if (HasControl(pw) || HoldsParameter(pw) || (quote && semicolon && pw.size() >= 2 && pw.front() == '"' && pw.back() == '"'))
-        return SipAccountProblem::BadPassword;
+    // The password as written: quoted, else as it is; refused when neither reads back intact.
+    std::string written = "\"" + pw + "\"";
+    if (BaresipReads(written) != pw) written = pw;
+    if (HasControl(pw) || HoldsParameter(pw) || BaresipReads(written) != pw) return SipAccountProblem::BadPassword;
 
     std::string out = "<" + address + (t.empty() || t == "udp" ? std::string() : ";transport=" + t) + ">";
     if (!account.authUser.empty()) out += ";auth_user=\"" + account.authUser + "\"";
     if (!proxy.empty()) out += ";outbound=\"" + proxy + (t.empty() || t == "udp" ? "" : ";transport=" + t) + "\"";
     out += ";answermode=manual";
-    if (!pw.empty()) out += quote && semicolon ? ";auth_pass=" + pw : ";auth_pass=\"" + pw + "\"";
+    if (!pw.empty()) out += ";auth_pass=" + written;
     *line = out;
     return SipAccountProblem::None;
 }

@@ -3,21 +3,18 @@
 // outbound="...";answermode=manual;auth_pass="..."". No file ever holds it.
 //
 // How baresip 1.0.0 reads a parameter's value (measured against a registrar that checks the
-// digest answer, so the password baresip used is known exactly):
-//   - quoted, "...": the outer quotes go and everything between is taken as it is: ';', spaces,
-//     '>', ',', backslashes (no escapes are undone) and UTF-8; a '"' inside is kept too as long as
-//     the value holds no ';';
-//   - unquoted: the value ends at ';' or a blank; but once it holds a '"', the rest of the whole
-//     line is the value.
-//   - every value, quoted or not, is also searched for parameters: a password "x;regint=0" stops
-//     the registration and "x;auth_user=evil" changes the user name (both seen), whatever stands
-//     before them in the line.
-// So the password goes last: quoted, or, when it holds both '"' and ';', unquoted (then the rest
-// of the line is exactly the password). Refused, as having no form baresip reads back intact
-// without more parameters: a ';' followed by anything but blanks (baresip reads any word there as
-// a parameter's name; a ';' at the end stays the password's), a password
-// that starts and ends with '"' and holds a ';', and control characters anywhere. The other
-// values are not last: they may hold no '"' either. Window-free.
+// digest answer, so the password baresip used is known exactly): a quoted stretch ('"' to the
+// next '"') is taken whole, with ';', blanks, '>', ',', backslashes (no escapes are undone) and
+// UTF-8; a '"' without its closing one takes the rest of the whole line; outside quotes the value
+// ends at ';' or a blank; a value that begins and ends with '"' then loses those two. And every
+// value, quoted or not, is also searched for parameters: a password "x;regint=0" stops the
+// registration and "x;auth_user=evil" changes the user name (both seen), whatever stands before
+// them in the line.
+// So the password goes last, quoted, or as it is when only that reads back intact ('q"w e r;');
+// one that no form gives back (a blank before a quote that closes and a ';' after it: 'a b"c;')
+// is refused, as are a ';' followed by anything but blanks (baresip reads any word there as a
+// parameter's name; a ';' at the end stays the password's) and control characters anywhere. The
+// other values are not last: they may hold no '"' either. Window-free.
 #pragma once
 
 #include <string>

@@ -34,12 +34,31 @@ void CSipLink::Connected(ISipSocket* socket, uint64_t nowMs)
     m_calls.Clear();
     m_accounts.clear();
     SetRinging(false);
+    m_heard = false;
     m_socket = socket;
     if (m_events) m_events->SipLinkChanged(true);
     // baresip tells a new client nothing of what exists: ask.
     SendNow("reginfo", "", Purpose::RegInfo, nowMs);
     SendNow("listcalls", "", Purpose::ListCalls, nowMs);
     SendAudioDevice(nowMs);
+    SendAccount(nowMs);
+}
+
+void CSipLink::UseAccount(const std::string& aor, const std::string& line, uint64_t nowMs)
+{
+    if (aor == m_accountAor && line == m_accountLine) return;
+    if (!m_accountAor.empty() && aor != m_accountAor) m_removedAor = m_accountAor;
+    m_accountAor = aor;
+    m_accountLine = line;
+    SendAccount(nowMs);
+}
+
+void CSipLink::SendAccount(uint64_t nowMs)
+{
+    if (!m_removedAor.empty()) SendNow("uadel", m_removedAor, Purpose::Plain, nowMs);
+    if (m_accountAor.empty()) return;
+    SendNow("uadel", m_accountAor, Purpose::Plain, nowMs);
+    SendNow("uanew", m_accountLine, Purpose::Plain, nowMs);
 }
 
 void CSipLink::UseAudioDevice(const std::string& device, uint64_t nowMs)
@@ -82,7 +101,9 @@ bool CSipLink::Received(const char* data, size_t size, uint64_t nowMs)
     const bool ok = m_reader.Feed(data, size, &frames);
     for (const std::string& frame : frames) {
         BaresipMessage m;
-        if (ParseBaresipMessage(frame, &m)) Handle(m, nowMs);
+        if (!ParseBaresipMessage(frame, &m)) continue;
+        m_heard = true;
+        Handle(m, nowMs);
     }
     if (m_reader.Skipped() != m_skippedSeen) {
         // Too large to hold: the one answer that grows without bound is the contact list.
@@ -264,6 +285,13 @@ void CSipLink::HandleRegistration(const BaresipMessage& m)
     std::string before;
     const bool hadProblem = RegistrationProblem(&before);
     auto known = std::find_if(m_accounts.begin(), m_accounts.end(), [&](const Account& k) { return k.aor == m.account; });
+    if (!m_removedAor.empty() && m.account == m_removedAor && m.account != m_accountAor) {
+        // The account replaced: what it did last is nobody's problem now.
+        if (known != m_accounts.end()) m_accounts.erase(known);
+        std::string after;
+        if ((hadProblem != RegistrationProblem(&after) || before != after) && m_events) m_events->SipRegistrationChanged();
+        return;
+    }
     if (known == m_accounts.end()) known = m_accounts.insert(m_accounts.end(), Account{m.account, false, ""});
     known->failed = fail;
     known->reason = m.type == "REGISTER_FAIL" ? m.param : std::string();

@@ -71,6 +71,10 @@ public:
     void Connected(ISipSocket* socket, uint64_t nowMs);
     void Disconnected();
     bool Up() const { return m_socket != nullptr; }
+    // A message of baresip's came on this connection: the peer is baresip, not just a socket.
+    bool Heard() const { return m_socket != nullptr && m_heard; }
+    // Asks baresip to end ("quit"); false without a link.
+    bool AskQuit(uint64_t nowMs) { return SendNow("quit", "", Purpose::Plain, nowMs); }
     // Bytes from the socket; false when the stream broke and the connection must be dropped.
     bool Received(const char* data, size_t size, uint64_t nowMs);
     // Drops commands whose response did not come in time.
@@ -99,6 +103,13 @@ public:
     // The sound device baresip is to use for both source and player ("<module>,<device>"), now
     // and again on every connection; "" leaves baresip's own choice.
     void UseAudioDevice(const std::string& device, uint64_t nowMs);
+    // The account of a baresip the program runs itself: its address of record ("sip:user@host",
+    // what baresip names it by) and its "uanew" line (BaresipAccount.h). Given now and on every
+    // connection as "uadel <aor>" then "uanew <line>" (a baresip started anew has none; one that
+    // kept it gets it afresh); a different account given before is removed first, and its
+    // unregistration is no problem of the account in use. The line holds the password: the link
+    // keeps it only to send it, and the answer (which echoes it) is not kept. "" for both: none.
+    void UseAccount(const std::string& aor, const std::string& line, uint64_t nowMs);
 
     const CSipCalls& Calls() const { return m_calls; }
     size_t Waiting() const { return m_waiting.size(); }
@@ -141,6 +152,7 @@ private:
     void HandleRegistration(const BaresipMessage& m);
     void OnCallList(const std::string& data, uint64_t nowMs);
     void SendAudioDevice(uint64_t nowMs);
+    void SendAccount(uint64_t nowMs);
     void SetRinging(bool ringing);
     void CallsChanged();
 
@@ -162,4 +174,8 @@ private:
     };
     std::vector<Account> m_accounts;
     std::string m_audioDevice;
+    std::string m_accountAor;
+    std::string m_accountLine;
+    std::string m_removedAor;  // the account given before, to be removed
+    bool m_heard = false;
 };

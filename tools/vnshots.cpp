@@ -21,6 +21,7 @@ using namespace e2e;
 namespace {
 
 const char kAboutTitle[] = "Call Desk";
+const char kSipAccountTitle[] = "SIP account";
 const char kSwitchTitle[] = "Phone Switch";
 const char kSerialTitle[] = "EEPROM Serial Number";
 
@@ -212,6 +213,20 @@ int main(int argc, char** argv)
     if (!about) printf("[shots] about FAILED\n");
     ok &= about && Shot(fb, dir, "about", WindowRect(about));
     if (about) PostMessageA(about, WM_COMMAND, IDOK, 0);
+
+    // The SIP account dialog, from the menu's "SIP a&ccount..." item (the script stores an
+    // address for it to show).
+    WaitUntil([&] {
+        for (HWND w : WindowsOf(app.Pid(), nullptr, true))
+            if (WindowText(w) == kAboutTitle) return false;
+        return true;
+    }, 3000);
+    PostMessageA(main, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
+    PostMessageA(main, WM_CHAR, 'c', 0);
+    HWND account = Titled(app.Pid(), kSipAccountTitle);
+    if (!account) printf("[shots] sip-account FAILED\n");
+    ok &= account && Shot(fb, dir, "sip-account", WindowRect(account));
+    if (account) PostMessageA(account, WM_COMMAND, IDCANCEL, 0);
 
     SendQuitRequest();
     app.WaitExit(10000);

@@ -47,6 +47,7 @@ void CSipWinSocket::Drop()
 bool CSipWinSocket::Connect(HWND window, UINT message, const SipAddress& address)
 {
     Drop();
+    m_refused = false;
     if (!m_winsock) return false;
     addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
@@ -72,6 +73,7 @@ void CSipWinSocket::OnSocketMessage(WPARAM wParam, LPARAM lParam, CSipLink& link
     const int error = WSAGETSELECTERROR(lParam);
     switch (WSAGETSELECTEVENT(lParam)) {
     case FD_CONNECT:
+        m_refused = error == WSAECONNREFUSED;
         if (error) {
             Drop();  // refused or unreachable: the next attempt comes with the timer
             return;
@@ -104,6 +106,32 @@ void CSipWinSocket::Close(CSipLink& link)
     const bool wasConnected = m_connected;
     Drop();
     if (wasConnected) link.Disconnected();
+}
+
+bool CSipWinSocket::WaitClosed(DWORD ms)
+{
+    if (!m_connected) {
+        Drop();
+        return true;
+    }
+    WSAAsyncSelect(m_socket, nullptr, 0, 0);
+    u_long blocking = 0;
+    ioctlsocket(m_socket, FIONBIO, &blocking);
+    const ULONGLONG end = GetTickCount64() + ms;
+    bool closed = false;
+    for (ULONGLONG now = GetTickCount64(); now < end && !closed; now = GetTickCount64()) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(m_socket, &readable);
+        const ULONGLONG left = end - now;
+        timeval wait{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0) break;
+        char buffer[4096];
+        closed = recv(m_socket, buffer, sizeof buffer, 0) <= 0;
+    }
+    m_connected = false;
+    Drop();
+    return closed;
 }
 
 bool CSipWinSocket::Send(const std::string& bytes)

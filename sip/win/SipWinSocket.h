@@ -30,6 +30,12 @@ public:
     void Close(CSipLink& link);
     bool Connecting() const { return m_socket != INVALID_SOCKET && !m_connected; }
     bool Connected() const { return m_connected; }
+    // The last attempt was refused: nothing listens at the address.
+    bool Refused() const { return m_refused; }
+    // Stops the window's messages and waits up to `ms` for the peer to close the connection
+    // (reading and dropping what still comes); true when it closed. The connection is dropped
+    // either way; the link is not told (its owner is going).
+    bool WaitClosed(DWORD ms);
     // Whether the system acknowledges each segment of this connection at once (see the
     // implementation); false where it keeps delaying acknowledgements.
     bool AcksEverySegment() const { return m_acksEverySegment; }
@@ -43,6 +49,7 @@ private:
     bool m_winsock = false;
     SOCKET m_socket = INVALID_SOCKET;
     bool m_connected = false;
+    bool m_refused = false;
     bool m_acksEverySegment = false;
     std::string m_outbox;  // what the socket could not take yet
 };

@@ -38,34 +38,37 @@ TEST(CommandLine, ClientChoice)
         const char* line;
         PhoneClient client;
         const char* address;
+        bool ownBaresip;  // an address was given: a baresip the person runs, not the program's
     } cases[] = {
-        {"", "", "VnDevDemo.exe", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"sip", "", "VnDevDemo.exe", PhoneClient::Sip, "127.0.0.1:4444"},
-        {"SIP", "10.0.0.5:5555", "VnDevDemo.exe", PhoneClient::Sip, "10.0.0.5:5555"},
-        {"sip", "not an address:", "VnDevDemo.exe", PhoneClient::Sip, "127.0.0.1:4444"},
-        {"other", "", "VnDevDemo.exe", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"", "", "VnDevDemo.exe /client:sip", PhoneClient::Sip, "127.0.0.1:4444"},
-        {"", "127.0.0.1:5000", "VnDevDemo.exe -CLIENT:Sip", PhoneClient::Sip, "127.0.0.1:5000"},
-        {"", "", "VnDevDemo.exe /client:sip=127.0.0.1:20002", PhoneClient::Sip, "127.0.0.1:20002"},
-        {"", "", "VnDevDemo.exe /client:sip=6000", PhoneClient::Sip, "127.0.0.1:6000"},
-        {"", "", "VnDevDemo.exe /client:sip=[::1]:4444", PhoneClient::Sip, "[::1]:4444"},
-        {"sip", "", "VnDevDemo.exe /client:skype", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"", "", "VnDevDemo.exe /client:sip=host:0", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"", "", "VnDevDemo.exe /client:sip=", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"", "", "VnDevDemo.exe /client:skype=x", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"sip", "", "VnDevDemo.exe /client:skype=x", PhoneClient::Sip, "127.0.0.1:4444"},
-        {"sip", "", "VnDevDemo.exe /client:", PhoneClient::Sip, "127.0.0.1:4444"},
-        {"sip", "", "VnDevDemo.exe /client:nonsense", PhoneClient::Sip, "127.0.0.1:4444"},
-        {"", "", "VnDevDemo.exe /clients:sip", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"", "", "VnDevDemo.exe client:sip", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"", "", "\"C:\\a /client:sip\\VnDevDemo.exe\"", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"", "", "VnDevDemo.exe /client:sip /client:skype", PhoneClient::Skype, "127.0.0.1:4444"},
-        {"", "", "VnDevDemo.exe /serial /client:sip", PhoneClient::Sip, "127.0.0.1:4444"},
+        {"", "", "VnDevDemo.exe", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"sip", "", "VnDevDemo.exe", PhoneClient::Sip, "127.0.0.1:4444", false},
+        {"SIP", "10.0.0.5:5555", "VnDevDemo.exe", PhoneClient::Sip, "10.0.0.5:5555", true},
+        {"sip", "not an address:", "VnDevDemo.exe", PhoneClient::Sip, "127.0.0.1:4444", false},
+        {"other", "", "VnDevDemo.exe", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"", "", "VnDevDemo.exe /client:sip", PhoneClient::Sip, "127.0.0.1:4444", false},
+        {"", "127.0.0.1:5000", "VnDevDemo.exe -CLIENT:Sip", PhoneClient::Sip, "127.0.0.1:5000", true},
+        {"", "", "VnDevDemo.exe /client:sip=127.0.0.1:20002", PhoneClient::Sip, "127.0.0.1:20002", true},
+        {"", "", "VnDevDemo.exe /client:sip=6000", PhoneClient::Sip, "127.0.0.1:6000", true},
+        {"", "", "VnDevDemo.exe /client:sip=[::1]:4444", PhoneClient::Sip, "[::1]:4444", true},
+        {"sip", "", "VnDevDemo.exe /client:skype", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"", "", "VnDevDemo.exe /client:sip=host:0", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"", "", "VnDevDemo.exe /client:sip=", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"", "", "VnDevDemo.exe /client:skype=x", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"sip", "", "VnDevDemo.exe /client:skype=x", PhoneClient::Sip, "127.0.0.1:4444", false},
+        {"sip", "", "VnDevDemo.exe /client:", PhoneClient::Sip, "127.0.0.1:4444", false},
+        {"sip", "", "VnDevDemo.exe /client:nonsense", PhoneClient::Sip, "127.0.0.1:4444", false},
+        {"", "", "VnDevDemo.exe /clients:sip", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"", "", "VnDevDemo.exe client:sip", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"", "", "\"C:\\a /client:sip\\VnDevDemo.exe\"", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"", "", "VnDevDemo.exe /client:sip /client:skype", PhoneClient::Skype, "127.0.0.1:4444", false},
+        {"", "", "VnDevDemo.exe /serial /client:sip", PhoneClient::Sip, "127.0.0.1:4444", false},
+        {"sip", "127.0.0.1:5000", "VnDevDemo.exe /client:sip", PhoneClient::Sip, "127.0.0.1:5000", true},
     };
     for (const auto& c : cases) {
         const ClientChoice choice = ChooseClient(c.storedClient, c.storedAddress, c.line);
         EXPECT_EQ(c.client, choice.client) << c.line << " over " << c.storedClient;
         EXPECT_EQ(c.address, choice.address.Text()) << c.line << " over " << c.storedAddress;
+        EXPECT_EQ(c.ownBaresip, choice.ownBaresip) << c.line << " over " << c.storedAddress;
     }
     EXPECT_EQ(PhoneClient::Skype, ChooseClient("", "", nullptr).client);
     EXPECT_TRUE(WantsSerialDialog("VnDevDemo.exe /serial /client:sip")) << "beside the serial switch";

@@ -22,6 +22,11 @@ TEST(BaresipAccount, APasswordReachesBaresipIntactAndAddsNoParameter)
         {"x\"y\"z", ";auth_pass=\"x\"y\"z\""},
         {"q\"w e r; ;", ";auth_pass=q\"w e r; ;"},
         {"\"ab;", ";auth_pass=\"ab;"},
+        // Quotes that close: the quoted form keeps the ';' after them, the bare one would not.
+        {"Zo\xC3\xAB \"q\"> s3cr;", ";auth_pass=\"Zo\xC3\xAB \"q\"> s3cr;\""},
+        {"a\"b\"c;", ";auth_pass=\"a\"b\"c;\""},
+        {"a\"b\"c\"d;", ";auth_pass=a\"b\"c\"d;"},
+        {"\"a\"", ";auth_pass=\"\"a\"\""},
     };
     for (const auto& row : rows) {
         SipAccount account;
@@ -63,6 +68,7 @@ TEST(BaresipAccount, TheOtherFieldsAndWhatIsRefused)
         {"a quote in the user name", {"a@h", "", "a\"b", "", ""}, SipAccountProblem::BadAuthUser},
         {"a line break in the password", {"a@h", "a\nb", "", "", ""}, SipAccountProblem::BadPassword},
         {"a password baresip cannot read back", {"a@h", "\"a; \"", "", "", ""}, SipAccountProblem::BadPassword},
+        {"a blank before closed quotes and a ';'", {"a@h", "a b\"c;", "", "", ""}, SipAccountProblem::BadPassword},
         {"a parameter in the password", {"a@h", "x;regint=0", "", "", ""}, SipAccountProblem::BadPassword},
         {"a parameter flag in the password", {"a@h", "x; mwi", "", "", ""}, SipAccountProblem::BadPassword},
         {"a word after a semicolon", {"a@h", "a;b", "", "", ""}, SipAccountProblem::BadPassword},

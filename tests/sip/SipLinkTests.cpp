@@ -217,6 +217,36 @@ TEST_F(SipLinkTest, TheAnswerKeyNeverTouchesAnAnsweredCallAndTonesNeedOne)
     EXPECT_EQ("", socket.sent);
 }
 
+// The account of the baresip the program runs: given on every connection, replaced whole.
+TEST_F(SipLinkTest, TheAccountGoesOnEveryConnectionAndAReplacedOneIsRemoved)
+{
+    const std::string line = R"(<sip:alice@h>;answermode=manual;auth_pass="p;w \"x")";
+    const std::string lineJson = R"(<sip:alice@h>;answermode=manual;auth_pass=\"p;w \\\"x\")";
+    link.UseAccount("sip:alice@h", line, now);
+    EXPECT_EQ(Command("uadel", "sip:alice@h", "3") + Command("uanew", lineJson, "4"), socket.sent);
+    socket.sent.clear();
+    link.UseAccount("sip:alice@h", line, now);
+    EXPECT_EQ("", socket.sent) << "the same account is not given twice on one connection";
+
+    link.Disconnected();
+    link.UseAccount("sip:bob@h", "<sip:bob@h>;answermode=manual", now);
+    EXPECT_EQ("", socket.sent) << "no link";
+    link.Connected(&socket, now);
+    EXPECT_EQ(Command("reginfo", "", "5") + Command("listcalls", "", "6") + Command("uadel", "sip:alice@h", "7") +
+                  Command("uadel", "sip:bob@h", "8") + Command("uanew", "<sip:bob@h>;answermode=manual", "9"),
+              socket.sent);
+
+    // The removed account's failure and unregistration are not the account's in use.
+    EXPECT_TRUE(Feed(Frame(R"({"event":true,"class":"register","type":"REGISTER_FAIL","accountaor":"sip:alice@h","param":"403 Forbidden"})") +
+                     Frame(R"({"event":true,"class":"register","type":"UNREGISTERING","accountaor":"sip:alice@h"})") +
+                     Frame(R"({"event":true,"class":"register","type":"REGISTER_OK","accountaor":"sip:bob@h","param":"200 OK"})")));
+    EXPECT_FALSE(link.RegistrationProblem(nullptr));
+    EXPECT_TRUE(Feed(Frame(R"({"event":true,"class":"register","type":"REGISTER_FAIL","accountaor":"sip:bob@h","param":"403 Forbidden"})")));
+    std::string reason;
+    EXPECT_TRUE(link.RegistrationProblem(&reason));
+    EXPECT_EQ("403 Forbidden", reason);
+}
+
 TEST_F(SipLinkTest, TheAccountsRegistrationIsToldOncePerChange)
 {
     std::string reason;

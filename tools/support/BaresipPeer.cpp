@@ -40,8 +40,9 @@ bool HostFileExists(const std::string& unixPath)
 {
     return GetFileAttributesA(HostPath(unixPath).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
-// Starts `script` with /bin/sh, not waiting for it.
-bool RunShell(const std::string& script)
+}  // namespace
+
+bool RunHostShell(const std::string& script)
 {
     std::string command = "/bin/sh -c \"" + script + "\"";
     STARTUPINFOA si = {};
@@ -52,6 +53,9 @@ bool RunShell(const std::string& script)
     if (pi.hProcess) CloseHandle(pi.hProcess);
     return true;
 }
+
+namespace {
+bool RunShell(const std::string& script) { return RunHostShell(script); }
 struct WinsockUser {
     WinsockUser()
     {

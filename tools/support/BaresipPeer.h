@@ -15,6 +15,12 @@
 #include "BaresipWire.h"
 #include "SipLink.h"
 
+#ifdef _WIN32
+// Starts `script` with this machine's /bin/sh (under Wine), not waiting for it: Wine gives no
+// usable handle of a Unix process, so the caller waits on what the script does.
+bool RunHostShell(const std::string& script);
+#endif
+
 // Ports for one test process: a block of 60 from its process ID (instances 0 to 2).
 struct BaresipPorts {
     int sip;   // also sip + 1 (baresip's TLS listener)
