@@ -285,8 +285,11 @@ TEST_P(SipTelephoneTest, ATelephoneShowsWhoCallsInTheSilenceAfterTheFirstRing)
 
     const std::string before = minute();
     FarCalls(otherControl);
-    ASSERT_TRUE(WaitUntil([&] { return sent() == "1"; }, 15000)) << desk.Log();
+    // Waited for on the program's log, not the simulator: its state taken over and over would
+    // hold the library's lock while the bits go out.
+    ASSERT_TRUE(WaitUntil([&] { return ProgramLog().find("caller ID ") != std::string::npos; }, 15000)) << desk.Log();
     const std::string after = minute();
+    ASSERT_EQ("1", sent());
     const std::string shown = JsonField(Sim("state"), "caller_id");
     const unsigned long waited = longestWaitUs(1);
     if (waited < kBitUs * 3 / 2) {
