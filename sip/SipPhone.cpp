@@ -223,10 +223,7 @@ void CSipPhone::OnOffHook(uint64_t nowMs)
     }
     m_telephone = true;
     m_offHook = true;
-    m_failed = false;
-    m_congestion = false;
-    m_dialling = false;
-    m_sendAt = 0;
+    ResetDialling();
     m_number.clear();
     const CSipCalls& calls = m_link.Calls();
     if (!calls.ToAnswer().empty()) {
@@ -269,11 +266,7 @@ void CSipPhone::HangUpTelephone(uint64_t nowMs)
 {
     m_telephone = true;
     m_offHook = false;
-    m_failed = false;
-    m_congestion = false;
-    m_reanswer.clear();
-    m_dialling = false;
-    m_sendAt = 0;
+    ResetDialling();
     m_number.clear();
     const CSipCalls& calls = m_link.Calls();
     // The conversation, or the call still being answered (its hang-up goes after the answer).
@@ -288,6 +281,15 @@ void CSipPhone::HangUpTelephone(uint64_t nowMs)
         m_ending.push_back(active);
     }
     Update();
+}
+
+void CSipPhone::ResetDialling()
+{
+    m_dialling = false;
+    m_sendAt = 0;
+    m_failed = false;
+    m_congestion = false;
+    m_reanswer.clear();
 }
 
 void CSipPhone::OnEnter(uint64_t nowMs)
@@ -465,12 +467,8 @@ void CSipPhone::Attached(uint64_t nowMs)
     m_telephone = false;
     m_offHook = false;
     m_hookDownAt = 0;
-    m_dialling = false;
-    m_failed = false;
-    m_congestion = false;
-    m_reanswer.clear();
+    ResetDialling();
     m_displayStale = true;
-    m_sendAt = 0;
     // Told again, as the new phone heard none of it.
     if (m_ringOut) m_outputs.Ring(true);
     m_bell.running = m_bell.on = false;

@@ -148,6 +148,9 @@ private:
     void Flash(uint64_t nowMs);
     // The handset stayed down: the conversation ends; a call still waiting rings.
     void HangUpTelephone(uint64_t nowMs);
+    // The telephone's dialling and its tone start over (lifted, put down, a phone attached):
+    // no digits pending, no busy tone, no answer to repeat. The number typed is the caller's.
+    void ResetDialling();
     // The link dropped: what it means for a call that was under way.
     void LinkLost();
     void OnEnter(uint64_t nowMs);
