@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "TelephoneTone.h"
+
 struct HandsetNumberHook;
 
 // The main dialog as a client sees it: its window, its key-input and hook-status fields, the
@@ -39,10 +41,10 @@ public:
     // A modal box with an OK button, its text and caption from the string table.
     virtual void ShowMessageBox(UINT textId, UINT captionId) = 0;
     // The telephone on the phone's line circuit (the PCI card and the USB phones with one; a
-    // keypad handset has none and nothing happens): its bell, and a call-progress tone of the
-    // device's tone table (a negative type: the tones stop).
+    // keypad handset has none and nothing happens): its bell, and the tone it hears
+    // (TelephoneTone::None: the tone stops).
     virtual void RingTelephone(bool on) = 0;
-    virtual void PlayTelephoneTone(int type) = 0;
+    virtual void PlayTelephoneTone(TelephoneTone tone) = 0;
     // The name of the sound device of the phone held ("" with none).
     virtual std::string PhoneAudioDevice() = 0;
 };

@@ -10,6 +10,7 @@
 #include "InstanceCell.h"
 #include "MessageFilter.h"
 #include "PhoneDevice.h"
+#include "Vn440Phone.h"
 #include "PhoneSwitchDlg.h"
 #include "ProductTable.h"
 #include "SnDlg.h"
@@ -84,9 +85,14 @@ public:
     {
         if (CPhoneDevice* telephone = Telephone()) telephone->Ring(on ? TRUE : FALSE);
     }
-    void PlayTelephoneTone(int type) override
+    void PlayTelephoneTone(TelephoneTone tone) override
     {
-        if (CPhoneDevice* telephone = Telephone()) telephone->PlayTone(type < 0 ? 0 : type, type < 0 ? FALSE : TRUE);
+        CPhoneDevice* telephone = Telephone();
+        if (!telephone) return;
+        if (tone == TelephoneTone::None)
+            telephone->PlayTone(0, FALSE);
+        else
+            telephone->PlayTone(ToneTableEntry(tone), TRUE);
     }
     std::string PhoneAudioDevice() override
     {

@@ -473,7 +473,7 @@ void CSipPhone::Attached(uint64_t nowMs)
     if (m_ringOut) m_outputs.Ring(true);
     m_bell.running = m_bell.on = false;
     m_beep.running = m_beep.on = false;
-    m_toneOut = SipTone::None;
+    m_toneOut = TelephoneTone::None;
     Update();
 }
 
@@ -509,17 +509,17 @@ void CSipPhone::Update()
         if (!m_beep.on) m_toneStale = true;
     }
     // The telephone's call-progress tone.
-    SipTone tone = SipTone::None;
+    TelephoneTone tone = TelephoneTone::None;
     if (m_offHook && m_hookDownAt == 0 && !talking) {
         const SipCall* placed = calls.Find(calls.Active());
         if (placed && placed->state == SipCallState::Outgoing)
-            tone = SipTone::Ringback;
+            tone = TelephoneTone::Ringback;
         else if (m_failed)
-            tone = m_congestion ? SipTone::Congestion : SipTone::Busy;
+            tone = m_congestion ? TelephoneTone::Congestion : TelephoneTone::Busy;
         else if (m_dialling && m_number.empty())
-            tone = SipTone::Dial;
+            tone = TelephoneTone::Dial;
     }
-    if (tone != m_toneOut || (m_toneStale && tone != SipTone::None && !m_beep.on)) {
+    if (tone != m_toneOut || (m_toneStale && tone != TelephoneTone::None && !m_beep.on)) {
         m_toneOut = tone;
         m_outputs.Tone(tone);
     }
@@ -581,7 +581,7 @@ void CSipPhone::LinkLost()
     // ended. The lifted telephone hears busy; a handset's display says so. A call being
     // answered is answered again if it is there when the link is back.
     const bool hadCall = !m_talkId.empty() || !m_answering.empty() || m_dialPending ||
-                         (m_offHook && m_toneOut == SipTone::Ringback);
+                         (m_offHook && m_toneOut == TelephoneTone::Ringback);
     if (!hadCall) return;
     m_linkLost = true;
     m_dialPending = false;

@@ -39,10 +39,8 @@
 #include <vector>
 
 #include "KeyCodes.h"
+#include "TelephoneTone.h"
 #include "SipLink.h"
-
-// The call-progress tones the line circuit plays into the telephone.
-enum class SipTone { None, Dial, Busy, Ringback, Congestion };
 
 // What the phone side drives. Each is told only when it changes.
 class ISipPhoneOutputs {
@@ -52,7 +50,7 @@ public:
     virtual void Ring(bool on) = 0;
     // The telephone's bell on the line circuit, switched on and off in the ring cadence.
     virtual void Bell(bool on) { (void)on; }
-    virtual void Tone(SipTone tone) { (void)tone; }
+    virtual void Tone(TelephoneTone tone) { (void)tone; }
     // The call-waiting beep, switched on and off in its own cadence.
     virtual void Beep(bool on) { (void)on; }
     virtual void ShowText(const std::string& text) = 0;
@@ -206,7 +204,7 @@ private:
     bool m_ringOut = false;
     Cadence m_bell{kBellOnMs, kBellOffMs};
     Cadence m_beep{kBeepOnMs, kBeepPeriodMs - kBeepOnMs};
-    SipTone m_toneOut = SipTone::None;
+    TelephoneTone m_toneOut = TelephoneTone::None;
     bool m_toneStale = false;  // the tone generator was silenced by a key or the beep
 
     // The display (the handsets').

@@ -11,9 +11,9 @@ namespace {
 struct Outputs : ISipPhoneOutputs {
     void Ring(bool on) override { log += on ? "ring;" : "silent;"; }
     void Bell(bool on) override { log += on ? "bell;" : "bell off;"; }
-    void Tone(SipTone tone) override
+    void Tone(TelephoneTone tone) override
     {
-        const char* names[] = {"no tone", "dial tone", "busy", "ringback", "congestion"};
+        const char* names[] = {"no tone", "dial tone", "busy", "ringback", "congestion", "call waiting"};
         log += std::string(names[static_cast<int>(tone)]) + ";";
     }
     void Beep(bool on) override { log += on ? "beep;" : "beep off;"; }
