@@ -565,6 +565,7 @@ void CSipPhone::SipLinkChanged(bool up)
     if (up) m_linkLost = false;
     m_cancelDial = false;
     m_cancelled.clear();
+    m_declined.clear();  // a call that rings once the link is back was not declined
     m_ending.clear();
     m_answering.clear();
     m_earlyTones.clear();

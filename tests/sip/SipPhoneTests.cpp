@@ -383,6 +383,22 @@ TEST_F(SipPhoneTest, TheDisplayFollowsTheCall)
     EXPECT_EQ("show ;ring;bell;show dave;silent;bell off;show ;", Heard());
 }
 
+// A call declined just before the softphone went away is forgotten with the link: the phone
+// keeps no list of calls it may never hear of again, and the call, found ringing once the link
+// is back and not answered then, is missed.
+TEST_F(SipPhoneTest, ADeclineIsForgottenWithTheLink)
+{
+    Event("CALL_INCOMING", "d", "", "incoming", R"(,"peeruri":"sip:dave@h")");
+    Keys({PHONE_KEY_HANG_UP});
+    phone.Link().Disconnected();  // before baresip told of the call's end
+    out.log.clear();
+    phone.Link().Connected(&baresip, now);
+    Settle();
+    EXPECT_EQ("up;ring;bell;show dave;", Heard()) << "still ringing at baresip: it rings again";
+    Event("CALL_CLOSED", "d", "Connection reset by peer", "incoming");
+    EXPECT_EQ("silent;bell off;show Missed: dave;", Heard());
+}
+
 TEST_F(SipPhoneTest, TheAnswerKeyWithNothingToAnswerRedialsTheLastCallPlaced)
 {
     Keys({PHONE_KEY_ANSWER});
