@@ -46,7 +46,7 @@ CSipClient::~CSipClient()
     if (m_ringing || m_beep) SetBuzzer(BuzzerMode::Silent);
     if (m_bell) m_host.RingTelephone(false);
     m_host.CancelCallerId();
-    if (m_tone != SipTone::None || m_beep) m_host.PlayTelephoneTone(-1);
+    if (m_tone != TelephoneTone::None || m_beep) m_host.PlayTelephoneTone(TelephoneTone::None);
 }
 
 void CSipClient::OnTimer(uint64_t nowMs)
@@ -259,7 +259,7 @@ void CSipClient::PhoneChanged(bool attached)
     m_phone.Link().UseAudioDevice(AudioDeviceSpec(), now);
     if (!attached) return;  // the device and what it sounded are gone with it
     m_bell = false;
-    m_tone = SipTone::None;
+    m_tone = TelephoneTone::None;
     m_beep = false;
     m_phone.Attached(now);
     ArmDeadline(now);
@@ -291,16 +291,10 @@ void CSipClient::Bell(bool on)
     m_host.RingTelephone(on);
 }
 
-void CSipClient::Tone(SipTone tone)
+void CSipClient::Tone(TelephoneTone tone)
 {
     m_tone = tone;
-    switch (tone) {
-    case SipTone::Dial: m_host.PlayTelephoneTone(TONE_DIAL); break;
-    case SipTone::Busy: m_host.PlayTelephoneTone(TONE_BUSY); break;
-    case SipTone::Ringback: m_host.PlayTelephoneTone(TONE_RINGBACK); break;
-    case SipTone::Congestion: m_host.PlayTelephoneTone(TONE_CONGESTION); break;
-    case SipTone::None: m_host.PlayTelephoneTone(-1); break;
-    }
+    m_host.PlayTelephoneTone(tone);
 }
 
 void CSipClient::Beep(bool on)
@@ -310,7 +304,7 @@ void CSipClient::Beep(bool on)
     // The end of a beep does not silence a ring that began with it (the call it announced
     // rings on its own once the first call has ended).
     if (on || !m_ringing) SetBuzzer(on ? BuzzerMode::Steady : BuzzerMode::Silent);
-    if (m_phone.OffHook()) m_host.PlayTelephoneTone(on ? TONE_CALL_WAITING : -1);
+    if (m_phone.OffHook()) m_host.PlayTelephoneTone(on ? TelephoneTone::CallWaiting : TelephoneTone::None);
 }
 
 void CSipClient::ShowText(const std::string& text)

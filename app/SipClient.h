@@ -71,7 +71,7 @@ private:
     // ISipPhoneOutputs
     void Ring(bool on) override;
     void Bell(bool on) override;
-    void Tone(SipTone tone) override;
+    void Tone(TelephoneTone tone) override;
     void Beep(bool on) override;
     void CallerId(const CallerIdentity& caller) override { m_host.SendCallerId(caller); }
     void ShowText(const std::string& text) override;
@@ -102,7 +102,7 @@ private:
     CSipWinSocket m_socket;
     bool m_ringing = false;
     bool m_bell = false;
-    SipTone m_tone = SipTone::None;
+    TelephoneTone m_tone = TelephoneTone::None;
     bool m_beep = false;
     int m_loggedLink = -1;  // the link state last written to the log (-1: none yet)
     std::string m_loggedRegistration;  // the registration problem last written ("" none)

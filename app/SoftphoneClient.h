@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CallerIdMessage.h"
+#include "TelephoneTone.h"
 
 struct HandsetNumberHook;
 
@@ -41,10 +42,10 @@ public:
     // A modal box with an OK button, its text and caption from the string table.
     virtual void ShowMessageBox(UINT textId, UINT captionId) = 0;
     // The telephone on the phone's line circuit (the PCI card and the USB phones with one; a
-    // keypad handset has none and nothing happens): its bell, and a call-progress tone of the
-    // device's tone table (a negative type: the tones stop).
+    // keypad handset has none and nothing happens): its bell, and the tone it hears
+    // (TelephoneTone::None: the tone stops).
     virtual void RingTelephone(bool on) = 0;
-    virtual void PlayTelephoneTone(int type) = 0;
+    virtual void PlayTelephoneTone(TelephoneTone tone) = 0;
     // Caller ID on the telephone's display, sent in the bell's silence after a ring (the stored
     // standard; nothing when it is off or there is no telephone), and ending one under way.
     virtual void SendCallerId(const CallerIdentity& caller) { (void)caller; }

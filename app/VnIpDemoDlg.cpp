@@ -11,6 +11,7 @@
 #include "InstanceCell.h"
 #include "MessageFilter.h"
 #include "PhoneDevice.h"
+#include "Vn440Phone.h"
 #include "PhoneSwitchDlg.h"
 #include "ProductTable.h"
 #include "SnDlg.h"
@@ -95,9 +96,14 @@ public:
         m_dlg.m_phone.SendCallerId(CallerIdBits(CallerIdMessage(caller, when), standard), CallerIdModemOf(standard));
     }
     void CancelCallerId() override { m_dlg.m_phone.CancelCallerId(); }
-    void PlayTelephoneTone(int type) override
+    void PlayTelephoneTone(TelephoneTone tone) override
     {
-        if (CPhoneDevice* telephone = Telephone()) telephone->PlayTone(type < 0 ? 0 : type, type < 0 ? FALSE : TRUE);
+        CPhoneDevice* telephone = Telephone();
+        if (!telephone) return;
+        if (tone == TelephoneTone::None)
+            telephone->PlayTone(0, FALSE);
+        else
+            telephone->PlayTone(ToneTableEntry(tone), TRUE);
     }
     std::string PhoneAudioDevice() override
     {

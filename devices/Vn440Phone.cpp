@@ -77,6 +77,19 @@ const ToneDefinition ToneTable[TONE_TYPE_COUNT] = {
     {941, 1209, 0.2, 0, SLIC_OSC_TONE_DTMF},          // *
 };
 
+int ToneTableEntry(TelephoneTone tone)
+{
+    switch (tone) {
+    case TelephoneTone::Dial: return TONE_DIAL;
+    case TelephoneTone::Busy: return TONE_BUSY;
+    case TelephoneTone::Ringback: return TONE_RINGBACK;
+    case TelephoneTone::Congestion: return TONE_CONGESTION;
+    case TelephoneTone::CallWaiting: return TONE_CALL_WAITING;
+    case TelephoneTone::None: break;
+    }
+    return -1;
+}
+
 namespace {
 
 const double kPi = 3.1415926535;

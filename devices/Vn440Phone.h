@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "PhoneDevice.h"
+#include "TelephoneTone.h"
 
 // One start value of the line circuit's indirect registers.
 struct SlicIndirectDefault {
@@ -35,6 +36,8 @@ enum {
     TONE_DTMF_FIRST = 6,
 };
 extern const ToneDefinition ToneTable[TONE_TYPE_COUNT];
+// The tone table's entry that sounds a tone by its meaning (-1 for None, which is no entry).
+int ToneTableEntry(TelephoneTone tone);
 
 // Event codes of this family in m_nEvent besides the hook events.
 enum : int {

@@ -76,9 +76,11 @@ void CSimulator::Record(int op, VnArg p1, VnArg p2, int result, std::string&& da
         AppendTraceLine(line, e);
         m_traceListener(line);
     }
+    m_traceDataBytes += HeapTextBytes(e.data);
     if (m_trace.size() < m_traceCapacity) {
         m_trace.push_back(std::move(e));
     } else {
+        m_traceDataBytes -= HeapTextBytes(m_trace[m_traceHead].data);
         m_trace[m_traceHead] = std::move(e);
         m_traceHead = (m_traceHead + 1) % m_traceCapacity;
     }

@@ -69,7 +69,8 @@ std::string CSimulator::BuildState() {
     o += ']';
     o += ",\"serial\":" + JsonString(m_serial);
     o += ",\"audio_device\":" + JsonString(m_audioDevice);
-    std::snprintf(buf, sizeof buf, ",\"calls\":%llu", static_cast<unsigned long long>(m_calls));
+    std::snprintf(buf, sizeof buf, ",\"calls\":%llu,\"history_bytes\":%llu", static_cast<unsigned long long>(m_calls),
+                  static_cast<unsigned long long>(DoHistoryBytes()));
     o += buf;
     if (CSimEeprom93C46* eeprom = m_device ? m_device->Eeprom() : nullptr) {
         std::snprintf(buf, sizeof buf, ",\"eeprom_write_cycle_ms\":%u,\"eeprom_busy\":%s,\"eeprom_write_enabled\":%s",
@@ -97,6 +98,23 @@ void CSimulator::AppendTraceLine(std::string& out, const TraceEntry& e) {
     out += "}\n";
 }
 
+uint64_t CSimulator::HeapTextBytes(const std::string& text) {
+    const char* inside = reinterpret_cast<const char*>(&text);
+    const bool onHeap = text.data() < inside || text.data() >= inside + sizeof text;
+    return onHeap ? text.capacity() + 1 : 0;
+}
+
+uint64_t CSimulator::DoHistoryBytes() const {
+    uint64_t bytes = m_trace.capacity() * sizeof(TraceEntry) + m_traceDataBytes;
+    bytes += (m_keysSent.size() + m_keyTones.size()) * sizeof(int);
+    if (m_device) {
+        const std::deque<std::string>& texts = m_device->TextReceiver().Texts();
+        bytes += texts.size() * sizeof(std::string);
+        for (const std::string& text : texts) bytes += HeapTextBytes(text);
+    }
+    return bytes;
+}
+
 std::string CSimulator::TraceText(bool clear) {
     std::string out;
     const size_t n = m_trace.size();
@@ -105,6 +123,7 @@ std::string CSimulator::TraceText(bool clear) {
     if (clear) {
         m_trace.clear();
         m_traceHead = 0;
+        m_traceDataBytes = 0;
     }
     if (!out.empty()) out.pop_back();  // the reply carries no trailing newline
     return out;

@@ -45,6 +45,16 @@ CSimulator::CSimulator(size_t traceCapacity)
 
 CSimulator::~CSimulator() = default;
 
+size_t CSimulator::TraceCapacityFrom(const std::string& setting) {
+    if (setting.empty() || setting.size() > 8) return kDefaultTraceCapacity;
+    size_t n = 0;
+    for (char c : setting) {
+        if (c < '0' || c > '9') return kDefaultTraceCapacity;
+        n = n * 10 + static_cast<size_t>(c - '0');
+    }
+    return n >= 1 && n <= kMaxTraceCapacity ? n : kDefaultTraceCapacity;
+}
+
 void CSimulator::SetSink(ISimSink* sink) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_sink = sink;
@@ -73,6 +83,7 @@ void CSimulator::Reset() {
     m_calls = 0;
     m_trace.clear();
     m_traceHead = 0;
+    m_traceDataBytes = 0;
 }
 
 void CSimulator::Post(uint32_t msg, uint64_t wParam, int64_t lParam) {
@@ -124,6 +135,11 @@ bool CSimulator::Unplug() {
 }
 
 std::string CSimulator::StateJson() { return Command("state"); }
+
+uint64_t CSimulator::HistoryBytes() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return DoHistoryBytes();
+}
 
 uint64_t CSimulator::RejectedRequests() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

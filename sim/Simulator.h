@@ -53,6 +53,7 @@ private:
 class CSimulator {
 public:
     static constexpr size_t kDefaultTraceCapacity = 200000;
+    static constexpr size_t kMaxTraceCapacity = 10000000;  // the most a setting may ask for
     static constexpr size_t kMaxKeyLog = 10000;
     // Mixer handle and control IDs sent with MM_MIXM_CONTROL_CHANGE.
     enum : uint32_t {
@@ -64,6 +65,9 @@ public:
     };
 
     explicit CSimulator(size_t traceCapacity = kDefaultTraceCapacity);
+    // The trace's capacity a setting asks for (decimal, 1 to kMaxTraceCapacity); the default
+    // for anything else.
+    static size_t TraceCapacityFrom(const std::string& setting);
     ~CSimulator();
     CSimulator(const CSimulator&) = delete;
     CSimulator& operator=(const CSimulator&) = delete;
@@ -89,6 +93,10 @@ public:
     bool Unplug();
     std::string StateJson();
     uint64_t RejectedRequests();
+    // Bytes the bounded histories hold now (the trace, the texts received, the keys sent and
+    // their tones): what the simulator's own memory grows by while they fill, in the process
+    // that loads it. Their allocations' sizes; the heap's own bookkeeping is not counted.
+    uint64_t HistoryBytes();
 
 private:
     struct TraceEntry {
@@ -113,6 +121,9 @@ private:
     std::string BuildState();
     std::string TraceText(bool clear);
     static void AppendTraceLine(std::string& out, const TraceEntry& e);
+    uint64_t DoHistoryBytes() const;
+    // What a text holds on the heap (nothing while it fits in the string itself).
+    static uint64_t HeapTextBytes(const std::string& text);
     // The control commands: one table row each (SimCommands.cpp), which also gives the help.
     std::string DoCommand(const std::vector<std::string>& args, const std::string& line, bool* ok);
     struct CommandRow;
@@ -154,6 +165,7 @@ private:
     size_t m_traceCapacity;
     std::vector<TraceEntry> m_trace;  // ring buffer
     size_t m_traceHead = 0;           // next slot to overwrite once full
+    uint64_t m_traceDataBytes = 0;    // the entries' data texts held outside the entries
 };
 
 }  // namespace vnsim

@@ -223,10 +223,7 @@ void CSipPhone::OnOffHook(uint64_t nowMs)
     }
     m_telephone = true;
     m_offHook = true;
-    m_failed = false;
-    m_congestion = false;
-    m_dialling = false;
-    m_sendAt = 0;
+    ResetDialling();
     m_number.clear();
     const CSipCalls& calls = m_link.Calls();
     if (!calls.ToAnswer().empty()) {
@@ -269,11 +266,7 @@ void CSipPhone::HangUpTelephone(uint64_t nowMs)
 {
     m_telephone = true;
     m_offHook = false;
-    m_failed = false;
-    m_congestion = false;
-    m_reanswer.clear();
-    m_dialling = false;
-    m_sendAt = 0;
+    ResetDialling();
     m_number.clear();
     const CSipCalls& calls = m_link.Calls();
     // The conversation, or the call still being answered (its hang-up goes after the answer).
@@ -288,6 +281,15 @@ void CSipPhone::HangUpTelephone(uint64_t nowMs)
         m_ending.push_back(active);
     }
     Update();
+}
+
+void CSipPhone::ResetDialling()
+{
+    m_dialling = false;
+    m_sendAt = 0;
+    m_failed = false;
+    m_congestion = false;
+    m_reanswer.clear();
 }
 
 void CSipPhone::OnEnter(uint64_t nowMs)
@@ -465,18 +467,14 @@ void CSipPhone::Attached(uint64_t nowMs)
     m_telephone = false;
     m_offHook = false;
     m_hookDownAt = 0;
-    m_dialling = false;
-    m_failed = false;
-    m_congestion = false;
-    m_reanswer.clear();
+    ResetDialling();
     m_displayStale = true;
-    m_sendAt = 0;
     // Told again, as the new phone heard none of it.
     if (m_ringOut) m_outputs.Ring(true);
     m_bell.running = m_bell.on = false;
     m_beep.running = m_beep.on = false;
     m_callerIdTold = false;
-    m_toneOut = SipTone::None;
+    m_toneOut = TelephoneTone::None;
     Update();
 }
 
@@ -521,17 +519,17 @@ void CSipPhone::Update()
         if (!m_beep.on) m_toneStale = true;
     }
     // The telephone's call-progress tone.
-    SipTone tone = SipTone::None;
+    TelephoneTone tone = TelephoneTone::None;
     if (m_offHook && m_hookDownAt == 0 && !talking) {
         const SipCall* placed = calls.Find(calls.Active());
         if (placed && placed->state == SipCallState::Outgoing)
-            tone = SipTone::Ringback;
+            tone = TelephoneTone::Ringback;
         else if (m_failed)
-            tone = m_congestion ? SipTone::Congestion : SipTone::Busy;
+            tone = m_congestion ? TelephoneTone::Congestion : TelephoneTone::Busy;
         else if (m_dialling && m_number.empty())
-            tone = SipTone::Dial;
+            tone = TelephoneTone::Dial;
     }
-    if (tone != m_toneOut || (m_toneStale && tone != SipTone::None && !m_beep.on)) {
+    if (tone != m_toneOut || (m_toneStale && tone != TelephoneTone::None && !m_beep.on)) {
         m_toneOut = tone;
         m_outputs.Tone(tone);
     }
@@ -577,6 +575,7 @@ void CSipPhone::SipLinkChanged(bool up)
     if (up) m_linkLost = false;
     m_cancelDial = false;
     m_cancelled.clear();
+    m_declined.clear();  // a call that rings once the link is back was not declined
     m_ending.clear();
     m_answering.clear();
     m_earlyTones.clear();
@@ -593,7 +592,7 @@ void CSipPhone::LinkLost()
     // ended. The lifted telephone hears busy; a handset's display says so. A call being
     // answered is answered again if it is there when the link is back.
     const bool hadCall = !m_talkId.empty() || !m_answering.empty() || m_dialPending ||
-                         (m_offHook && m_toneOut == SipTone::Ringback);
+                         (m_offHook && m_toneOut == TelephoneTone::Ringback);
     if (!hadCall) return;
     m_linkLost = true;
     m_dialPending = false;

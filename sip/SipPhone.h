@@ -40,10 +40,8 @@
 
 #include "KeyCodes.h"
 #include "SipCallerId.h"
+#include "TelephoneTone.h"
 #include "SipLink.h"
-
-// The call-progress tones the line circuit plays into the telephone.
-enum class SipTone { None, Dial, Busy, Ringback, Congestion };
 
 // What the phone side drives. Each is told only when it changes.
 class ISipPhoneOutputs {
@@ -53,7 +51,7 @@ public:
     virtual void Ring(bool on) = 0;
     // The telephone's bell on the line circuit, switched on and off in the ring cadence.
     virtual void Bell(bool on) { (void)on; }
-    virtual void Tone(SipTone tone) { (void)tone; }
+    virtual void Tone(TelephoneTone tone) { (void)tone; }
     // The call-waiting beep, switched on and off in its own cadence.
     virtual void Beep(bool on) { (void)on; }
     // The caller of the call that rings, for a telephone's caller-ID display: told once a call,
@@ -153,6 +151,9 @@ private:
     void Flash(uint64_t nowMs);
     // The handset stayed down: the conversation ends; a call still waiting rings.
     void HangUpTelephone(uint64_t nowMs);
+    // The telephone's dialling and its tone start over (lifted, put down, a phone attached):
+    // no digits pending, no busy tone, no answer to repeat. The number typed is the caller's.
+    void ResetDialling();
     // The link dropped: what it means for a call that was under way.
     void LinkLost();
     void OnEnter(uint64_t nowMs);
@@ -208,7 +209,7 @@ private:
     bool m_ringOut = false;
     Cadence m_bell{kBellOnMs, kBellOffMs};
     Cadence m_beep{kBeepOnMs, kBeepPeriodMs - kBeepOnMs};
-    SipTone m_toneOut = SipTone::None;
+    TelephoneTone m_toneOut = TelephoneTone::None;
     bool m_toneStale = false;  // the tone generator was silenced by a key or the beep
     bool m_callerIdTold = false;  // the ringing call's caller was told (once a ringing)
 

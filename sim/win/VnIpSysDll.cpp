@@ -12,7 +12,12 @@ namespace {
 vnsim::CSimulator& Instance() {
     // Created on first use and never destroyed: calls may still arrive during process exit.
     static vnsim::CSimulator* sim = [] {
-        vnsim::CSimulator* s = new vnsim::CSimulator();
+        // VNSIM_TRACE_CAPACITY: how many driver calls the trace keeps (a long run that measures
+        // the program's memory keeps few, so the trace is full and flat early).
+        char capacity[32];
+        const DWORD c = GetEnvironmentVariableA("VNSIM_TRACE_CAPACITY", capacity, sizeof capacity);
+        vnsim::CSimulator* s = new vnsim::CSimulator(vnsim::CSimulator::TraceCapacityFrom(
+            c > 0 && c < sizeof capacity ? std::string(capacity, c) : std::string()));
         s->SetSink(new vnsim::CWinSink());
         // A device present from the start (as if plugged before the program ran).
         char plug[64];

@@ -179,6 +179,30 @@ TEST_F(Vn440PhoneOnSim, PlayToneProgramsTheOscillatorsTheSimulatorHears)
     EXPECT_EQ(Reg("direct", 32), 0x97u);
 }
 
+// Each tone by its meaning sounds as a desk phone's does (the simulator decodes the oscillators).
+TEST_F(Vn440PhoneOnSim, EachTelephoneToneSoundsAsItsMeaningDoes)
+{
+    Plug("0x651C");
+    CVn440Phone phone(0);
+    phone.Open();
+    const struct {
+        TelephoneTone tone;
+        const char* heard;
+    } cases[] = {
+        {TelephoneTone::Dial, "\"f1\":350,\"f2\":440"},
+        {TelephoneTone::Busy, "\"f1\":480,\"f2\":620,\"on_s\":0.5,\"off_s\":0.5"},
+        {TelephoneTone::Ringback, "\"f1\":440,\"f2\":480,\"on_s\":2,\"off_s\":4"},
+        {TelephoneTone::Congestion, "\"f1\":480,\"f2\":620,\"on_s\":0.25,\"off_s\":0.25"},
+        {TelephoneTone::CallWaiting, "\"f1\":440,\"f2\":480"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.tone));
+        ASSERT_EQ(phone.PlayTone(ToneTableEntry(c.tone), TRUE), TRUE);
+        EXPECT_TRUE(StateHas(std::string("\"tone\":{\"on\":true,") + c.heard));
+    }
+    EXPECT_EQ(ToneTableEntry(TelephoneTone::None), -1) << "silence is no entry of the table";
+}
+
 TEST_F(Vn440PhoneOnSim, StoppingATonesWritesOnlyTheTwoControlsWhateverTheType)
 {
     Plug("0x651C");

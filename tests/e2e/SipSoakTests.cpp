@@ -2,14 +2,25 @@
 // at a random moment of a call's life while the phone is used: each time the phone falls
 // silent and the link comes back by itself; afterwards nothing rings, a fresh call rings and is
 // answered by the phone (no stranded call holds the keys), and it ends by the phone. Prints the
-// rounds, the restarts, the program's working set and private bytes at the start and the end
-// and the machine's load average (figures, not assertions: the machines are shared).
-//   VN_SIP_SOAK_ROUNDS   restarts per phone (default 3, for CI)
+// rounds, the restarts, the program's working set and private bytes (figures, not assertions:
+// the machines are shared) and the machine's load average.
+//
+// The program's memory is told apart from the simulated phone's: the simulator runs inside the
+// program and keeps bounded histories (its trace of driver calls above all), which grow until
+// they are full. The soak keeps the trace short (kSoakTraceCapacity), so it is full within the
+// first rounds, and subtracts what the histories hold (the simulator's state tells it) from the
+// private bytes of every round: the program's own bytes at the start, after kWarmUpRounds and at
+// the end, and how much they grew a round after the warm-up.
+//   VN_SIP_SOAK_ROUNDS   restarts per phone (default 3, for CI); CTest's time-out grows with
+//                        it (tests/e2e/CMakeLists.txt)
+//   VN_SIP_SOAK_SAMPLES  set: every round's sample is printed too
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "SipFixture.h"
 
@@ -22,6 +33,8 @@ namespace {
 const unsigned kSeed = 20261216;
 const unsigned kDefaultRounds = 3;
 const unsigned kLatestMomentMs = 300;  // how far into a moment of the call the end may come
+const char kSoakTraceCapacity[] = "5000";  // driver calls the simulator's trace keeps: full within seconds
+const unsigned kWarmUpRounds = 20;         // the program's own buffers have grown to their size by then
 
 unsigned Rounds()
 {
@@ -34,8 +47,75 @@ unsigned Rounds()
 enum class Moment { Idle, Dialled, Ringing, Answering, Talking, HangingUp, Count };
 const char* const kMomentNames[] = {"idle", "dialled", "ringing", "answering", "talking", "hanging up"};
 
+// One sample of the program's memory: its private bytes, and what of them the simulator's
+// histories hold.
+struct MemorySample {
+    double privateBytes = 0;
+    double simulatorBytes = 0;
+    double Program() const { return privateBytes - simulatorBytes; }
+};
+
+double Megabytes(double bytes) { return bytes / 1048576.0; }
+
+// Bytes a round by least squares over the samples from `first` on (0 with fewer than two).
+double GrowthPerRound(const std::vector<MemorySample>& samples, size_t first)
+{
+    const size_t n = samples.size() > first ? samples.size() - first : 0;
+    if (n < 2) return 0;
+    double meanX = 0, meanY = 0;
+    for (size_t i = first; i < samples.size(); ++i) {
+        meanX += static_cast<double>(i);
+        meanY += samples[i].Program();
+    }
+    meanX /= n;
+    meanY /= n;
+    double sxy = 0, sxx = 0;
+    for (size_t i = first; i < samples.size(); ++i) {
+        sxy += (i - meanX) * (samples[i].Program() - meanY);
+        sxx += (i - meanX) * (i - meanX);
+    }
+    return sxy / sxx;
+}
+
+// The program's memory round by round, the simulator's histories taken out (printed also when a
+// round failed: the rounds until then).
+void ReportMemory(const char* phone, const std::vector<MemorySample>& samples)
+{
+    if (samples.empty()) return;
+    const size_t rounds = samples.size() - 1;
+    const size_t warm = std::min<size_t>(kWarmUpRounds, rounds / 2);
+    const MemorySample& first = samples.front();
+    const MemorySample& warmed = samples[warm];
+    const MemorySample& last = samples.back();
+    double peak = 0;
+    for (size_t i = warm; i < samples.size(); ++i) peak = std::max(peak, samples[i].Program());
+    printf("[ figures  ] %s memory by round: private bytes %.2f MB at the start, %.2f MB after %zu rounds of "
+           "warm-up, %.2f MB after %zu; the simulator's histories %.2f, %.2f, %.2f MB of them; the program's own "
+           "%.2f, %.2f, %.2f MB (at most %.2f after the warm-up), growing %.1f KB a round after the warm-up "
+           "(least squares over %zu rounds)\n",
+           phone, Megabytes(first.privateBytes), Megabytes(warmed.privateBytes), warm, Megabytes(last.privateBytes),
+           rounds, Megabytes(first.simulatorBytes), Megabytes(warmed.simulatorBytes), Megabytes(last.simulatorBytes),
+           Megabytes(first.Program()), Megabytes(warmed.Program()), Megabytes(last.Program()), Megabytes(peak),
+           GrowthPerRound(samples, warm) / 1024.0, samples.size() - warm);
+    if (getenv("VN_SIP_SOAK_SAMPLES")) {
+        // Every round's sample, for a closer look: round, private bytes, the simulator's bytes.
+        for (size_t i = 0; i < samples.size(); ++i)
+            printf("[ sample   ] %s %zu %.0f %.0f\n", phone, i, samples[i].privateBytes, samples[i].simulatorBytes);
+    }
+}
+
 class SipSoakTest : public SipAppTest, public ::testing::WithParamInterface<const char*> {
 protected:
+    void SetUp() override
+    {
+        SetEnvironmentVariableA("VNSIM_TRACE_CAPACITY", kSoakTraceCapacity);  // for the program it starts
+        SipAppTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SipAppTest::TearDown();
+        SetEnvironmentVariableA("VNSIM_TRACE_CAPACITY", nullptr);
+    }
     bool Telephone() const { return std::string(GetParam()) == "0x651C"; }
     // The keypad handset answers and ends by its keys, the telephone by its hook.
     void Answer()
@@ -58,6 +138,13 @@ protected:
         GetProcessMemoryInfo(m_app.Handle(), &memory, sizeof memory);
         return memory;
     }
+    MemorySample Sample()
+    {
+        MemorySample sample;
+        sample.privateBytes = static_cast<double>(Memory().PagefileUsage);  // before the state's reply is made
+        sample.simulatorBytes = atof(JsonField(Sim("state"), "history_bytes").c_str());
+        return sample;
+    }
     // A control connection of its own to the far side: events of an earlier round (a call
     // dialled and never rung) are not read as this round's.
     std::unique_ptr<CBaresipClient> FarControl()
@@ -75,6 +162,12 @@ protected:
             caller.Command("hangup", "", &m);
         }
     }
+    // The far side's calls as its baresip lists them (for a failure's message).
+    static std::string FarListing(CBaresipClient& caller)
+    {
+        BaresipMessage m;
+        return caller.Command("listcalls", "", &m) ? "\nthe far side's calls: " + m.data : std::string();
+    }
     // The far side calls; true once the phone rings.
     bool Rings(CBaresipClient& caller, std::string* id = nullptr)
     {
@@ -91,6 +184,12 @@ TEST_P(SipSoakTest, BaresipEndedAtRandomMomentsOfCallsLeavesNothingRingingAndNoC
 {
     StartLinked(GetParam());
     const PROCESS_MEMORY_COUNTERS startMemory = Memory();
+    std::vector<MemorySample> samples(1, Sample());  // [r]: before round r (the last: after them all)
+    struct Report {
+        const char* phone;
+        const std::vector<MemorySample>& samples;
+        ~Report() { ReportMemory(phone, samples); }
+    } report{GetParam(), samples};
     const unsigned rounds = Rounds();
     std::mt19937 random(kSeed + (Telephone() ? 1 : 0));
     unsigned killed = 0, ended = 0;
@@ -108,7 +207,7 @@ TEST_P(SipSoakTest, BaresipEndedAtRandomMomentsOfCallsLeavesNothingRingingAndNoC
         if (moment == Moment::Dialled) {
             ASSERT_TRUE(caller->Command("dial", desk.Uri(), &m));
         } else if (moment != Moment::Idle) {
-            ASSERT_TRUE(Rings(*caller)) << desk.Log();
+            ASSERT_TRUE(Rings(*caller)) << desk.Log() << FarListing(*caller);
             if (moment >= Moment::Answering) Answer();
             if (moment >= Moment::Talking) ASSERT_TRUE(caller->WaitEvent("CALL_ESTABLISHED", &m)) << desk.Log();
             if (moment == Moment::HangingUp) HangUp();
@@ -121,6 +220,7 @@ TEST_P(SipSoakTest, BaresipEndedAtRandomMomentsOfCallsLeavesNothingRingingAndNoC
         FarEndsAll(*caller);
         ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0))) << desk.Log();
         ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED, 10000)) << "the link comes back by itself";
+        samples.push_back(Sample());
     }
     const double seconds = (GetTickCount64() - start) / 1000.0;
 

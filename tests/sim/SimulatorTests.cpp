@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -457,6 +458,46 @@ TEST(SimulatorTrace, RingBufferKeepsTheNewest) {
     EXPECT_EQ(std::string::npos, trace.find("\"seq\":2,"));
     EXPECT_EQ(0u, trace.find("{\"seq\":3,"));
     EXPECT_NE(std::string::npos, trace.find("{\"seq\":5,"));
+}
+
+TEST(SimulatorTrace, CapacityFromASettingOrTheDefault) {
+    const struct {
+        const char* setting;
+        size_t capacity;
+    } cases[] = {
+        {"1000", 1000},
+        {"1", 1},
+        {"10000000", CSimulator::kMaxTraceCapacity},
+        {"", CSimulator::kDefaultTraceCapacity},
+        {"0", CSimulator::kDefaultTraceCapacity},
+        {"10000001", CSimulator::kDefaultTraceCapacity},
+        {"99999999999999999999", CSimulator::kDefaultTraceCapacity},
+        {"-5", CSimulator::kDefaultTraceCapacity},
+        {"12x", CSimulator::kDefaultTraceCapacity},
+        {" 12", CSimulator::kDefaultTraceCapacity},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.capacity, CSimulator::TraceCapacityFrom(c.setting)) << c.setting;
+}
+
+// The histories' bytes grow while they fill and stay flat once full; the state tells them.
+TEST(SimulatorTrace, HistoryBytesFlatOnceTheTraceIsFull) {
+    CSimulator sim(3);
+    const uint64_t empty = sim.HistoryBytes();
+    sim.Call(21, 0, 0);
+    const uint64_t one = sim.HistoryBytes();
+    EXPECT_GT(one, empty);
+    for (int i = 1; i < 3; ++i) sim.Call(21, i, 0);
+    const uint64_t full = sim.HistoryBytes();
+    EXPECT_GT(full, one);
+    for (int i = 0; i < 50; ++i) sim.Call(21, i, 0);
+    EXPECT_EQ(full, sim.HistoryBytes());
+    const std::string state = sim.Command("state");
+    const std::string told = "\"history_bytes\":" + std::to_string(full);
+    const size_t at = state.find(told);
+    ASSERT_NE(std::string::npos, at) << state;
+    EXPECT_FALSE(isdigit(static_cast<unsigned char>(state[at + told.size()]))) << state;
+    sim.Command("trace --clear");
+    EXPECT_LT(sim.HistoryBytes(), full) << "the entries' texts went with them";
 }
 
 // Control commands -------------------------------------------------------------------------

@@ -11,9 +11,9 @@ namespace {
 struct Outputs : ISipPhoneOutputs {
     void Ring(bool on) override { log += on ? "ring;" : "silent;"; }
     void Bell(bool on) override { log += on ? "bell;" : "bell off;"; }
-    void Tone(SipTone tone) override
+    void Tone(TelephoneTone tone) override
     {
-        const char* names[] = {"no tone", "dial tone", "busy", "ringback", "congestion"};
+        const char* names[] = {"no tone", "dial tone", "busy", "ringback", "congestion", "call waiting"};
         log += std::string(names[static_cast<int>(tone)]) + ";";
     }
     void Beep(bool on) override { log += on ? "beep;" : "beep off;"; }
@@ -424,6 +424,22 @@ TEST_F(SipPhoneTest, TheDisplayFollowsTheCall)
     Keys({PHONE_KEY_HANG_UP});
     Event("CALL_CLOSED", "d");
     EXPECT_EQ("show ;ring;bell;show dave;silent;bell off;show ;", Heard());
+}
+
+// A call declined just before the softphone went away is forgotten with the link: the phone
+// keeps no list of calls it may never hear of again, and the call, found ringing once the link
+// is back and not answered then, is missed.
+TEST_F(SipPhoneTest, ADeclineIsForgottenWithTheLink)
+{
+    Event("CALL_INCOMING", "d", "", "incoming", R"(,"peeruri":"sip:dave@h")");
+    Keys({PHONE_KEY_HANG_UP});
+    phone.Link().Disconnected();  // before baresip told of the call's end
+    out.log.clear();
+    phone.Link().Connected(&baresip, now);
+    Settle();
+    EXPECT_EQ("up;ring;bell;show dave;", Heard()) << "still ringing at baresip: it rings again";
+    Event("CALL_CLOSED", "d", "Connection reset by peer", "incoming");
+    EXPECT_EQ("silent;bell off;show Missed: dave;", Heard());
 }
 
 TEST_F(SipPhoneTest, TheAnswerKeyWithNothingToAnswerRedialsTheLastCallPlaced)
