@@ -31,13 +31,23 @@ protected:
     void StartLinked(const char* pid = "0x9310")
     {
         ASSERT_TRUE(remote.Start("far", BaresipPortsFor(1))) << remote.Log();
-        ASSERT_TRUE(remoteControl.Connect(remote.Ports().ctrl));
         const std::vector<std::string> contacts = {"\"Far Side\" <" + remote.Uri() + ">;presence=p2p"};
         ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0), contacts)) << desk.Log();
+        // After the last baresip started (see CBaresipClient::Connect).
+        ASSERT_TRUE(remoteControl.Connect(remote.Ports().ctrl));
         StartApp("VnDevDemo.exe", "", "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl));
         PlugNow(pid);
         ASSERT_TRUE(WaitUntil([&] { return JsonField(Sim("state"), "opened") == "true"; }, 8000));
         ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED));
+    }
+    // A third softphone that calls the desk too; the far side's control connected anew after it
+    // started (see CBaresipClient::Connect).
+    void StartOther(const std::string& user = "other", const std::string& displayName = "")
+    {
+        other.SetDisplayName(displayName);
+        ASSERT_TRUE(other.Start(user, BaresipPortsFor(2))) << other.Log();
+        ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+        if (remote.Running()) ASSERT_TRUE(remoteControl.Connect(remote.Ports().ctrl));
     }
     // The tray tip is the client's text around the hardware's.
     bool TipSays(UINT clientTip, DWORD ms = 8000)

@@ -106,8 +106,7 @@ TEST_F(SipAppTest, BaresipEndedMidCallSilencesThePhoneAndTheLinkComesBackByItsel
 TEST_F(SipAppTest, OfTwoCallsAtOnceTheKeysAnswerTheLastAndTheOtherCallerHearsARefusal)
 {
     StartLinked();
-    ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
-    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    StartOther();
     const std::string first = FarCalls(remoteControl);
     const std::string last = FarCalls(otherControl);
     // The desk's softphone has both ringing by now.
@@ -255,9 +254,7 @@ TEST_P(SipTelephoneTest, ATelephoneShowsWhoCallsInTheSilenceAfterTheFirstRing)
 {
     UseOwnAppData();
     StartLinked(GetParam());
-    other.SetDisplayName("Bob Builder");
-    ASSERT_TRUE(other.Start("5550100", BaresipPortsFor(2))) << other.Log();
-    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    StartOther("5550100", "Bob Builder");
     auto minute = [] {
         SYSTEMTIME t = {};
         ::GetLocalTime(&t);
@@ -357,8 +354,7 @@ TEST_F(SipAppTest, ATelephoneDialsAfterTheDialToneByHashOrAPauseAndHearsHowItWen
 // the handset put down ends the conversation and the call on hold rings the bell.
 TEST_F(SipAppTest, AHookFlashTakesTheWaitingCallAndSwapsBackAndTheHeldCallRingsAfterTheHangUp)
 {
-    ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
-    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    StartOther();
     StartLinked("0x651C");
     const std::string first = FarCalls(remoteControl);
     ASSERT_EQ("ok", Sim("hook off"));
@@ -392,8 +388,7 @@ class SipWaitingCallTest : public SipAppTest, public ::testing::WithParamInterfa
 TEST_P(SipWaitingCallTest, AWaitingCallerIsNotDeclinedWhenTheFirstCallerHangsUp)
 {
     const bool telephone = std::string(GetParam()) == "0x651C";
-    ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
-    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    StartOther();
     StartLinked(GetParam());
     FarCalls(remoteControl);
     if (telephone)
@@ -430,8 +425,7 @@ INSTANTIATE_TEST_SUITE_P(TelephoneAndKeypadHandset, SipWaitingCallTest, ::testin
 TEST_F(SipAppTest, AnAnswerForACallerWhoGaveUpReachesNoOtherCall)
 {
     StartLinked();
-    ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
-    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    StartOther();
     FarCalls(otherControl);
     Press("answer");
     BaresipMessage m;
@@ -464,10 +458,11 @@ TEST_F(SipAppTest, ACallThatRingsWhenTheProgramStartsIsTakenOver)
 TEST_F(SipAppTest, ASecondCallHoldsTheFirst)
 {
     ASSERT_TRUE(other.Start("other", BaresipPortsFor(2))) << other.Log();
-    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
     ASSERT_TRUE(remote.Start("far", BaresipPortsFor(1))) << remote.Log();
-    ASSERT_TRUE(remoteControl.Connect(remote.Ports().ctrl));
     ASSERT_TRUE(desk.Start("desk", BaresipPortsFor(0), {"\"Other\" <" + other.Uri() + ">"})) << desk.Log();
+    // After the last baresip started (see CBaresipClient::Connect).
+    ASSERT_TRUE(otherControl.Connect(other.Ports().ctrl));
+    ASSERT_TRUE(remoteControl.Connect(remote.Ports().ctrl));
     StartApp("VnDevDemo.exe", "", "/client:sip=127.0.0.1:" + std::to_string(desk.Ports().ctrl));
     PlugNow("0x9310");
     ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED));

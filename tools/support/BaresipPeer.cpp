@@ -269,6 +269,11 @@ CBaresipClient::~CBaresipClient()
 
 bool CBaresipClient::Connect(int port)
 {
+    // Again: what the old connection held is gone with it.
+    if (m_socket >= 0) CloseSocket(m_socket);
+    m_reader.Reset();
+    m_events.clear();
+    m_responses.clear();
     m_socket = ConnectTo(port);
     return m_socket >= 0;
 }

@@ -68,6 +68,9 @@ std::string SipClientSwitch(const CBaresipPeer& desk);
 class CBaresipClient {
 public:
     ~CBaresipClient();
+    // Connects, or connects anew (the events and responses of an earlier connection dropped).
+    // Under Wine a Unix program started by this process (another baresip) can leave the
+    // connections opened before it deaf: connect after the last such start.
     bool Connect(int port);
     // Sends the command and waits (up to timeoutMs) for its response; the events that came
     // meanwhile are kept for WaitEvent.
