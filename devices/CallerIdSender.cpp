@@ -9,7 +9,6 @@
 
 namespace {
 
-
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
 // Waits for oscillator 1's timer to end the bit on the line and clears its interrupt.
@@ -39,6 +38,7 @@ CallerIdOutcome SendCallerIdOnSlic(CReentrantLock& lock, const std::vector<bool>
     if (slowestUs) *slowestUs = 0;
     if (bits.empty()) return CallerIdOutcome::Sent;
     BYTE enabled = 0;
+    CallerIdOutcome outcome = CallerIdOutcome::Sent;
     {
         CLockGuard guard(lock);
         if (DrvReadDirect(SLIC_LOOP_STATUS) & SLIC_LOOP_CLOSED) return CallerIdOutcome::Lifted;
@@ -60,10 +60,10 @@ CallerIdOutcome SendCallerIdOnSlic(CReentrantLock& lock, const std::vector<bool>
         DrvWriteDirect(SLIC_INT_ENABLE_1, static_cast<BYTE>(enabled | SLIC_INT1_OSC1_ACTIVE));
         DrvWriteDirect(SLIC_INT_STATUS_1, SLIC_INT1_OSC1_ACTIVE);
         DrvWriteDirect(SLIC_FSK_DATA, bits[0] ? 1 : 0);
-        if (!DrvWriteDirect(SLIC_OSC1_CONTROL, SLIC_OSC_FSK)) return CallerIdOutcome::Failed;
+        // A part that takes no control write still gets its interrupt enable back below.
+        if (!DrvWriteDirect(SLIC_OSC1_CONTROL, SLIC_OSC_FSK)) outcome = CallerIdOutcome::Failed;
     }
 
-    CallerIdOutcome outcome = CallerIdOutcome::Sent;
     Clock::time_point last = Clock::now();
     for (size_t next = 1; next <= bits.size() && outcome == CallerIdOutcome::Sent; ++next) {
         // The next bit waits in the data register while the one before is on the line.
