@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -118,7 +119,11 @@ BaresipPorts BaresipPortsFor(int instance)
 #endif
     // Three instances of 20 ports each (SIP, its TLS neighbour, control, RTP) per process, so
     // that the third instance of one test never takes the ports of the next process's first.
-    const int base = 20000 + (self % 700) * 60 + instance * 20;
+    // Wine hands out the same few process ids test after test: the second the process first
+    // asked goes into its slot too, so that the next test does not find the last one's ports
+    // still held (seen: "Address already in use" for the desk's SIP port).
+    static const int slot = static_cast<int>((static_cast<long long>(self) * 31 + std::time(nullptr)) % 700);
+    const int base = 20000 + slot * 60 + instance * 20;
     return BaresipPorts{base, base + 2, base + 10};
 }
 
