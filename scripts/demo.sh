@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Prepares the machine if needed, builds the program and the stand-ins, and runs the live demo:
 # VnDevDemo on a simulated keypad handset, with the Skype stand-in placing a call.
-#   VN_DEMO_CLIENT=sip bash scripts/demo.sh   the same scene on the SIP softphone (two baresip
-#                                             instances on the loopback address), then one with
-#                                             a telephone on a USB phone's line circuit
+#   VN_DEMO_CLIENT=sip bash scripts/demo.sh   the same scene on the SIP softphone: the program
+#                                             runs its own baresip with a stored account (a
+#                                             registrar and the far side's baresip on the loopback
+#                                             address), then a scene with a telephone on a USB
+#                                             phone's line circuit
+#   VN_DEMO_CLIENT=sip-own bash scripts/demo.sh   the same with a baresip of the person's own
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$VN_ROOT"
@@ -21,7 +24,8 @@ other_side="Skype"
 case "${VN_DEMO_CLIENT:-skype}" in
   skype) ;;
   sip) scene=(--sip) by_hand="tools/phone --sip" other_side="the far side" ;;
-  *) echo "VN_DEMO_CLIENT is skype or sip, not '${VN_DEMO_CLIENT}'" >&2; exit 2 ;;
+  sip-own) scene=(--sip-own) by_hand="tools/phone --sip" other_side="the far side" ;;
+  *) echo "VN_DEMO_CLIENT is skype, sip or sip-own, not '${VN_DEMO_CLIENT}'" >&2; exit 2 ;;
 esac
 status=0
 "$emulator" "build/$preset/bin/vndemo.exe" "${scene[@]}" || status=$?

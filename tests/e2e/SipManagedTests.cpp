@@ -1,6 +1,6 @@
 // The program running baresip itself: the stored account (its password sealed in the registry)
 // given to it over the control socket, Debian's baresip as the managed program through a
-// stand-in script (baresip-standin.sh, which turns the Windows paths it is handed into this
+// stand-in script (ManagedStandIn.h: it turns the Windows paths it is handed into this
 // machine's), a registrar that checks the digest answer, a far side that calls.
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ClientSettings.h"
+#include "ManagedStandIn.h"
 #include "SipAccountSettings.h"
 #include "SipFixture.h"
 #include "SipPhone.h"
@@ -50,14 +51,6 @@ void FilesHolding(const std::string& folder, const std::string& secret, std::str
     FindClose(h);
 }
 
-std::string ProgramFolderOfTests()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.find_last_of('\\'));
-}
-
 bool Listens(int port)
 {
     CBaresipClient probe;
@@ -72,21 +65,14 @@ protected:
         UseOwnAppData();  // the program's log and baresip.log in this test's own folder
         m_ports = BaresipPortsFor(2);
         m_host = "/tmp/vn-managed-" + std::to_string(GetCurrentProcessId());
-        RunHostShell("rm -rf " + m_host + "; mkdir -p " + m_host);
-        ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesA(("Z:" + m_host).c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
-        SetEnvironmentVariableA("VN_STANDIN_SIP_PORT", std::to_string(m_ports.sip).c_str());
-        SetEnvironmentVariableA("VN_STANDIN_RTP_FIRST", std::to_string(m_ports.rtpFirst).c_str());
-        SetEnvironmentVariableA("VN_STANDIN_PID_FILE", (m_host + "/baresip.pid").c_str());
+        ASSERT_TRUE(PrepareManagedStandIn(m_host, m_ports));
         ClearSettings();
         ASSERT_TRUE(SaveClient(PhoneClient::Sip));
     }
     void TearDown() override
     {
         SipAppTest::TearDown();
-        // Whatever of the managed baresip and the registrar is still there.
-        RunHostShell("for f in " + m_host + "/baresip.pid " + m_host + "/registrar.pid; do [ -s $f ] && kill -9 $(cat $f) 2>/dev/null; done; rm -rf " +
-                     m_host);
-        WaitUntil([&] { return GetFileAttributesA(("Z:" + m_host).c_str()) == INVALID_FILE_ATTRIBUTES; }, 10000);
+        StopManagedStandIn(m_host);  // whatever of the managed baresip and the registrar is still there
         ClearSettings();
     }
     static void ClearSettings()
@@ -100,15 +86,8 @@ protected:
     std::string DeskUri() const { return "sip:desk@127.0.0.1:" + std::to_string(m_ports.sip); }
     // The registrar at the managed instance's spare port (UDP), knowing the password; its
     // verdicts in registrar.log. The password reaches it through its environment only.
-    void StartRegistrar()
-    {
-        SetEnvironmentVariableW(L"VN_REGISTRAR_PASSWORD", kPasswordWide);
-        ASSERT_TRUE(RunHostShell("echo $$ >" + m_host + "/registrar.pid; exec python3 " VN_E2E_SOURCE_DIR "/registrar.py " +
-                                 std::to_string(m_ports.ctrl) + " desk " + m_host + "/registrar.log"));
-        SetEnvironmentVariableW(L"VN_REGISTRAR_PASSWORD", nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return !FileText("Z:" + m_host + "/registrar.pid").empty(); }, 10000));
-    }
-    std::string RegistrarLog() const { return FileText("Z:" + m_host + "/registrar.log"); }
+    void StartRegistrar() { ASSERT_TRUE(::StartRegistrar(m_host, m_ports.ctrl, "desk", kPasswordWide)); }
+    std::string RegistrarLog() const { return ::RegistrarLog(m_host); }
     void StoreAccount(const std::string& baresipPath)
     {
         SipAccountSettings s;
@@ -118,9 +97,9 @@ protected:
         CUserKeySeal seal;
         ASSERT_TRUE(SaveSipAccountSettings(seal, s, false));
     }
-    std::string StandIn() const { return ProgramFolderOfTests() + "\\standin\\baresip.exe"; }
-    std::string BaresipPid() const { return FileText("Z:" + m_host + "/baresip.pid"); }
-        // The control port the program wrote into baresip's config.
+    std::string StandIn() const { return StandInBaresipPath(); }
+    std::string BaresipPid() const { return StandInBaresipPid(m_host); }
+    // The control port the program wrote into baresip's config.
     int ControlPort() const
     {
         char appData[MAX_PATH] = "";

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""A SIP registrar for the end-to-end tests: UDP on 127.0.0.1, one account, HTTP digest (MD5, no
-qop) checked against the password it is given. Each REGISTER's verdict goes to the log, one line
-("401", "200 <user>", "403 <user>"); nothing of the password is written. The password comes in
-the environment (VN_REGISTRAR_PASSWORD), not on the command line.
+"""A SIP registrar for the end-to-end tests and the demo: UDP on 127.0.0.1, one account, HTTP
+digest (MD5, no qop) checked against the password it is given. Each REGISTER's verdict goes to the
+log, one line ("401", "200 <user>", "403 <user>"); nothing of the password is written. The
+password comes in the environment (VN_REGISTRAR_PASSWORD), not on the command line. Any other
+request (a call to a number at this domain) is answered "404 Not Found", as by a registrar that
+knows no such user; an ACK is answered by nothing.
 usage: registrar.py PORT USER LOG"""
 import hashlib
 import os
@@ -45,6 +47,8 @@ def main():
             return
         msg = data.decode("utf-8", "surrogateescape")
         if not msg.startswith("REGISTER "):
+            if re.match(r"[A-Z]+ ", msg) and not msg.startswith("ACK "):
+                sock.sendto(reply(msg, "404 Not Found").encode("utf-8", "surrogateescape"), peer)
             continue
         auth = header(msg, "Authorization")
         if not auth:
