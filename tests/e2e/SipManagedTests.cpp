@@ -13,6 +13,7 @@
 #include "SipAccountSettings.h"
 #include "SipFixture.h"
 #include "SipPhone.h"
+#include "SoftphoneKeeper.h"
 #include "UserRegistry.h"
 
 using namespace e2e;
@@ -73,6 +74,7 @@ protected:
     {
         SipAppTest::TearDown();
         StopManagedStandIn(m_host);  // whatever of the managed baresip and the registrar is still there
+        SetEnvironmentVariableA("VN_STANDIN_TAKE_CONTROL_PORT", nullptr);
         ClearSettings();
     }
     static void ClearSettings()
@@ -118,14 +120,14 @@ protected:
     }
     // The program started with the stored choice, a handset plugged, the managed baresip linked
     // and the account registered.
-    void StartManaged()
+    void StartManaged(DWORD linkedWithinMs = 30000)
     {
         StartRegistrar();
         StoreAccount(StandIn());
         StartApp("VnDevDemo.exe", "", "");
         PlugNow("0x9310");
         ASSERT_TRUE(WaitUntil([&] { return JsonField(Sim("state"), "opened") == "true"; }, 8000));
-        ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED, 30000)) << ProgramLog() << RegistrarLog();
+        ASSERT_TRUE(TipSays(IDS_TIP_SIP_LINKED, linkedWithinMs)) << ProgramLog() << RegistrarLog();
         // The password reached baresip intact: the registrar's digest check passed.
         ASSERT_TRUE(WaitUntil([&] { return RegistrarLog().find("200 desk") != std::string::npos; }, 10000))
             << RegistrarLog() << ProgramLog();
@@ -220,6 +222,26 @@ TEST_F(ManagedSipTest, BaresipKilledComesBackAndTheNextCallRings)
     Key(PHONE_KEY_HANG_UP);
     BaresipMessage m;
     EXPECT_TRUE(remoteControl.WaitEvent("CALL_CLOSED", &m)) << "declined by the phone's key";
+}
+
+// Another program takes the control port between the program's choice and baresip's start, and
+// listens there saying nothing: the program never takes it for baresip, ends that run once it has
+// not answered in time, and starts the next on another port, where the account and calls work.
+TEST_F(ManagedSipTest, AControlPortTakenBeforeBaresipOpensItIsLeftForAnotherOnTheNextStart)
+{
+    SetEnvironmentVariableA("VN_STANDIN_TAKE_CONTROL_PORT", "1");
+    // The program's own wait for an answer, a pause and a start, on a machine that may be busy.
+    StartManaged(CSoftphoneKeeper::kAnswerWithinMs + 60000);
+    const std::string taken = StandInTakenControlPort(m_host);
+    ASSERT_FALSE(taken.empty()) << "the first start met the taken port";
+    EXPECT_NE(taken, std::to_string(ControlPort()));
+    const std::string log = ProgramLog();
+    EXPECT_NE(log.find("baresip started"), log.rfind("baresip started")) << log;
+    StartFarSide();
+    CallDesk();
+    Press("answer");
+    BaresipMessage m;
+    EXPECT_TRUE(remoteControl.WaitEvent("CALL_ESTABLISHED", &m)) << ProgramLog();
 }
 
 TEST_F(ManagedSipTest, AWrongPathIsToldOnceAndTriedAgainOnlyAfterAPause)

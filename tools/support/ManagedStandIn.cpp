@@ -57,12 +57,18 @@ std::string RegistrarLog(const std::string& hostDir) { return HostFileText(hostD
 
 std::string StandInBaresipOutput(const std::string& hostDir) { return HostFileText(hostDir + "/baresip.out"); }
 
+std::string StandInTakenControlPort(const std::string& hostDir)
+{
+    std::string port = HostFileText(hostDir + "/control-port.taken");
+    while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+    return port;
+}
+
 std::string StandInBaresipPid(const std::string& hostDir) { return HostFileText(hostDir + "/baresip.pid"); }
 
 void StopManagedStandIn(const std::string& hostDir)
 {
-    RunHostShell("for f in " + hostDir + "/baresip.pid " + hostDir + "/registrar.pid; do [ -s $f ] && kill -9 $(cat $f) 2>/dev/null; done; rm -rf " +
-                 hostDir);
+    RunHostShell("for f in " + hostDir + "/*.pid; do [ -s $f ] && kill -9 $(cat $f) 2>/dev/null; done; rm -rf " + hostDir);
     e2e::WaitUntil([&] { return !HostExists(hostDir); }, 10000);
 }
 #endif

@@ -32,6 +32,10 @@ std::string RegistrarLog(const std::string& hostDir);
 // program's pipe: see baresip-standin.sh).
 std::string StandInBaresipOutput(const std::string& hostDir);
 
+// The control port the stand-in took on its first start (VN_STANDIN_TAKE_CONTROL_PORT; see
+// baresip-standin.sh), or "" before.
+std::string StandInTakenControlPort(const std::string& hostDir);
+
 // The process ID the stand-in wrote (empty before it started).
 std::string StandInBaresipPid(const std::string& hostDir);
 

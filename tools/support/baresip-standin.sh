@@ -11,6 +11,11 @@
 #   VN_STANDIN_SIP_PORT   SIP on 127.0.0.1 at this port (and the next, baresip's TLS)
 #   VN_STANDIN_RTP_FIRST  the first of 10 RTP ports
 #   VN_STANDIN_PID_FILE   this machine's path for the process ID (the test ends it by that)
+#   VN_STANDIN_TAKE_CONTROL_PORT   when set, the first start plays another program that took the
+#                         control port between the program's choice and baresip's start: it
+#                         listens there and says nothing, and no baresip runs (one that could
+#                         not open its control socket is all the program would have); the port
+#                         goes to control-port.taken, its process ID to holder.pid
 set -eu
 win=""
 while [ $# -gt 0 ]; do
@@ -35,6 +40,17 @@ audio_level no
 module ausine.so
 module alsa.so
 CONFIG
+folder=$(dirname "$VN_STANDIN_PID_FILE")
+if [ -n "${VN_STANDIN_TAKE_CONTROL_PORT:-}" ] && [ ! -e "$folder/control-port.taken" ]; then
+  port=$(sed -n 's/^ctrl_tcp_listen 127\.0\.0\.1://p' "$dir/config")
+  echo $$ >"$folder/holder.pid"
+  echo "$port" >"$folder/control-port.taken"
+  exec python3 -c 'import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen(8)
+time.sleep(900)' "$port"
+fi
 echo $$ >"$VN_STANDIN_PID_FILE"
 # -t: it ends by itself should a test never get to end it; its output line by line, as it comes.
-exec stdbuf -oL -eL baresip -f "$dir" -t 900 </dev/null >"$(dirname "$VN_STANDIN_PID_FILE")/baresip.out" 2>&1
+exec stdbuf -oL -eL baresip -f "$dir" -t 900 </dev/null >"$folder/baresip.out" 2>&1
