@@ -9,8 +9,9 @@
 // keys (the hook keys included), the 2 s client timer's ticks and its own deadline timer
 // (TIMER_CLIENT_DEADLINE, armed for the phone side's next deadline: the bell's cadence, the
 // dialling pause, the display's clock); this object owns the socket, the phone side (which
-// owns the link) and the ringer, which silences what it sounded when this object goes. A connection that fails or ends is tried again on the next tick, as Skype is
-// discovered again; the phone side keeps what the person typed or browsed meanwhile.
+// owns the link) and the ringer, which silences what it sounded when this object goes. A
+// connection that fails or ends is tried again on the next tick, as Skype is discovered again;
+// the phone side keeps what the person typed or browsed meanwhile.
 // Without an address of the person's own (ClientChoice::ownBaresip) this object also runs
 // baresip itself (ManagedBaresip.h): started at once, at the port it picked; started again after
 // a pause (SoftphoneKeeper.h) when it ended (its process handle, or its control socket refused

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CallerIdMessage.h"
+
 class CPhoneDevice;
 struct HandsetNumberHook;
 
