@@ -7,7 +7,6 @@
 #include "PhoneOutputs.h"
 #include "SipAccountProblemText.h"
 #include "SipAccountSettings.h"
-#include "Vn440Phone.h"
 
 CSipClient::CSipClient(ISoftphoneHost& host, UINT socketMessage, const ClientChoice& choice)
     : m_host(host), m_window(host.Window()), m_message(socketMessage), m_address(choice.address),
@@ -42,11 +41,8 @@ CSipClient::~CSipClient()
         LogEvent(quit ? "baresip quit" : "baresip ended (it did not quit when asked)");
     }
     m_socket.Close(m_phone.Link());
-    // The phone does not ring on for a client that is no longer chosen.
-    if (m_ringing || m_beep) SetBuzzer(BuzzerMode::Silent);
-    if (m_bell) m_host.RingTelephone(false);
+    // No more of who called; the ringer then silences what it sounded (its destructor).
     m_host.CancelCallerId();
-    if (m_tone != TelephoneTone::None || m_beep) m_host.PlayTelephoneTone(TelephoneTone::None);
 }
 
 void CSipClient::OnTimer(uint64_t nowMs)
@@ -258,9 +254,7 @@ void CSipClient::PhoneChanged(bool attached)
     const uint64_t now = ::GetTickCount64();
     m_phone.Link().UseAudioDevice(AudioDeviceSpec(), now);
     if (!attached) return;  // the device and what it sounded are gone with it
-    m_bell = false;
-    m_tone = TelephoneTone::None;
-    m_beep = false;
+    m_ringer.NewPhone();
     m_phone.Attached(now);
     ArmDeadline(now);
 }
@@ -273,39 +267,21 @@ std::string CSipClient::AudioDeviceSpec()
 
 void CSipClient::Ring(bool on)
 {
-    if (on != m_ringing) LogEvent(on ? "SIP call ringing" : "SIP call no longer ringing");
-    m_ringing = on;
-    if (on) {
-        RingBuzzerForCall();
-    } else {
-        SetBuzzer(BuzzerMode::Silent);
-        m_host.CancelCallerId();  // answered or given up: no more of who called
-    }
+    if (on != m_ringer.Ringing()) LogEvent(on ? "SIP call ringing" : "SIP call no longer ringing");
+    m_ringer.Ring(on);
+    if (!on) m_host.CancelCallerId();  // answered or given up: no more of who called
 }
 
 void CSipClient::Bell(bool on)
 {
     // The bell ringing again ends a caller-ID message that has not finished in the silence.
     if (on) m_host.CancelCallerId();
-    m_bell = on;
-    m_host.RingTelephone(on);
+    m_ringer.Bell(on);
 }
 
-void CSipClient::Tone(TelephoneTone tone)
-{
-    m_tone = tone;
-    m_host.PlayTelephoneTone(tone);
-}
+void CSipClient::Tone(TelephoneTone tone) { m_ringer.Tone(tone); }
 
-void CSipClient::Beep(bool on)
-{
-    // A short sound of the board's buzzer, and in a lifted telephone's earpiece.
-    m_beep = on;
-    // The end of a beep does not silence a ring that began with it (the call it announced
-    // rings on its own once the first call has ended).
-    if (on || !m_ringing) SetBuzzer(on ? BuzzerMode::Steady : BuzzerMode::Silent);
-    if (m_phone.OffHook()) m_host.PlayTelephoneTone(on ? TelephoneTone::CallWaiting : TelephoneTone::None);
-}
+void CSipClient::Beep(bool on) { m_ringer.Beep(on, m_phone.OffHook()); }
 
 void CSipClient::ShowText(const std::string& text)
 {

@@ -8,9 +8,10 @@
 // while the SIP softphone is the chosen client and hands it the socket's messages, the phone's
 // keys (the hook keys included), the 2 s client timer's ticks and its own deadline timer
 // (TIMER_CLIENT_DEADLINE, armed for the phone side's next deadline: the bell's cadence, the
-// dialling pause, the display's clock); this object owns the socket and the phone side (which
-// owns the link). A connection that fails or ends is tried again on the next tick, as Skype is
-// discovered again; the phone side keeps what the person typed or browsed meanwhile.
+// dialling pause, the display's clock); this object owns the socket, the phone side (which
+// owns the link) and the ringer, which silences what it sounded when this object goes. A
+// connection that fails or ends is tried again on the next tick, as Skype is discovered again;
+// the phone side keeps what the person typed or browsed meanwhile.
 // Without an address of the person's own (ClientChoice::ownBaresip) this object also runs
 // baresip itself (ManagedBaresip.h): started at once, at the port it picked; started again after
 // a pause (SoftphoneKeeper.h) when it ended (its process handle, or its control socket refused
@@ -28,6 +29,7 @@
 #include "BaresipAccount.h"
 #include "ClientChoice.h"
 #include "ManagedBaresip.h"
+#include "PhoneRinger.h"
 #include "SoftphoneKeeper.h"
 #include "SipPhone.h"
 #include "SipWinSocket.h"
@@ -98,12 +100,11 @@ private:
     UINT m_message;
     SipAddress m_address;
     std::string m_audioModule;
+    // Declared before the phone side, so that it is destroyed after it: the last thing this
+    // object does to the phone is silence what it sounded.
+    CPhoneRinger m_ringer{[this] { return m_host.OpenDevice(); }};
     CSipPhone m_phone{*this};
     CSipWinSocket m_socket;
-    bool m_ringing = false;
-    bool m_bell = false;
-    TelephoneTone m_tone = TelephoneTone::None;
-    bool m_beep = false;
     int m_loggedLink = -1;  // the link state last written to the log (-1: none yet)
     std::string m_loggedRegistration;  // the registration problem last written ("" none)
     std::string m_loggedAudio;         // the sound device refusal last written

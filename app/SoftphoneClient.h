@@ -15,12 +15,12 @@
 #include <string>
 
 #include "CallerIdMessage.h"
-#include "TelephoneTone.h"
 
+class CPhoneDevice;
 struct HandsetNumberHook;
 
 // The main dialog as a client sees it: its window, its key-input and hook-status fields, the
-// device it holds, its message boxes and its tray tip.
+// device it holds, caller ID on the telephone, its message boxes and its tray tip.
 class ISoftphoneHost {
 public:
     virtual ~ISoftphoneHost() = default;
@@ -41,11 +41,10 @@ public:
     virtual bool DeviceHasOwnKeyTones() = 0;
     // A modal box with an OK button, its text and caption from the string table.
     virtual void ShowMessageBox(UINT textId, UINT captionId) = 0;
-    // The telephone on the phone's line circuit (the PCI card and the USB phones with one; a
-    // keypad handset has none and nothing happens): its bell, and the tone it hears
-    // (TelephoneTone::None: the tone stops).
-    virtual void RingTelephone(bool on) = 0;
-    virtual void PlayTelephoneTone(TelephoneTone tone) = 0;
+    // The device held while it is open (null with none, or while it is closed): what a client's
+    // CPhoneRinger (PhoneRinger.h) sounds the call on. Asked anew each time, never kept: detection
+    // replaces it.
+    virtual CPhoneDevice* OpenDevice() = 0;
     // Caller ID on the telephone's display, sent in the bell's silence after a ring (the stored
     // standard; nothing when it is off or there is no telephone), and ending one under way.
     virtual void SendCallerId(const CallerIdentity& caller) { (void)caller; }

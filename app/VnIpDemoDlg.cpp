@@ -11,7 +11,6 @@
 #include "InstanceCell.h"
 #include "MessageFilter.h"
 #include "PhoneDevice.h"
-#include "Vn440Phone.h"
 #include "PhoneSwitchDlg.h"
 #include "ProductTable.h"
 #include "SnDlg.h"
@@ -82,10 +81,7 @@ public:
         caption.LoadString(captionId);
         ::MessageBoxA(SharedMainWindow(), text, caption, MB_OK);
     }
-    void RingTelephone(bool on) override
-    {
-        if (CPhoneDevice* telephone = Telephone()) telephone->Ring(on ? TRUE : FALSE);
-    }
+    CPhoneDevice* OpenDevice() override { return m_dlg.m_phone.Closed() ? nullptr : m_dlg.Device(); }
     void SendCallerId(const CallerIdentity& caller) override
     {
         const CallerIdStandard standard = LoadCallerIdStandard();
@@ -96,15 +92,6 @@ public:
         m_dlg.m_phone.SendCallerId(CallerIdBits(CallerIdMessage(caller, when), standard), CallerIdModemOf(standard));
     }
     void CancelCallerId() override { m_dlg.m_phone.CancelCallerId(); }
-    void PlayTelephoneTone(TelephoneTone tone) override
-    {
-        CPhoneDevice* telephone = Telephone();
-        if (!telephone) return;
-        if (tone == TelephoneTone::None)
-            telephone->PlayTone(0, FALSE);
-        else
-            telephone->PlayTone(ToneTableEntry(tone), TRUE);
-    }
     std::string PhoneAudioDevice() override
     {
         return m_dlg.Device() && !m_dlg.m_phone.Closed() ? WaveDeviceText(m_dlg.ProductId()) : std::string();
@@ -114,7 +101,7 @@ private:
     // The device held, when it carries a telephone (not a keypad handset) and is not closed.
     CPhoneDevice* Telephone()
     {
-        CPhoneDevice* device = m_dlg.m_phone.Closed() ? nullptr : m_dlg.Device();
+        CPhoneDevice* device = OpenDevice();
         return device && !device->IsKeypadHandset() ? device : nullptr;
     }
     void ShowKeyInput()

@@ -6,9 +6,10 @@
 //
 // Threads and locks: these are free functions over the bound library, not over a device object,
 // and take no lock. The device classes call them under their device lock; the softphone clients
-// and the panel call them on the user-interface thread without it, which is sound because the
-// event thread only reads these registers and every register is one library call. While the
-// phone is being torn down (unplugged, its object deleted) a write reaches the library, which
+// (the Skype bridge itself; the SIP client through its ringer) and the panel
+// call them on the user-interface thread without it, which is sound because the event thread
+// only reads these registers and every register is one library call. While the phone is being
+// torn down (unplugged, its object deleted) a write reaches the library, which
 // refuses it: the function returns FALSE and no later phone gets it.
 #pragma once
 

@@ -212,6 +212,19 @@ TEST_F(ClientMenuTest, TheClientChosenAwayIsNoLongerHeardAndTheOneChosenBackIsFo
     EXPECT_TRUE(WaitUntil([&] { return Buzzing(); }, 5000)) << "Skype is heard again";
 }
 
+// The SIP client chosen away while a lifted telephone hears its dial tone: the tone stops on the
+// phone that stays attached. (A ring goes quiet with the link the client closes, as the calls are
+// forgotten; the dial tone is the telephone's own, and the Skype bridge never plays a tone.)
+TEST_F(ClientMenuTest, TheSipClientChosenAwaySilencesTheToneItPlayed)
+{
+    StartLinked("0x651C");
+    ASSERT_EQ("ok", Sim("hook off"));
+    ASSERT_TRUE(Hears(350)) << "the dial tone";
+    Choose('s');
+    EXPECT_TRUE(StoredBecomes("skype"));
+    EXPECT_TRUE(WaitUntil([&] { return ToneHz() == 0; }, 5000)) << Sim("state");
+}
+
 }  // namespace
 
 // An ordinary telephone works the SIP calls: on a USB phone's line circuit and on the PCI card,
