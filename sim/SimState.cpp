@@ -105,7 +105,7 @@ uint64_t CSimulator::HeapTextBytes(const std::string& text) {
 }
 
 uint64_t CSimulator::DoHistoryBytes() const {
-    uint64_t bytes = m_trace.capacity() * sizeof(TraceEntry) + m_traceDataBytes;
+    uint64_t bytes = m_trace.size() * sizeof(TraceEntry) + m_traceDataBytes;
     bytes += (m_keysSent.size() + m_keyTones.size()) * sizeof(int);
     if (m_device) {
         const std::deque<std::string>& texts = m_device->TextReceiver().Texts();

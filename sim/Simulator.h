@@ -163,7 +163,10 @@ private:
     uint64_t m_calls = 0;
 
     size_t m_traceCapacity;
-    std::vector<TraceEntry> m_trace;  // ring buffer
+    // A ring buffer. A deque: growing it never moves what it holds, so a driver call never pays
+    // for copying the whole trace (a vector's doubling took milliseconds inside one register
+    // read, longer than a bit of caller ID).
+    std::deque<TraceEntry> m_trace;
     size_t m_traceHead = 0;           // next slot to overwrite once full
     uint64_t m_traceDataBytes = 0;    // the entries' data texts held outside the entries
 };

@@ -1,8 +1,10 @@
 #include "AppFixture.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "BaresipPeer.h"
 #include "vnsim_client.h"
 
 namespace e2e {
@@ -38,6 +40,27 @@ std::string AppTest::ProgramLog() const
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+int AppTest::GiveProgramTimeCriticalScheduling()
+{
+    const std::string marker = "/tmp/vn-rt-" + std::to_string(GetCurrentProcessId());
+    const std::string winMarker = "Z:" + marker;
+    DeleteFileA(winMarker.c_str());
+    if (!RunHostShell("n=0; for p in $(pgrep -f VnDevDemo.exe); do grep -qzx WINEPREFIX=$WINEPREFIX /proc/$p/environ || continue; "
+                      "for t in /proc/$p/task/*; do chrt -f -p 1 ${t##*/} 2>/dev/null && n=$((n+1)); done; done; "
+                      "echo $n >" + marker + ".part; mv " + marker + ".part " + marker))
+        return 0;
+    int threads = 0;
+    WaitUntil([&] {
+        FILE* f = fopen(winMarker.c_str(), "r");
+        if (!f) return false;
+        const bool read = fscanf(f, "%d", &threads) == 1;
+        fclose(f);
+        return read;
+    }, 10000);
+    DeleteFileA(winMarker.c_str());
+    return threads;
 }
 
 void AppTest::StartApp(const std::string& exe, const std::string& cwd, const std::string& args)

@@ -35,6 +35,13 @@ protected:
     void UseOwnAppData();
     // The program's diagnostic log in that folder ("" when there is none).
     std::string ProgramLog() const;
+    // Wine 8 passes no thread priority on to Linux, so a thread the program makes time-critical
+    // (the caller-ID line's) runs here as any other, where Windows would let it preempt every
+    // normal thread. Where this machine allows it, the running program's threads get that from
+    // Linux itself: first in, first out at the lowest real-time priority (threads it makes later
+    // inherit it). The number of threads given it; 0 when the machine refused. It starts a
+    // program of this machine: call it before connecting to a baresip's control socket.
+    int GiveProgramTimeCriticalScheduling();
 
     std::unique_ptr<TrayStandIn> m_tray;
     Process m_app;

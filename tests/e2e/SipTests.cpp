@@ -260,13 +260,17 @@ TEST_P(SipTelephoneTest, ATelephoneRingsAnswersByItsHookAndCarriesItsDial)
 
 // Caller ID on the real clock: the bell's first ring, its silence, then who calls on the
 // telephone's display; a caller who gives up after the first ring leaves nothing half-sent.
-// The program times each bit itself (the part takes the next bit as the one before ends): where
-// the machine held its sending thread up for longer than a bit (its log says how long it
-// waited at most), the display must show no caller rather than a wrong one.
+// The program times each bit itself (the part takes the next bit as the one before ends), on a
+// thread that Windows runs before every normal one; here Linux is asked to (see above). Where
+// the machine still held the thread up for longer than a bit (its log says how long it waited
+// at most), the display must show no caller rather than a wrong one.
 TEST_P(SipTelephoneTest, ATelephoneShowsWhoCallsInTheSilenceAfterTheFirstRing)
 {
     UseOwnAppData();
     StartLinked(GetParam());
+    // Before the third softphone starts: its start connects the test's control clients anew.
+    if (GiveProgramTimeCriticalScheduling() == 0)
+        std::printf("[ note ] this machine gives the program no real-time scheduling (Windows' time-critical thread)\n");
     StartOther("5550100", "Bob Builder");
     auto minute = [] {
         SYSTEMTIME t = {};
@@ -302,14 +306,15 @@ TEST_P(SipTelephoneTest, ATelephoneShowsWhoCallsInTheSilenceAfterTheFirstRing)
     ASSERT_EQ("1", sent());
     const std::string shown = JsonField(Sim("state"), "caller_id");
     const unsigned long waited = longestWaitUs(1);
-    if (waited < kBitUs * 3 / 2) {
+    // A caller shown is shown right. None is shown only when the thread was held up (a hold-up
+    // while the mark goes out only lengthens the mark: the caller is then still shown).
+    if (waited < kBitUs * 3 / 2 || !JsonField(shown, "number").empty()) {
         EXPECT_EQ("\"bell202\"", JsonField(shown, "standard")) << shown;
         EXPECT_EQ("\"5550100\"", JsonField(shown, "number")) << shown;
         EXPECT_EQ("\"Bob Builder\"", JsonField(shown, "name")) << shown;
         const std::string date = JsonField(shown, "date");
         EXPECT_TRUE(date == before || date == after) << date << " not " << before << " or " << after;
     } else {
-        EXPECT_EQ("", JsonField(shown, "number")) << "held up " << waited << " us: " << shown;
         std::printf("[ note ] the machine held the caller-ID thread up for %lu us: no caller shown\n", waited);
     }
     BaresipMessage m;
