@@ -8,7 +8,15 @@ namespace {
 std::atomic<VnSleepHook> g_sleepHook{nullptr};
 std::atomic<VnTickHook> g_tickHook{nullptr};
 std::atomic<VnSpinHook> g_spinHook{nullptr};
+
+// Tells the processor that this is a wait loop (the pause instruction), not the scheduler.
+inline void SpinPause()
+{
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
 }
+}  // namespace
 
 void VnSetSleepHook(VnSleepHook hook) { g_sleepHook.store(hook); }
 
@@ -40,5 +48,5 @@ void VnSpinUs(unsigned microseconds)
     }
     using namespace std::chrono;
     const auto until = steady_clock::now() + std::chrono::microseconds(microseconds);
-    while (steady_clock::now() < until) std::this_thread::yield();
+    while (steady_clock::now() < until) SpinPause();
 }

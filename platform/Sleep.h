@@ -5,8 +5,10 @@
 void VnSleep(unsigned milliseconds);
 uint64_t VnTickMs();
 
-// A pause of microseconds that keeps the thread running (it yields, never sleeps): for waits
-// shorter than the system's timer can time, such as the next bit of a modem.
+// A pause of microseconds that keeps the thread running: for waits shorter than the system's
+// timer can time, such as the next bit of a modem. It gives the processor up to no thread: a
+// yield to the scheduler (SwitchToThread, sched_yield) may run another thread for a whole time
+// slice, lower priorities included, which is longer than the wait itself.
 void VnSpinUs(unsigned microseconds);
 
 // Tests replace the pause (for example to count or skip the waits of a register sequence).
