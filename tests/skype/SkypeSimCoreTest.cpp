@@ -80,7 +80,7 @@ TEST(SkypeSimCore, MalformedControlLinesAreRefused)
         EXPECT_EQ(0u, core.Control(line).find("ERR "));
     }
     // A line no command takes is answered with the commands there are.
-    EXPECT_EQ("ERR unknown or malformed command: bogus (commands: friends, status, mood, ring, hangup, answer, busy, "
+    EXPECT_EQ("ERR unknown or malformed command: bogus (commands: friends, status, mood, fullname, ring, hangup, answer, busy, "
               "refuse, fail, cancel, pickup, hold, resume, logout, login, notify, allow, deny, detach, announce, mode, "
               "realistic, chaos, transcript, state, successor, stop)",
               core.Control("bogus"));
