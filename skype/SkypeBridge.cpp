@@ -86,8 +86,8 @@ void UpdateTelephone()
     const bool wasRinging = b.bell.running;
     const bool ring = call && !b.offHook && host->RingsTelephone();
     if (b.bell.Update(kBellCadence, ring, host->NowMs())) {
-        if (b.bell.on)
-            host->CancelCallerId();
+        if (b.bell.on && b.callerIdTold)
+            host->CancelCallerId();  // the message has had its silence
         host->Bell(b.bell.on != 0);
     }
     if (!ring) {
