@@ -106,7 +106,7 @@ void UpdateTelephone()
     CallerIdentity caller;
     caller.number = call->partnerHandle;
     caller.name = call->partnerName[0] ? call->partnerName : call->partnerHandle;
-    LogEvent("Skype call: caller ID for the ringing call");
+    LogEvent("Skype call: the telephone is told who calls");
     host->SendCallerId(caller);
 }
 
