@@ -2,8 +2,10 @@
 
 #include <atomic>
 
+#include "AppMessages.h"
 #include "InstanceCell.h"
 #include "MessageFilter.h"
+#include "PhoneDevice.h"
 #include "SkypeBridge.h"
 #include "SkypeHost.h"
 #include "SkypeLink.h"
@@ -19,6 +21,7 @@ namespace {
 class CSkypeBridgeHost : public ISkypeHost {
 public:
     std::atomic<ISoftphoneHost*> dialog{nullptr};
+    CPhoneRinger* ringer = nullptr;  // the living client's (user-interface thread only)
 
     HWND MainWindow() override { return SharedMainWindow(); }
     // A hidden dialog counts as background even when it holds the focus, as it does after an
@@ -58,6 +61,25 @@ public:
     {
         if (ISoftphoneHost* host = dialog.load()) host->ShowMessageBox(textId, captionId);
     }
+    bool RingsTelephone() override
+    {
+        ISoftphoneHost* host = dialog.load();
+        CPhoneDevice* device = host ? host->OpenDevice() : nullptr;
+        return device && !device->IsKeypadHandset();
+    }
+    void Bell(bool on) override
+    {
+        if (ringer) ringer->Bell(on);
+    }
+    void SendCallerId(const CallerIdentity& caller) override
+    {
+        if (ISoftphoneHost* host = dialog.load()) host->SendCallerId(caller);
+    }
+    void CancelCallerId() override
+    {
+        if (ISoftphoneHost* host = dialog.load()) host->CancelCallerId();
+    }
+    uint64_t NowMs() override { return ::GetTickCount64(); }
 };
 
 CSkypeBridgeHost g_bridgeHost;
@@ -68,10 +90,12 @@ const HandsetNumberHook kNumberHook = {SkypeNumberUnderWay, SkypeBringForward};
 }  // namespace
 
 CSkypeClient::CSkypeClient(ISoftphoneHost& host)
+    : m_host(host), m_ringer([&host] { return host.OpenDevice(); })
 {
     // The call bridge hears the link; the link reaches Windows through the real transport.
     SkypeSetEvents(&SkypeBridgeEvents());
     g_bridgeHost.dialog = &host;
+    g_bridgeHost.ringer = &m_ringer;
     SkypeSetHost(&g_bridgeHost);
     SkypeUseWinTransport();
 }
@@ -85,29 +109,74 @@ void CSkypeClient::Start()
     AllowMessagesFromUserPrograms(host->Window(), fromSkype, sizeof fromSkype / sizeof fromSkype[0],
                                   SystemMessageFilter());
     SkypeDiscover();
+    ArmDeadline();
 }
 
 CSkypeClient::~CSkypeClient()
 {
-    // What Skype told no longer holds, and it is not heard until it is chosen again.
+    ::KillTimer(m_host.Window(), TIMER_CLIENT_DEADLINE);
+    // What Skype told no longer holds, and it is not heard until it is chosen again (the bell
+    // stops and caller ID under way ends with the calls).
     SkypeForgetClient();
+    m_host.CancelCallerId();
     SkypeLink.linkUp = 0;
     SkypeLink.apiWindow = nullptr;
+    g_bridgeHost.ringer = nullptr;
     g_bridgeHost.dialog = nullptr;
 }
 
-void CSkypeClient::PhoneKey(BYTE code) { OnPhoneKey(code); }
+void CSkypeClient::PhoneKey(BYTE code)
+{
+    OnPhoneKey(code);
+    ArmDeadline();
+}
 
-void CSkypeClient::TimerTick() { SkypeDiscoverIfDown(); }
+void CSkypeClient::TimerTick()
+{
+    SkypeDiscoverIfDown();
+    ArmDeadline();
+}
 
 bool CSkypeClient::WindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    return SkypeHandleWindowMessage(msg, wParam, lParam, result);
+    if (!SkypeHandleWindowMessage(msg, wParam, lParam, result)) return false;
+    ArmDeadline();
+    return true;
 }
 
 void CSkypeClient::LookNow()
 {
     if (SkypeInitialize()) SkypeDiscover();
+    ArmDeadline();
+}
+
+void CSkypeClient::PhoneChanged(bool attached)
+{
+    if (!attached) return;  // the device and what it sounded are gone with it
+    m_ringer.NewPhone();
+    SkypePhoneAttached();
+    ArmDeadline();
+}
+
+bool CSkypeClient::TimerFired(UINT_PTR id)
+{
+    if (id != TIMER_CLIENT_DEADLINE) return false;
+    SkypeTelephoneTick();
+    ArmDeadline();
+    return true;
+}
+
+void CSkypeClient::ArmDeadline()
+{
+    const uint64_t next = SkypeTelephoneDeadline();
+    if (next == 0) {
+        ::KillTimer(m_host.Window(), TIMER_CLIENT_DEADLINE);
+        return;
+    }
+    const uint64_t now = ::GetTickCount64();
+    const uint64_t wait = next > now ? next - now : 0;
+    ::SetTimer(m_host.Window(), TIMER_CLIENT_DEADLINE,
+               static_cast<UINT>(wait < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : wait), nullptr);
 }
 
 const HandsetNumberHook* CSkypeClient::NumberHook() const { return &kNumberHook; }

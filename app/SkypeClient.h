@@ -5,8 +5,13 @@
 // on the client timer while the link is down, and hears the attach message and WM_COPYDATA.
 // Made when Skype is the chosen client (ClientFactory.h), destroyed when it no longer is: then
 // what Skype told is forgotten, and Skype is not heard until it is chosen again.
+// On a telephone the bridge rings the bell through this object's ringer (PhoneRinger.h) and sends
+// caller ID through the dialog; this object arms the dialog's deadline timer
+// (TIMER_CLIENT_DEADLINE) for the bridge's next step of the bell's cadence after everything that
+// reaches the bridge. Everything runs on the user-interface thread.
 #pragma once
 
+#include "PhoneRinger.h"
 #include "SoftphoneClient.h"
 #include "resource.h"
 
@@ -27,4 +32,14 @@ public:
     UINT MenuItem() const override { return kMenuItem; }
     void LookNow() override;
     const HandsetNumberHook* NumberHook() const override;
+    void PhoneChanged(bool attached) override;
+    bool TimerFired(UINT_PTR id) override;
+
+private:
+    // The deadline timer set for the bridge's next step (killed when none is due).
+    void ArmDeadline();
+
+    ISoftphoneHost& m_host;
+    // What the bridge rings on the telephone; silences it when this object goes.
+    CPhoneRinger m_ringer;
 };

@@ -418,27 +418,6 @@ void CSipPhone::Tick(uint64_t nowMs)
     Update();
 }
 
-bool CSipPhone::Cadence::Update(bool wanted, uint64_t nowMs)
-{
-    if (wanted && !running) {
-        running = on = true;
-        next = nowMs + onMs;
-        return true;
-    }
-    if (!wanted && running) {
-        running = false;
-        const bool wasOn = on;
-        on = false;
-        return wasOn;
-    }
-    if (running && Due(next, nowMs)) {
-        on = !on;
-        next = nowMs + (on ? onMs : offMs);
-        return true;
-    }
-    return false;
-}
-
 uint64_t CSipPhone::NextDeadline() const
 {
     uint64_t next = 0;
@@ -503,7 +482,7 @@ void CSipPhone::Update()
     }
     // The bell in the ring cadence while the phone rings; the call-waiting beep short, then
     // again every kBeepPeriodMs.
-    if (m_bell.Update(ring, now)) m_outputs.Bell(m_bell.on);
+    if (m_bell.Update(kBellCadence, ring, now)) m_outputs.Bell(m_bell.on);
     // In the silence after the first ring the telephone's display is told who calls; a call
     // that was put down and rings again (recall) is no new caller.
     if (!ring) {
@@ -513,7 +492,7 @@ void CSipPhone::Update()
         const SipCall* caller = recall ? nullptr : calls.Find(calls.ToAnswer());
         if (caller && !caller->peerUri.empty()) m_outputs.CallerId(SipCallerIdentity(caller->peerUri, caller->peerName));
     }
-    if (m_beep.Update(waiting, now)) {
+    if (m_beep.Update(kBeepCadence, waiting, now)) {
         m_outputs.Beep(m_beep.on);
         // The beep took the tone generator: what the state calls for sounds again after it.
         if (!m_beep.on) m_toneStale = true;

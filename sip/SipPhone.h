@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "KeyCodes.h"
+#include "RingCadence.h"
 #include "SipCallerId.h"
 #include "TelephoneTone.h"
 #include "SipLink.h"
@@ -97,10 +98,9 @@ public:
     static constexpr size_t kMaxNumber = 32;            // digits kept of a number typed on the phone
     static constexpr uint64_t kDialPauseMs = 4000;      // a telephone's digits go after this pause
     static constexpr uint64_t kDialToneMs = 15000;      // lifted and nothing dialled: then busy
-    static constexpr uint64_t kBellOnMs = 2000;         // the ring cadence
-    static constexpr uint64_t kBellOffMs = 4000;
     static constexpr uint64_t kBeepOnMs = 300;          // the call-waiting beep
     static constexpr uint64_t kBeepPeriodMs = 10000;
+    static constexpr CadenceTimes kBeepCadence{kBeepOnMs, kBeepPeriodMs - kBeepOnMs};
     static constexpr uint64_t kPartyShownMs = 3000;     // an answered call shows who, then its duration
     static constexpr uint64_t kFailureShownMs = 3000;   // why a call failed, then idle
     // A telephone's handset down and up again within this window is a hook flash: shorter is a
@@ -194,21 +194,11 @@ private:
     std::string m_answering;   // the call being answered, until baresip says it is (or it ends)
     std::string m_earlyTones;  // digits dialled meanwhile: tones once it is answered
 
-    // An output switched on and off in a cadence while it is wanted.
-    struct Cadence {
-        uint64_t onMs, offMs;
-        bool running = false;  // wanted (on its current half)
-        bool on = false;
-        uint64_t next = 0;     // when the half ends
-        // Whether the output must be told `on` now.
-        bool Update(bool wanted, uint64_t nowMs);
-    };
-
     // What the outputs were told, and the cadences.
     uint64_t m_now = 0;
     bool m_ringOut = false;
-    Cadence m_bell{kBellOnMs, kBellOffMs};
-    Cadence m_beep{kBeepOnMs, kBeepPeriodMs - kBeepOnMs};
+    OutputCadence m_bell{};  // in the ring cadence (kBellCadence, RingCadence.h)
+    OutputCadence m_beep{};  // in kBeepCadence
     TelephoneTone m_toneOut = TelephoneTone::None;
     bool m_toneStale = false;  // the tone generator was silenced by a key or the beep
     bool m_callerIdTold = false;  // the ringing call's caller was told (once a ringing)

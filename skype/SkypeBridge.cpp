@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CallerIdMessage.h"
+#include "DiagnosticLog.h"
 #include "PhoneOutputs.h"
 #include "VnIpApi.h"
 #include "resource.h"
@@ -69,6 +71,72 @@ bool FirstWordIs(const char* text, const char* word)
     return strncmp(text, word, n) == 0 && (text[n] == ' ' || text[n] == '\0');
 }
 
+// The telephone's bell and caller ID brought in line with the calls and the hook, as the SIP
+// phone does it: the bell rings in the ring cadence for the incoming call that rings while no
+// other call is live and the handset is down; in its first silence the display is told who
+// calls (once per ringing); the bell ringing again, and the ringing's end, end a message still
+// under way.
+void UpdateTelephone()
+{
+    SkypeBridgeState& b = SkypeBridge;
+    ISkypeHost* host = SkypeGetHost();
+    if (!host)
+        return;
+    const SkypeCallEntry* call = SkypeCallToRingBell(b.calls);
+    const bool wasRinging = b.bell.running;
+    const bool ring = call && !b.offHook && host->RingsTelephone();
+    if (b.bell.Update(kBellCadence, ring, host->NowMs())) {
+        if (b.bell.on && b.callerIdTold)
+            host->CancelCallerId();  // the message has had its silence
+        host->Bell(b.bell.on != 0);
+    }
+    if (!ring) {
+        if (wasRinging)
+            host->CancelCallerId();  // answered, given up, lifted or gone: no more of who called
+        b.callerIdTold = 0;
+        return;
+    }
+    if (b.bell.on || b.callerIdTold)
+        return;
+    b.callerIdTold = 1;
+    // Who calls: the display name (the handle when Skype has none), the handle as the number
+    // (the message carries it only when it is a telephone number: a SkypeOut caller's).
+    if (!call->partnerHandle[0])
+        return;  // not known by now: nothing rather than a guess
+    CallerIdentity caller;
+    caller.number = call->partnerHandle;
+    caller.name = call->partnerName[0] ? call->partnerName : call->partnerHandle;
+    LogEvent("Skype call: the telephone is told who calls");
+    host->SendCallerId(caller);
+}
+
+// Asks Skype who is at the other end of each incoming ringing call not asked about yet, when a
+// telephone shows it. Each call's id is copied before its question goes out: the reply may
+// come from inside the send and change the table.
+void AskPartners()
+{
+    ISkypeHost* host = SkypeGetHost();
+    if (!host || !host->RingsTelephone())
+        return;
+    for (int i = 0; i < SKYPE_MAX_CALLS; ++i) {
+        SkypeCallEntry& e = SkypeBridge.calls.calls[i];
+        if (!e.text[0] || !e.ringing || e.partnerAsked)
+            continue;
+        e.partnerAsked = 1;
+        // "CALL <id> ...": the id is the second word.
+        const char* id = e.text + 5;
+        size_t length = strcspn(id, " ");
+        if (strncmp(e.text, "CALL ", 5) != 0 || length == 0 || length > 32)
+            continue;
+        char command[64];
+        snprintf(command, sizeof(command), "GET CALL %.*s PARTNER_HANDLE", (int)length, id);
+        char second[64];
+        snprintf(second, sizeof(second), "GET CALL %.*s PARTNER_DISPNAME", (int)length, id);
+        SkypeSendCommand(command);
+        SkypeSendCommand(second);
+    }
+}
+
 void ParseCallStatus(const char* text)
 {
     SkypeBridgeState& b = SkypeBridge;
@@ -84,6 +152,8 @@ void ParseCallStatus(const char* text)
     }
     const char* end = SkypeCallToEnd(b.calls);
     memcpy(b.callNotification, end, strlen(end) + 1);
+    UpdateTelephone();
+    AskPartners();
 }
 
 void ParseConnectionStatus(const char* text)
@@ -284,6 +354,21 @@ void SkypeForgetClient()
     if (rang)
         BuzzerOff();
     b.queryPending = 0;
+    UpdateTelephone();
+}
+
+void SkypeTelephoneTick() { UpdateTelephone(); }
+
+uint64_t SkypeTelephoneDeadline() { return SkypeBridge.bell.running ? SkypeBridge.bell.next : 0; }
+
+void SkypePhoneAttached()
+{
+    SkypeBridgeState& b = SkypeBridge;
+    b.offHook = 0;
+    b.bell = OutputCadence{};
+    b.callerIdTold = 0;
+    UpdateTelephone();
+    AskPartners();
 }
 
 int SkypeSplitUserList(const char* list)
@@ -349,6 +434,8 @@ void OnPhoneOffHook()
 {
     if (ISkypeHost* host = SkypeGetHost())
         host->SetHookStatus(true);
+    SkypeBridge.offHook = 1;
+    UpdateTelephone();
 }
 
 void OnPhoneOnHook()
@@ -357,6 +444,8 @@ void OnPhoneOnHook()
         host->SetHookStatus(false);
         host->KeyInputClear();
     }
+    SkypeBridge.offHook = 0;
+    UpdateTelephone();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The call and status bridge: Skype notifications to the phone (buzzer, link flag, the online
-// friends), and phone key codes to Skype commands, phone texts, the key-input field and key
+// friends; on a telephone the bell in the ring cadence and, in its first silence, caller ID from
+// the calling partner's handle and display name), and phone key codes to Skype commands, phone texts, the key-input field and key
 // presses passed on to the application that has the keyboard focus.
 // The bridge hears the link through ISkypeLinkEvents (SkypeBridgeEvents, installed with
 // SkypeSetEvents). Everything here runs on the user-interface thread, except the handsets' hook
@@ -7,6 +8,7 @@
 #pragma once
 
 #include "KeyCodes.h"
+#include "RingCadence.h"
 #include "SkypeCalls.h"
 #include "SkypeLink.h"
 
@@ -30,6 +32,9 @@ struct SkypeBridgeState {
     BYTE queryInSend;   // that query's own send is under way (a reply inside it is its reply)
     unsigned querySeq;  // SkypeLink.commandsSent as the query went out: while it is unchanged,
                         // no other command is outstanding behind the query
+    BYTE offHook;        // the telephone's handset is lifted (the hook keys): its bell is silent
+    OutputCadence bell;  // the telephone's bell while an incoming call rings it (kBellCadence)
+    BYTE callerIdTold;   // this ringing had its caller-ID turn (the bell's first silence)
 };
 extern SkypeBridgeState SkypeBridge;
 
@@ -64,6 +69,14 @@ int SkypeSplitUserList(const char* list);
 // Answer / end the saved call; true when a command was built (and handed to SkypeSendCommand).
 bool SkypeAnswerCall();
 bool SkypeEndCall();
+// The telephone's bell and caller ID (a host whose RingsTelephone is true): the host's clock
+// reached SkypeTelephoneDeadline (0: nothing due), so the bell's cadence steps and its first
+// silence carries caller ID.
+void SkypeTelephoneTick();
+uint64_t SkypeTelephoneDeadline();
+// A phone is held now (a new one, or the same one opened again): its handset is down and its
+// bell starts anew while a call rings (with caller ID again in its first silence).
+void SkypePhoneAttached();
 // Back to the state at process start (tests): link and bridge state zero, seams kept.
 void SkypeResetState();
 // One key code from the phone.

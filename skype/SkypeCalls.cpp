@@ -128,6 +128,17 @@ BuzzerChange SkypeCallNotice(SkypeCallTable& t, const char* text)
         return BuzzerChange::None;
     SkypeCallEntry* call = Find(t, id);
 
+    if (property.Is("PARTNER_HANDLE") || property.Is("PARTNER_DISPNAME")) {
+        if (call) {
+            // The value is the rest of the text: a display name may have blanks of its own.
+            const char* v = value.at;
+            char* into = property.Is("PARTNER_HANDLE") ? call->partnerHandle : call->partnerName;
+            size_t length = strnlen(v, SKYPE_PARTNER_SIZE - 1);
+            memcpy(into, v, length);
+            into[length] = '\0';
+        }
+        return BuzzerChange::None;
+    }
     if (property.Is("TYPE")) {
         // Typed after its first status: a call placed from here that was taken for incoming.
         if (call && value.StartsWith("OUTGOING")) {
@@ -185,4 +196,16 @@ const char* SkypeCallToAnswer(const SkypeCallTable& t)
 {
     const SkypeCallEntry* e = MostRecent(t, true);
     return e ? e->text : "";
+}
+
+const SkypeCallEntry* SkypeCallToRingBell(const SkypeCallTable& t)
+{
+    for (const SkypeCallEntry& e : t.calls)
+        if (e.text[0] && !e.ringing)
+            return nullptr;
+    const SkypeCallEntry* best = nullptr;
+    for (const SkypeCallEntry& e : t.calls)
+        if (e.text[0] && e.ringing && (!best || e.order > best->order))
+            best = &e;
+    return best;
 }

@@ -17,6 +17,7 @@
 enum {
     SKYPE_MAX_CALLS = 8,          // live calls remembered; the least recent makes room (ringing ones last)
     SKYPE_CALL_TEXT_SIZE = 1024,  // a call notice keeps at most 1023 characters
+    SKYPE_PARTNER_SIZE = 64,      // a partner's handle or display name keeps at most 63 characters
 };
 
 struct SkypeCallEntry {
@@ -25,6 +26,11 @@ struct SkypeCallEntry {
     BYTE outgoing;  // placed from this side: seen before it rang, or typed OUTGOING
     BYTE ringing;   // an incoming call that rings the phone
     unsigned order; // when its text was last saved; the largest is the most recent
+    // Who is at the other end, as the replies to "GET CALL <id> PARTNER_HANDLE" and
+    // "... PARTNER_DISPNAME" told it ("" until then, or when Skype has no display name).
+    char partnerHandle[SKYPE_PARTNER_SIZE];
+    char partnerName[SKYPE_PARTNER_SIZE];
+    BYTE partnerAsked;  // those two questions have gone out for this call
 };
 
 struct SkypeCallTable {
@@ -35,8 +41,9 @@ struct SkypeCallTable {
 // What a call notice asks of the phone's buzzer.
 enum class BuzzerChange { None, On, Off };
 
-// One call notice (the whole text, beginning with "CALL "). Properties other than STATUS and
-// TYPE change nothing.
+// One call notice (the whole text, beginning with "CALL "). PARTNER_HANDLE and PARTNER_DISPNAME
+// of a known call are kept (the rest of the text, cut to 63 characters); properties other than
+// those, STATUS and TYPE change nothing.
 BuzzerChange SkypeCallNotice(SkypeCallTable& table, const char* text);
 
 // The saved text of the call the hang-up key ends (most recent RINGING/INPROGRESS notice of a
@@ -44,3 +51,7 @@ BuzzerChange SkypeCallNotice(SkypeCallTable& table, const char* text);
 const char* SkypeCallToEnd(const SkypeCallTable& table);
 // The saved RINGING notice of the incoming call the answer key answers, or "" when none rings.
 const char* SkypeCallToAnswer(const SkypeCallTable& table);
+// The incoming call a telephone's bell rings for: the one that rang last, while no other call is
+// live (a call that comes during another, or while one is placed from here, waits: the buzzer
+// alone tells of it). Null when none.
+const SkypeCallEntry* SkypeCallToRingBell(const SkypeCallTable& table);

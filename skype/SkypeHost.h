@@ -4,7 +4,9 @@
 //    the discovery broadcast and WM_COPYDATA). skype/win/SkypeWinTransport implements it with
 //    the Win32 calls; tests implement it with a recorder.
 //  - ISkypeHost: the main dialog, which owns the key-input and hook-status fields, knows the
-//    keyboard focus, holds the device object and can show a message box.
+//    keyboard focus, holds the device object and can show a message box; and, for a telephone
+//    on a line circuit, the bell and caller ID (the program's ringer and caller-ID line) and
+//    the clock their timing is kept by.
 //
 // Both are installed once at start (SkypeSetTransport / SkypeSetHost in SkypeLink.h) and stay
 // valid for the life of the process. Calls arrive on the user-interface thread, except
@@ -12,7 +14,11 @@
 // handsets also calls from the phone event thread.
 #pragma once
 
+#include <cstdint>
+
 #include "VnTypes.h"
+
+struct CallerIdentity;  // CallerIdMessage.h
 
 // How a command fared with Skype.
 enum class SkypeDelivery {
@@ -74,4 +80,18 @@ public:
     // A modal message box owned by MainWindow() with an OK button, its text and caption strings
     // of the program's string table; returns when it is closed.
     virtual void ShowMessageBox(UINT textId, UINT captionId) = 0;
+
+    // The telephone: whether the device held carries one with a bell (a line circuit; not a
+    // keypad handset, nor no device). Asked whenever the bell may change; false leaves the
+    // phone to the buzzer alone.
+    virtual bool RingsTelephone() { return false; }
+    // The telephone's bell on (ringing) or off; the bridge keeps the cadence (RingCadence.h).
+    virtual void Bell(bool on) { (void)on; }
+    // Caller ID on the telephone's display, sent in the bell's silence (nothing when the stored
+    // standard is off), and ending one under way.
+    virtual void SendCallerId(const CallerIdentity& caller) { (void)caller; }
+    virtual void CancelCallerId() {}
+    // Milliseconds of a monotonic clock: when the bell's halves begin and end. The host asks
+    // the bridge to step (SkypeTelephoneTick) at SkypeTelephoneDeadline.
+    virtual uint64_t NowMs() { return 0; }
 };

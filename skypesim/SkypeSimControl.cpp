@@ -154,6 +154,16 @@ std::string CSkypeSimCore::Control(const std::string& line)
              Notify("USER " + w[1] + " MOOD_TEXT " + TextAfterWords(line, 2));
              return Ok();
          }},
+        // The name a user shows (any words; none: the user shows none again).
+        {"fullname", 2, kAnyWords, true,
+         [&] {
+             std::string name = TextAfterWords(line, 2);
+             if (name.empty())
+                 m_fullNames.erase(Upper(w[1]));
+             else
+                 m_fullNames[Upper(w[1])] = name;
+             return Ok();
+         }},
         {"ring", 2, 2, true,
          [&] {
              int id = NewCall(w[1], true);

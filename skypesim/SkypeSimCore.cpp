@@ -414,6 +414,12 @@ std::string CSkypeSimCore::CallAct(const std::string& act, Call& call)
     return std::string();
 }
 
+std::string CSkypeSimCore::FullName(const std::string& handle) const
+{
+    auto it = m_fullNames.find(Upper(handle));
+    return it == m_fullNames.end() ? std::string() : it->second;
+}
+
 std::string CSkypeSimCore::GetUser(const std::vector<std::string>& w)
 {
     if (w.size() == 2)
@@ -437,6 +443,8 @@ std::string CSkypeSimCore::GetUser(const std::vector<std::string>& w)
     std::string property = Upper(w[3]);
     if (property == "ONLINESTATUS")
         return "USER " + name + " ONLINESTATUS " + (f ? f->status : self ? "ONLINE" : "UNKNOWN");
+    if (property == "FULLNAME" && !FullName(name).empty())
+        return "USER " + name + " FULLNAME " + FullName(name);
     if (property == "HANDLE" || property == "FULLNAME")
         return "USER " + name + " " + property + " " + name;
     return "ERROR 10 GET USER: invalid property";
@@ -512,6 +520,8 @@ std::string CSkypeSimCore::ReplyTo(const std::string& text)
                 return "CALL " + w[2] + " STATUS " + call->status;
             if (property == "PARTNER_HANDLE")
                 return "CALL " + w[2] + " PARTNER_HANDLE " + call->partner;
+            if (property == "PARTNER_DISPNAME")
+                return "CALL " + w[2] + " PARTNER_DISPNAME " + FullName(call->partner);
             if (property == "TYPE")
                 return "CALL " + w[2] + " TYPE " + (call->incoming ? "INCOMING_P2P" : "OUTGOING_P2P");
             if (property == "DURATION")

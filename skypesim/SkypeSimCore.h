@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -167,6 +168,10 @@ private:
     std::deque<Lagging> m_lagging;
     std::vector<Client> m_clients;
     std::vector<Friend> m_friends;
+    // The names users show (the "fullname" control line), by handle in upper case: a call's
+    // PARTNER_DISPNAME ("" for a handle with none) and the user's FULLNAME.
+    std::map<std::string, std::string> m_fullNames;
+    std::string FullName(const std::string& handle) const;
     std::vector<Call> m_calls;
     int m_nextCallId;
     std::string m_connStatus = "ONLINE";

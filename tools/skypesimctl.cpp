@@ -12,6 +12,8 @@
 //   skypesim friends <name>=<STATUS> ...      set the friend list, in order
 //   skypesim status <name> <STATUS>           change one friend (USER notification)
 //   skypesim mood <name> <text>               USER <name> MOOD_TEXT <text>
+//   skypesim fullname <name> [<text>]         the name a user shows (its calls' PARTNER_DISPNAME,
+//                                             its FULLNAME); without a text, none again
 //   skypesim ring <name>                      incoming call; prints its id
 //   skypesim hangup <id> | answer <id>        the far side ends / answers a call
 //   skypesim busy|refuse|fail <id>            the far side is busy / declines; the call fails
@@ -164,7 +166,7 @@ int main(int argc, char** argv)
                 "usage: skypesim start [--refuse|--pending|--unavailable] [--realistic] [--client-pid <pid>]\n"
                 "                      [--first-call <id>] |\n"
                 "       stop | restart | friends <name>=<STATUS>... | status <name> <STATUS> | mood <name> <text> |\n"
-                "       ring <name> | hangup|answer|busy|refuse|fail|cancel|pickup|hold|resume <id> |\n"
+                "       fullname <name> [<text>] | ring <name> | hangup|answer|busy|refuse|fail|cancel|pickup|hold|resume <id> |\n"
                 "       logout | login | notify <text> | allow | deny | detach | announce |\n"
                 "       mode sync|slow <ms>|lag <ms>|drop|mute|hang|normal | realistic on|off | chaos <seed> <count> |\n"
                 "       transcript [--clear] | state\n");

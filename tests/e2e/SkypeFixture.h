@@ -89,6 +89,8 @@ protected:
         return WaitUntil([&] { return PhoneText() == "\"" + text + "\""; }, ms);
     }
     bool Buzzing() { return JsonField(JsonField(Sim("state"), "buzzer"), "on") == "true"; }
+    // The telephone's bell (the line circuit rings it).
+    bool Bell() { return JsonField(Sim("state"), "ringing") == "true"; }
     std::string Chip(int reg) { return Sim("reg chip " + std::to_string(reg)); }
     // Starts the program and plugs a product; returns once the program has opened it.
     void StartWithPhone(const char* pid = "0x651C")

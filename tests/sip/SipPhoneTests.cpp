@@ -205,9 +205,9 @@ TEST_F(SipPhoneTest, ATelephoneRingsInCadenceLiftingAnswersAndPuttingDownEnds)
 {
     Event("CALL_INCOMING", "c1", "", "incoming");
     EXPECT_EQ("ring;bell;", Heard());
-    Wait(CSipPhone::kBellOnMs);
+    Wait(kBellCadence.onMs);
     EXPECT_EQ("bell off;", Heard());
-    Wait(CSipPhone::kBellOffMs - 1);
+    Wait(kBellCadence.offMs - 1);
     EXPECT_EQ("", Heard());
     Wait(1);
     EXPECT_EQ("bell;", Heard());
@@ -235,9 +235,9 @@ TEST_F(SipPhoneTest, TheCallerIsToldOnceACallInTheSilenceAfterTheFirstRingAndOnl
 {
     Event("CALL_INCOMING", "c1", "", "incoming", R"(,"peeruri":"sip:+15550100@example.com","peerdisplayname":"Bob")");
     EXPECT_EQ("ring;bell;show Bob;", Heard());
-    Wait(CSipPhone::kBellOnMs);
+    Wait(kBellCadence.onMs);
     EXPECT_EQ("bell off;caller +15550100 Bob;", Heard());
-    Wait(CSipPhone::kBellOffMs + CSipPhone::kBellOnMs);
+    Wait(kBellCadence.offMs + kBellCadence.onMs);
     EXPECT_EQ("bell;bell off;", Heard()) << "once a call";
     Keys({PHONE_KEY_OFF_HOOK});
     Event("CALL_ESTABLISHED", "c1");
@@ -245,7 +245,7 @@ TEST_F(SipPhoneTest, TheCallerIsToldOnceACallInTheSilenceAfterTheFirstRingAndOnl
 
     // A second call while talking only beeps: no caller is told.
     Event("CALL_INCOMING", "c2", "", "incoming", R"(,"peeruri":"sip:alice@example.com")");
-    Wait(CSipPhone::kBellOnMs + CSipPhone::kBellOffMs);
+    Wait(kBellCadence.onMs + kBellCadence.offMs);
     EXPECT_EQ(std::string::npos, Heard().find("caller"));
     Event("CALL_CLOSED", "c2");
     HandsetDown();
@@ -256,7 +256,7 @@ TEST_F(SipPhoneTest, TheCallerIsToldOnceACallInTheSilenceAfterTheFirstRingAndOnl
     // Lifted during the first ring: answered before the silence, nothing told.
     Event("CALL_INCOMING", "c3", "", "incoming", R"(,"peeruri":"sip:anonymous@anonymous.invalid")");
     Keys({PHONE_KEY_OFF_HOOK});
-    Wait(CSipPhone::kBellOnMs);
+    Wait(kBellCadence.onMs);
     EXPECT_EQ(std::string::npos, Heard().find("caller"));
     Event("CALL_ESTABLISHED", "c3");
     HandsetDown();
@@ -265,7 +265,7 @@ TEST_F(SipPhoneTest, TheCallerIsToldOnceACallInTheSilenceAfterTheFirstRingAndOnl
 
     // A withheld caller is told as private; the next call is told again.
     Event("CALL_INCOMING", "c4", "", "incoming", R"(,"peeruri":"sip:anonymous@anonymous.invalid")");
-    Wait(CSipPhone::kBellOnMs);
+    Wait(kBellCadence.onMs);
     const std::string heard = Heard();
     EXPECT_NE(std::string::npos, heard.find("bell off;caller private;")) << heard;
 }

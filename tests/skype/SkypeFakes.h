@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CallerIdMessage.h"
 #include "ChipRegisters.h"
 #include "PhoneOutputs.h"
 #include "SkypeBridge.h"
@@ -164,6 +165,19 @@ struct FakeHost : ISkypeHost {
         boxes.push_back(std::to_string(captionId) + ": " + std::to_string(textId));
         linkUpWhenBoxShown.push_back(SkypeLink.linkUp);
     }
+    // The telephone: off unless a test gives the device one. What reached it, in order:
+    // "bell on", "bell off", "caller <name>/<number>", "cancel".
+    bool telephone = false;
+    uint64_t now = 1000;
+    std::vector<std::string> telephoneLog;
+    bool RingsTelephone() override { return telephone; }
+    void Bell(bool on) override { telephoneLog.push_back(on ? "bell on" : "bell off"); }
+    void SendCallerId(const CallerIdentity& caller) override
+    {
+        telephoneLog.push_back("caller " + caller.name + "/" + caller.number);
+    }
+    void CancelCallerId() override { telephoneLog.push_back("cancel"); }
+    uint64_t NowMs() override { return now; }
 };
 
 // What reached the driver, in order.

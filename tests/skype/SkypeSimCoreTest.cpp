@@ -80,7 +80,7 @@ TEST(SkypeSimCore, MalformedControlLinesAreRefused)
         EXPECT_EQ(0u, core.Control(line).find("ERR "));
     }
     // A line no command takes is answered with the commands there are.
-    EXPECT_EQ("ERR unknown or malformed command: bogus (commands: friends, status, mood, ring, hangup, answer, busy, "
+    EXPECT_EQ("ERR unknown or malformed command: bogus (commands: friends, status, mood, fullname, ring, hangup, answer, busy, "
               "refuse, fail, cancel, pickup, hold, resume, logout, login, notify, allow, deny, detach, announce, mode, "
               "realistic, chaos, transcript, state, successor, stop)",
               core.Control("bogus"));
@@ -166,6 +166,32 @@ TEST(SkypeSimCore, CallLifeCycles)
             SCOPED_TRACE("script " + std::to_string(s) + ": " + step.line);
             EXPECT_EQ(step.queued, run.Run(step.line));
         }
+    }
+}
+
+// Who calls, as the client tells it: the handle, and the name the user shows (set by the
+// "fullname" control line, any words; none shows nothing, never the handle in its place).
+TEST(SkypeSimCore, ACallTellsItsPartnersHandleAndTheNameTheyShow)
+{
+    Scripted run;
+    const std::vector<Step> script = {
+        {"ring al", "CALL 1001 STATUS RINGING"},
+        {"> GET CALL 1001 PARTNER_DISPNAME", "CALL 1001 PARTNER_DISPNAME "},
+        {"fullname AL Alice  van Smith", ""},
+        {"> GET CALL 1001 PARTNER_DISPNAME", "CALL 1001 PARTNER_DISPNAME Alice  van Smith"},
+        {"> GET CALL 1001 PARTNER_HANDLE", "CALL 1001 PARTNER_HANDLE al"},
+        {"> GET USER al FULLNAME", "USER al FULLNAME Alice  van Smith"},
+        {"ring +15550100", "CALL 1002 STATUS RINGING"},
+        {"> GET CALL 1002 PARTNER_HANDLE", "CALL 1002 PARTNER_HANDLE +15550100"},
+        {"> GET CALL 1002 PARTNER_DISPNAME", "CALL 1002 PARTNER_DISPNAME "},
+        {"fullname al", ""},
+        {"> GET CALL 1001 PARTNER_DISPNAME", "CALL 1001 PARTNER_DISPNAME "},
+        {"> GET USER al FULLNAME", "USER al FULLNAME al"},
+        {"fullname", "ERR"},
+    };
+    for (const Step& step : script) {
+        SCOPED_TRACE(step.line);
+        EXPECT_EQ(step.queued, run.Run(step.line));
     }
 }
 
