@@ -42,6 +42,46 @@ std::string AppTest::ProgramLog() const
     return text.str();
 }
 
+std::string CallerIdDateNow()
+{
+    SYSTEMTIME t = {};
+    ::GetLocalTime(&t);
+    char text[16];
+    snprintf(text, sizeof text, "\"%02u%02u%02u%02u\"", t.wMonth, t.wDay, t.wHour, t.wMinute);
+    return text;
+}
+
+bool AppTest::WaitForCallerIdSent(size_t nth, unsigned long* longestWaitUs)
+{
+    std::string log;
+    size_t at = std::string::npos;
+    const bool came = WaitUntil([&] {
+        log = ProgramLog();
+        at = 0;
+        for (size_t n = 0; n < nth && at != std::string::npos; ++n) at = log.find("caller ID ", n == 0 ? 0 : at + 1);
+        return at != std::string::npos;
+    }, 15000);
+    const char kWait[] = "longest wait for a bit ";
+    const size_t wait = came ? log.find(kWait, at) : std::string::npos;
+    *longestWaitUs = wait == std::string::npos ? 0ul : std::stoul(log.substr(wait + sizeof kWait - 1));
+    return came;
+}
+
+void AppTest::ExpectCallerShownRight(const std::string& shown, unsigned long longestWaitUs, const std::string& name,
+                                     const std::string& number, const std::string& before, const std::string& after)
+{
+    const unsigned long kBitUs = 833;  // 1200 baud
+    if (longestWaitUs < kBitUs * 3 / 2 || !JsonField(shown, "number").empty()) {
+        EXPECT_EQ("\"bell202\"", JsonField(shown, "standard")) << shown;
+        EXPECT_EQ(name, JsonField(shown, "name")) << shown;
+        EXPECT_EQ(number, JsonField(shown, "number")) << shown;
+        const std::string date = JsonField(shown, "date");
+        EXPECT_TRUE(date == before || date == after) << date << " not " << before << " or " << after;
+    } else {
+        std::printf("[ note ] the machine held the caller-ID thread up for %lu us: no caller shown\n", longestWaitUs);
+    }
+}
+
 int AppTest::GiveProgramTimeCriticalScheduling()
 {
     const std::string marker = "/tmp/vn-rt-" + std::to_string(GetCurrentProcessId());

@@ -17,6 +17,10 @@ namespace e2e {
 // Strings of the program's string table, read from the program file.
 std::string ProgramString(int id);
 
+// The caller-ID display's date of this minute, quoted as the simulator's state gives it
+// ("MMDDhhmm", local time).
+std::string CallerIdDateNow();
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -42,6 +46,18 @@ protected:
     // inherit it). The number of threads given it; 0 when the machine refused. It starts a
     // program of this machine: call it before connecting to a baresip's control socket.
     int GiveProgramTimeCriticalScheduling();
+    // Caller ID on the telephone's display, as the simulator's state reads it (`shown`), the
+    // program's log saying when it went out. Waits (up to 15 s) for the program's nth (from 1)
+    // caller-ID line, which also says the longest its sending thread waited for a bit. The log,
+    // not the simulator: its state taken over and over would hold the library's lock while the
+    // bits go out. False when the line did not come.
+    bool WaitForCallerIdSent(size_t nth, unsigned long* longestWaitUs);
+    // A caller shown is shown right: Bell 202, the name and number (as the state quotes them),
+    // dated between `before` and `after` (CallerIdDateNow). None is shown only when the thread
+    // was held up for more than a bit and a half (a hold-up while the mark goes out only
+    // lengthens the mark: the caller is then still shown), which is told.
+    void ExpectCallerShownRight(const std::string& shown, unsigned long longestWaitUs, const std::string& name,
+                                const std::string& number, const std::string& before, const std::string& after);
 
     std::unique_ptr<TrayStandIn> m_tray;
     Process m_app;

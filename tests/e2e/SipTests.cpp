@@ -272,51 +272,15 @@ TEST_P(SipTelephoneTest, ATelephoneShowsWhoCallsInTheSilenceAfterTheFirstRing)
     if (GiveProgramTimeCriticalScheduling() == 0)
         std::printf("[ note ] this machine gives the program no real-time scheduling (Windows' time-critical thread)\n");
     StartOther("5550100", "Bob Builder");
-    auto minute = [] {
-        SYSTEMTIME t = {};
-        ::GetLocalTime(&t);
-        char text[16];
-        snprintf(text, sizeof text, "\"%02u%02u%02u%02u\"", t.wMonth, t.wDay, t.wHour, t.wMinute);
-        return std::string(text);
-    };
     auto sent = [&] { return JsonField(Sim("state"), "caller_id_transmissions"); };
-    // The longest the sending thread waited for a bit, from the program's log line of it.
-    auto longestWaitUs = [&](size_t nth) {
-        std::string log;
-        size_t at = std::string::npos;
-        WaitUntil([&] {
-            log = ProgramLog();
-            at = 0;
-            for (size_t i = 0; i < nth && at != std::string::npos; ++i) {
-                at = log.find("caller ID ", i == 0 ? 0 : at + 1);
-            }
-            return at != std::string::npos;
-        }, 5000);
-        const size_t wait = at == std::string::npos ? at : log.find("longest wait for a bit ", at);
-        return wait == std::string::npos ? 0ul : std::stoul(log.substr(wait + 23));
-    };
-    const unsigned long kBitUs = 833;
 
-    const std::string before = minute();
+    const std::string before = CallerIdDateNow();
     FarCalls(otherControl);
-    // Waited for on the program's log, not the simulator: its state taken over and over would
-    // hold the library's lock while the bits go out.
-    ASSERT_TRUE(WaitUntil([&] { return ProgramLog().find("caller ID ") != std::string::npos; }, 15000)) << desk.Log();
-    const std::string after = minute();
+    unsigned long waited = 0;
+    ASSERT_TRUE(WaitForCallerIdSent(1, &waited)) << ProgramLog() << desk.Log();
+    const std::string after = CallerIdDateNow();
     ASSERT_EQ("1", sent());
-    const std::string shown = JsonField(Sim("state"), "caller_id");
-    const unsigned long waited = longestWaitUs(1);
-    // A caller shown is shown right. None is shown only when the thread was held up (a hold-up
-    // while the mark goes out only lengthens the mark: the caller is then still shown).
-    if (waited < kBitUs * 3 / 2 || !JsonField(shown, "number").empty()) {
-        EXPECT_EQ("\"bell202\"", JsonField(shown, "standard")) << shown;
-        EXPECT_EQ("\"5550100\"", JsonField(shown, "number")) << shown;
-        EXPECT_EQ("\"Bob Builder\"", JsonField(shown, "name")) << shown;
-        const std::string date = JsonField(shown, "date");
-        EXPECT_TRUE(date == before || date == after) << date << " not " << before << " or " << after;
-    } else {
-        std::printf("[ note ] the machine held the caller-ID thread up for %lu us: no caller shown\n", waited);
-    }
+    ExpectCallerShownRight(JsonField(Sim("state"), "caller_id"), waited, "\"Bob Builder\"", "\"5550100\"", before, after);
     BaresipMessage m;
     ASSERT_TRUE(otherControl.Command("hangup", "", &m));
     ASSERT_TRUE(WaitUntil([&] { return !Bell() && !Ringer(); }, 5000));

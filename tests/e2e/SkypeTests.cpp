@@ -308,14 +308,6 @@ TEST_F(SkypeTest, ATelephoneRingsForASkypeCallAndShowsWhoCallsInTheFirstSilence)
     if (GiveProgramTimeCriticalScheduling() == 0)
         std::printf("[ note ] this machine gives the program no real-time scheduling (Windows' time-critical thread)\n");
     ASSERT_TRUE(SkypeSimCommand("fullname alice Alice Smith", nullptr));
-    auto minute = [] {
-        SYSTEMTIME t = {};
-        ::GetLocalTime(&t);
-        char text[16];
-        snprintf(text, sizeof text, "\"%02u%02u%02u%02u\"", t.wMonth, t.wDay, t.wHour, t.wMinute);
-        return std::string(text);
-    };
-    const unsigned long kBitUs = 833;
     struct Caller {
         const char* handle;
         const char* name;    // as the display shows it
@@ -328,35 +320,15 @@ TEST_F(SkypeTest, ATelephoneRingsForASkypeCallAndShowsWhoCallsInTheFirstSilence)
     for (size_t i = 0; i < sizeof callers / sizeof callers[0]; ++i) {
         const Caller& c = callers[i];
         SCOPED_TRACE(c.handle);
-        const std::string before = minute();
+        const std::string before = CallerIdDateNow();
         const std::string id = Trim(Skype(std::string("ring ") + c.handle));
         ASSERT_TRUE(WaitUntil([&] { return Bell(); }, 5000)) << "the bell rings";
         EXPECT_TRUE(Buzzing()) << "the buzzer beside it, as before";
-        // Waited for on the program's log, not the simulator: its state taken over and over
-        // would hold the library's lock while the bits go out.
-        size_t at = std::string::npos;
-        std::string log;
-        ASSERT_TRUE(WaitUntil([&] {
-            log = ProgramLog();
-            at = 0;
-            for (size_t n = 0; n <= i && at != std::string::npos; ++n)
-                at = log.find("caller ID ", n == 0 ? 0 : at + 1);
-            return at != std::string::npos;
-        }, 15000)) << log;
-        const std::string after = minute();
+        unsigned long waited = 0;
+        ASSERT_TRUE(WaitForCallerIdSent(i + 1, &waited)) << ProgramLog();
+        const std::string after = CallerIdDateNow();
         EXPECT_EQ(std::to_string(i + 1), JsonField(Sim("state"), "caller_id_transmissions"));
-        const std::string shown = JsonField(Sim("state"), "caller_id");
-        const size_t waitAt = log.find("longest wait for a bit ", at);
-        const unsigned long waited = waitAt == std::string::npos ? 0ul : std::stoul(log.substr(waitAt + 23));
-        if (waited < kBitUs * 3 / 2 || !JsonField(shown, "number").empty()) {
-            EXPECT_EQ("\"bell202\"", JsonField(shown, "standard")) << shown;
-            EXPECT_EQ(c.name, JsonField(shown, "name")) << shown;
-            EXPECT_EQ(c.number, JsonField(shown, "number")) << shown;
-            const std::string date = JsonField(shown, "date");
-            EXPECT_TRUE(date == before || date == after) << date << " not " << before << " or " << after;
-        } else {
-            std::printf("[ note ] the machine held the caller-ID thread up for %lu us: no caller shown\n", waited);
-        }
+        ExpectCallerShownRight(JsonField(Sim("state"), "caller_id"), waited, c.name, c.number, before, after);
         // The far side gives up: bell and buzzer stop.
         ASSERT_TRUE(SkypeSimCommand("hangup " + id, nullptr));
         EXPECT_TRUE(WaitUntil([&] { return !Bell() && !Buzzing(); }, 5000));
