@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include "E2e.h"
 #include "SkypeSimPipe.h"
 #include "vnsim_client.h"
@@ -129,6 +132,36 @@ void StartTimes(TrayStandIn& tray, int rounds)
     printf("figure start_to_tray_ms %.0f\nfigure bare_start_ms %.0f\n", Median(program), Median(bare));
 }
 
+// The ids of a process's threads.
+std::vector<DWORD> ThreadIds(DWORD pid)
+{
+    std::vector<DWORD> ids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return ids;
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof te;
+    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+        if (te.th32OwnerProcessID == pid) ids.push_back(te.th32ThreadID);
+    CloseHandle(snap);
+    return ids;
+}
+
+// Handles of the threads a process runs now and did not run when `before` was taken.
+std::vector<HANDLE> NewThreads(DWORD pid, const std::vector<DWORD>& before)
+{
+    std::vector<HANDLE> threads;
+    for (DWORD id : ThreadIds(pid)) {
+        if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+        if (HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id)) threads.push_back(h);
+    }
+    return threads;
+}
+
+unsigned long long StateMicroseconds(const std::string& state, const char* field)
+{
+    return strtoull(JsonField(state, field).c_str(), nullptr, 10);
+}
+
 bool PlugAndDetect(HWND dialog)
 {
     SimReply("plug 0x651C");
@@ -157,18 +190,34 @@ int main(int argc, char** argv)
     }
     HWND dialog = nullptr;
     WaitUntil([&] { return (dialog = FindMainDialog(app.Pid())) != nullptr; }, 5000);
-    int baseThreads = ThreadCount(app.Pid());
+    const std::vector<DWORD> baseThreads = ThreadIds(app.Pid());
 
-    // Unplug to teardown complete: the event thread has ended and the panel says "Not found".
+    // Unplug to teardown complete: from the device going away in the simulator to the
+    // program's close of it, the last step of its teardown, both on the simulator's clock (the
+    // performance counter), read once it is over. Nothing looks at the program meanwhile: the
+    // threads the phone brought (its event thread) are waited for on their handles. (Watching
+    // the thread count and the panel's text every millisecond, as this once did, took the
+    // program's CPU and saw the end 13 to 23 ms late under Wine; the pipe's "unplug" also
+    // reaches the simulator some 5 ms after it is sent.)
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
         if (!PlugAndDetect(dialog)) continue;
         Sleep(100);
-        double t0 = NowSeconds();
+        std::vector<HANDLE> phoneThreads = NewThreads(app.Pid(), baseThreads);
         SimReply("unplug");
-        bool done = WaitUntil([&] { return ThreadCount(app.Pid()) == baseThreads && ItemText(dialog, IDC_DEVICE_INFO) == "Not found"; },
-                              5000, 1);
-        if (done) ms.push_back((NowSeconds() - t0) * 1000.0);
+        bool ended = !phoneThreads.empty() &&
+                     WaitForMultipleObjects((DWORD)phoneThreads.size(), phoneThreads.data(), TRUE, 5000) < WAIT_OBJECT_0 + phoneThreads.size();
+        for (HANDLE h : phoneThreads) CloseHandle(h);
+        std::string state;
+        unsigned long long unplugged = 0, closed = 0;
+        bool done = ended && WaitUntil([&] {
+            state = SimReply("state");
+            unplugged = StateMicroseconds(state, "unplugged_us");
+            closed = StateMicroseconds(state, "closed_us");
+            return unplugged != 0 && closed >= unplugged;
+        }, 5000, 10);
+        if (done && ItemText(dialog, IDC_DEVICE_INFO) == "Not found" && ThreadIds(app.Pid()).size() == baseThreads.size())
+            ms.push_back((double)(closed - unplugged) / 1000.0);
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
