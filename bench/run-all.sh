@@ -50,7 +50,7 @@ echo "| figure | measured | yardstick |"
 echo "|---|---|---|"
 echo "| answer key to SET CALL ... INPROGRESS at Skype, p50 / p99 | $(f answer_key_p50_ms) / $(f answer_key_p99_ms) ms | the event thread's poll period: 5 ms |"
 echo "| Skype key to SEARCH FRIENDS at Skype, p50 / p99 | $(f skype_key_p50_ms) / $(f skype_key_p99_ms) ms | the event thread's poll period: 5 ms |"
-echo "| idle CPU, program with a polling phone | $(f idle_cpu_pct) % of a core | a bare program waiting 5 ms in a loop, same Wine, same seconds: $(f bare_wait_cpu_pct) % |"
+echo "| idle CPU, program with a polling phone | $(f idle_cpu_pct) % of a core | a bare program waiting 5 ms at a time on an event in a loop, same Wine, same seconds: $(f bare_wait_cpu_pct) % |"
 for family in "pci:PCI card" "usb_phone:first-generation USB phone" "handset:USB handset with keypad" \
               "revb_phone:revision-B phone" "pcp:CallPort line gateway" "pcp_slic:CallPort with line circuit"; do
   key=${family%%:*}

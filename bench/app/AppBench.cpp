@@ -77,6 +77,27 @@ double LinuxCpuSeconds(const char* programName)
         if (!g_runMarker.empty() &&
             ReadWholeFile(dir + "\\environ").find(g_runMarker + '\0') == std::string::npos)
             continue;
+        // The scheduler's own count of each thread's time on a CPU, in nanoseconds: the process
+        // times below count whole 10 ms ticks, and an idle program earns only a few of them in
+        // a short run (two ticks against one reads as twice the CPU).
+        double onCpu = 0;
+        bool counted = false;
+        WIN32_FIND_DATAA task;
+        HANDLE tasks = FindFirstFileA((dir + "\\task\\*").c_str(), &task);
+        if (tasks != INVALID_HANDLE_VALUE) {
+            do {
+                if (task.cFileName[0] < '0' || task.cFileName[0] > '9') continue;
+                std::string schedstat = ReadWholeFile(dir + "\\task\\" + task.cFileName + "\\schedstat");
+                if (schedstat.empty()) continue;
+                onCpu += atof(schedstat.c_str()) / 1e9;
+                counted = true;
+            } while (FindNextFileA(tasks, &task));
+            FindClose(tasks);
+        }
+        if (counted) {
+            seconds = onCpu;
+            break;
+        }
         std::string stat = ReadWholeFile(dir + "\\stat");
         size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
@@ -228,7 +249,8 @@ int main(int argc, char** argv)
     }
 
     // An idle program with a polling phone.
-    // Beside it, over the same seconds, a bare program that only waits 5 ms at a time.
+    // Beside it, over the same seconds, a bare program that only waits 5 ms at a time, on an
+    // event as the program's event thread does between its polls.
     PlugAndDetect(dialog);
     Process bare;
     bare.Start("bare_program.exe", "--wait5 " + std::to_string(idleSeconds + 5));
@@ -243,12 +265,12 @@ int main(int argc, char** argv)
     double wall = t1 - t0;
     bare.WaitExit(10000);
     if (linux0 >= 0 && linux1 >= 0) {
-        printf("idle with a polling phone over %.0f s: CPU %.2f s = %.1f %% of one core (Linux process times)\n", wall,
+        printf("idle with a polling phone over %.0f s: CPU %.3f s = %.2f %% of one core (Linux scheduler times)\n", wall,
                linux1 - linux0, 100.0 * (linux1 - linux0) / wall);
         printf("figure idle_cpu_pct %.2f\n", 100.0 * (linux1 - linux0) / wall);
     }
     if (bare0 >= 0 && bare1 >= 0) {
-        printf("a bare program waiting 5 ms at a time, same seconds: CPU %.2f s = %.1f %% of one core\n", bare1 - bare0,
+        printf("a bare program waiting 5 ms at a time on an event, same seconds: CPU %.3f s = %.2f %% of one core\n", bare1 - bare0,
                100.0 * (bare1 - bare0) / wall);
         printf("figure bare_wait_cpu_pct %.2f\n", 100.0 * (bare1 - bare0) / wall);
     }

@@ -3,7 +3,11 @@
 //
 //   bare_program.exe --window        a top-level window of class "VnBareWindow" that answers
 //                                    WM_COPYDATA with TRUE; ends on WM_CLOSE
-//   bare_program.exe --wait5 <s>     only waits 5 ms at a time, for s seconds
+//   bare_program.exe --wait5 <s>     only waits 5 ms at a time for an event nobody signals, for
+//                                    s seconds: the program's event thread waits so between its
+//                                    polls (on the device-lost event), and under Wine such a wait
+//                                    is a round trip to the wineserver where Sleep is not, so a
+//                                    yardstick that slept would not be like for like
 #include <windows.h>
 
 #include <cstdlib>
@@ -37,8 +41,11 @@ int Window()
 
 int Wait5(int seconds)
 {
+    HANDLE never = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!never) return 1;
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
-    while (GetTickCount64() < end) Sleep(5);
+    while (GetTickCount64() < end) WaitForSingleObject(never, 5);
+    CloseHandle(never);
     return 0;
 }
 
