@@ -46,6 +46,7 @@ std::string CSimulator::BuildState() {
                   JsonBool(m_mixer.open), static_cast<unsigned long long>(m_mixer.notifyWindow));
     o += buf;
     o += ",\"text\":" + JsonString(m_device ? m_device->TextReceiver().LastText() : std::string());
+    o += ",\"text_us\":" + std::to_string(m_device ? m_device->TextReceiver().LastTextUs() : 0);
     o += ",\"texts\":[";
     if (m_device) {
         bool first = true;

@@ -304,10 +304,15 @@ int main(int argc, char** argv)
             // Another text first, so that the name's arrival can be seen.
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1066, BN_CLICKED), 0);
             WaitUntil([&] { return JsonField(SimReply("state"), "text") == "\"Lumetrix\""; }, 5000, 2);
+            // The name's arrival is read from the simulator's clock once it is there: asking the
+            // simulator for its state every 2 ms, as this once did, took the program's own CPU
+            // (the simulator answers inside the program's process) while it searched.
+            std::string state;
             double s0 = NowSeconds();
             PostMessageA(dialog, WM_PHONE_EVENT, PHONE_EVENT_KEY, 47);
-            bool shown = WaitUntil([&] { return JsonField(SimReply("state"), "text") == "\"b99\""; }, 20000, 2);
-            if (shown) search.push_back((NowSeconds() - s0) * 1000.0);
+            bool shown = WaitUntil([&] { return JsonField(state = SimReply("state"), "text") == "\"b99\""; }, 20000, 50);
+            const double shownAt = atof(JsonField(state, "text_us").c_str()) / 1e6;
+            if (shown && shownAt >= s0) search.push_back((shownAt - s0) * 1000.0);
             SimReply("trace --clear");
             Sleep(200);
         }
