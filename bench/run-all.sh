@@ -59,7 +59,7 @@ for family in "pci:PCI card" "usb_phone:first-generation USB phone" "handset:USB
   [ "$polled" = 0 ] && note=" (not polled by the event thread)"
   echo "| driver calls per idle poll: ${family#*:}$note | $(f "calls_per_poll.$key") | one status read: 1 |"
 done
-echo "| start to tray icon, median | $(f start_to_tray_ms) ms | a bare Win32 program's start to its window: $(f bare_start_ms) ms |"
+echo "| start to tray icon, median | $(f start_to_tray_ms) ms | a bare Win32 program's start to its tray icon: $(f bare_start_ms) ms |"
 echo "| unplug to teardown complete, p50 / p90 | $(f teardown_p50_ms) / $(f teardown_p90_ms) ms | the repair wait: 50 ms |"
 echo "| friend search over 200 friends, Skype key to first name on the phone (program) | $(f friend_search_app_ms) ms | 200 command round trips: $(times 200 "$(f round_trip_p50_ms)") ms |"
 echo "| friend search over 200 friends (bridge alone), p50 | $(f friend_search_p50_ms) ms | 200 command round trips: $(times 200 "$(f round_trip_p50_ms)") ms |"

@@ -126,29 +126,37 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// From CreateProcess to the tray icon of VnDevDemo.exe, and to the window of a bare program.
+// When the first tray icon came to the stand-in since it was cleared (0: none within 20 s).
+double TrayIconAt(TrayStandIn& tray)
+{
+    TrayCall added{};
+    if (!tray.WaitFor([&](const TrayCall& c) { return c.message == NIM_ADD && (added = c, true); }, 20000)) return 0;
+    return added.at;
+}
+
+// From CreateProcess to the tray icon of VnDevDemo.exe, and of a bare program that shows one
+// as soon as its window is there, both by the stand-in's stamp of the icon's arrival. (The
+// stand-in is looked at every 20 ms, and the bare program's window used to be looked for every
+// millisecond: the two were not timed alike.)
 void StartTimes(TrayStandIn& tray, int rounds)
 {
     std::vector<double> program, bare;
     for (int i = 0; i < rounds; ++i) {
         tray.Clear();
         Process app;
-        double t0 = NowSeconds();
-        if (app.Start("VnDevDemo.exe") &&
-            tray.WaitFor([](const TrayCall& c) { return c.message == NIM_ADD; }, 20000))
-            program.push_back((NowSeconds() - t0) * 1000.0);
+        double t0 = NowSeconds(), at = 0;
+        if (app.Start("VnDevDemo.exe") && (at = TrayIconAt(tray)) >= t0) program.push_back((at - t0) * 1000.0);
         SendQuitRequest();
         app.WaitExit(10000);
 
+        tray.Clear();
         Process plain;
         t0 = NowSeconds();
-        if (plain.Start("bare_program.exe", "--window") &&
-            WaitUntil([] { return FindWindowA("VnBareWindow", nullptr) != nullptr; }, 20000, 1))
-            bare.push_back((NowSeconds() - t0) * 1000.0);
+        if (plain.Start("bare_program.exe", "--tray") && (at = TrayIconAt(tray)) >= t0) bare.push_back((at - t0) * 1000.0);
         PostMessageA(FindWindowA("VnBareWindow", nullptr), WM_CLOSE, 0, 0);
         plain.WaitExit(10000);
     }
-    printf("start to tray icon: n=%zu median %.0f ms; a bare Win32 program's start to its window: median %.0f ms\n",
+    printf("start to tray icon: n=%zu median %.0f ms; a bare Win32 program's start to its tray icon: median %.0f ms\n",
            program.size(), Median(program), Median(bare));
     printf("figure start_to_tray_ms %.0f\nfigure bare_start_ms %.0f\n", Median(program), Median(bare));
 }
