@@ -50,7 +50,7 @@ echo "| figure | measured | yardstick |"
 echo "|---|---|---|"
 echo "| answer key to SET CALL ... INPROGRESS at Skype, p50 / p99 | $(f answer_key_p50_ms) / $(f answer_key_p99_ms) ms | the event thread's poll period: 5 ms |"
 echo "| Skype key to SEARCH FRIENDS at Skype, p50 / p99 | $(f skype_key_p50_ms) / $(f skype_key_p99_ms) ms | the event thread's poll period: 5 ms |"
-echo "| idle CPU, program with a polling phone | $(f idle_cpu_pct) % of a core | a bare program waiting 5 ms in a loop, same Wine, same seconds: $(f bare_wait_cpu_pct) % |"
+echo "| idle CPU, program with a polling phone | $(f idle_cpu_pct) % of a core | a bare program waiting 5 ms at a time on an event in a loop, same Wine, same seconds: $(f bare_wait_cpu_pct) % |"
 for family in "pci:PCI card" "usb_phone:first-generation USB phone" "handset:USB handset with keypad" \
               "revb_phone:revision-B phone" "pcp:CallPort line gateway" "pcp_slic:CallPort with line circuit"; do
   key=${family%%:*}
@@ -59,7 +59,7 @@ for family in "pci:PCI card" "usb_phone:first-generation USB phone" "handset:USB
   [ "$polled" = 0 ] && note=" (not polled by the event thread)"
   echo "| driver calls per idle poll: ${family#*:}$note | $(f "calls_per_poll.$key") | one status read: 1 |"
 done
-echo "| start to tray icon, median | $(f start_to_tray_ms) ms | a bare Win32 program's start to its window: $(f bare_start_ms) ms |"
+echo "| start to tray icon, median | $(f start_to_tray_ms) ms | a bare Win32 program's start to its tray icon: $(f bare_start_ms) ms |"
 echo "| unplug to teardown complete, p50 / p90 | $(f teardown_p50_ms) / $(f teardown_p90_ms) ms | the repair wait: 50 ms |"
 echo "| friend search over 200 friends, Skype key to first name on the phone (program) | $(f friend_search_app_ms) ms | 200 command round trips: $(times 200 "$(f round_trip_p50_ms)") ms |"
 echo "| friend search over 200 friends (bridge alone), p50 | $(f friend_search_p50_ms) ms | 200 command round trips: $(times 200 "$(f round_trip_p50_ms)") ms |"

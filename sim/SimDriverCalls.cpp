@@ -2,6 +2,7 @@
 // driver would check it, and recorded in the trace.
 #include "Simulator.h"
 
+#include "SimClock.h"
 #include "SimJson.h"
 
 #include <cctype>
@@ -162,6 +163,7 @@ int CSimulator::DoCall(int op, VnArg p1, VnArg p2, std::string* data) {
     case VNOP_CLOSE: {
         const bool had = m_opened;
         m_opened = false;
+        m_closedUs = SimClock::NowUs();
         return had ? 1 : 0;
     }
     case VNOP_VENDOR_REQUEST:

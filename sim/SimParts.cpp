@@ -1,5 +1,7 @@
 #include "SimParts.h"
 
+#include "SimClock.h"
+
 namespace vnsim {
 
 void CSimTextReceiver::Reset() {
@@ -41,6 +43,7 @@ void CSimTextReceiver::OnChar(uint8_t c) {
     case kInText:
         if (c == 0x03) {
             m_texts.push_back(m_current);
+            m_lastTextUs = SimClock::NowUs();
             if (m_texts.size() > kMaxTexts) m_texts.pop_front();
             m_current.clear();
             m_state = kIdle;

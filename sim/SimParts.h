@@ -26,6 +26,8 @@ public:
     const std::deque<std::string>& Texts() const { return m_texts; }
     std::string LastText() const { return m_texts.empty() ? std::string() : m_texts.back(); }
     uint64_t CharsReceived() const { return m_chars; }
+    // When the last text was complete, on the simulator's clock (0: none yet).
+    uint64_t LastTextUs() const { return m_lastTextUs; }
 
 private:
     void OnChar(uint8_t c);
@@ -37,6 +39,7 @@ private:
     std::string m_current;
     std::deque<std::string> m_texts;
     uint64_t m_chars = 0;
+    uint64_t m_lastTextUs = 0;
 };
 
 // The buzzer: control register 0x1A sounds it while bit 1 or bit 3 is set (3 and 9 are the

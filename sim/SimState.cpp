@@ -14,6 +14,9 @@ std::string CSimulator::BuildState() {
     std::snprintf(buf, sizeof buf, "\"product\":%u,\"window\":%llu,\"opened\":%s", pid,
                   static_cast<unsigned long long>(m_window), JsonBool(m_opened));
     o += buf;
+    std::snprintf(buf, sizeof buf, ",\"unplugged_us\":%llu,\"closed_us\":%llu",
+                  static_cast<unsigned long long>(m_unpluggedUs), static_cast<unsigned long long>(m_closedUs));
+    o += buf;
     const bool offhook = m_device && m_device->OffHook();
     const bool ringing = m_device && m_device->Ringing();
     const bool ringer = m_device && m_device->Ringer();
@@ -43,6 +46,7 @@ std::string CSimulator::BuildState() {
                   JsonBool(m_mixer.open), static_cast<unsigned long long>(m_mixer.notifyWindow));
     o += buf;
     o += ",\"text\":" + JsonString(m_device ? m_device->TextReceiver().LastText() : std::string());
+    o += ",\"text_us\":" + std::to_string(m_device ? m_device->TextReceiver().LastTextUs() : 0);
     o += ",\"texts\":[";
     if (m_device) {
         bool first = true;

@@ -2,6 +2,8 @@
 // The driver calls, the state snapshot and the control commands have a file each.
 #include "Simulator.h"
 
+#include "SimClock.h"
+
 namespace vnsim {
 
 namespace {
@@ -70,6 +72,8 @@ void CSimulator::Reset() {
     m_device.reset();
     m_window = 0;
     m_opened = false;
+    m_unpluggedUs = 0;
+    m_closedUs = 0;
     m_mixer = CSimMixer();
     m_serial = kDefaultSerial;
     m_audioDevice.clear();
@@ -117,6 +121,7 @@ void CSimulator::DoUnplug() {
         for (int i = 0; i < CSimEeprom93C46::kWords; ++i) words[i] = eeprom->Word(i);
     }
     m_device.reset();
+    m_unpluggedUs = SimClock::NowUs();
     m_opened = false;
     m_mixer.open = false;
     Post(VNMSG_DEVICE_REMOVED, 0, pid);

@@ -148,6 +148,11 @@ private:
     std::unique_ptr<CSimDevice> m_device;
     uint64_t m_window = 0;
     bool m_opened = false;
+    // When the device last went away (unplug, or a plug that replaced it) and when op 1 last
+    // closed it, on the simulator's clock (0: not yet), so that the time a program takes to
+    // let go of a removed device can be read afterwards instead of watched.
+    uint64_t m_unpluggedUs = 0;
+    uint64_t m_closedUs = 0;
     CSimMixer m_mixer;
     std::string m_serial;
     std::string m_audioDevice;

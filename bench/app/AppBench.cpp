@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include "E2e.h"
 #include "SkypeSimPipe.h"
 #include "vnsim_client.h"
@@ -74,6 +77,27 @@ double LinuxCpuSeconds(const char* programName)
         if (!g_runMarker.empty() &&
             ReadWholeFile(dir + "\\environ").find(g_runMarker + '\0') == std::string::npos)
             continue;
+        // The scheduler's own count of each thread's time on a CPU, in nanoseconds: the process
+        // times below count whole 10 ms ticks, and an idle program earns only a few of them in
+        // a short run (two ticks against one reads as twice the CPU).
+        double onCpu = 0;
+        bool counted = false;
+        WIN32_FIND_DATAA task;
+        HANDLE tasks = FindFirstFileA((dir + "\\task\\*").c_str(), &task);
+        if (tasks != INVALID_HANDLE_VALUE) {
+            do {
+                if (task.cFileName[0] < '0' || task.cFileName[0] > '9') continue;
+                std::string schedstat = ReadWholeFile(dir + "\\task\\" + task.cFileName + "\\schedstat");
+                if (schedstat.empty()) continue;
+                onCpu += atof(schedstat.c_str()) / 1e9;
+                counted = true;
+            } while (FindNextFileA(tasks, &task));
+            FindClose(tasks);
+        }
+        if (counted) {
+            seconds = onCpu;
+            break;
+        }
         std::string stat = ReadWholeFile(dir + "\\stat");
         size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
@@ -102,31 +126,69 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// From CreateProcess to the tray icon of VnDevDemo.exe, and to the window of a bare program.
+// When the first tray icon came to the stand-in since it was cleared (0: none within 20 s).
+double TrayIconAt(TrayStandIn& tray)
+{
+    TrayCall added{};
+    if (!tray.WaitFor([&](const TrayCall& c) { return c.message == NIM_ADD && (added = c, true); }, 20000)) return 0;
+    return added.at;
+}
+
+// From CreateProcess to the tray icon of VnDevDemo.exe, and of a bare program that shows one
+// as soon as its window is there, both by the stand-in's stamp of the icon's arrival. (The
+// stand-in is looked at every 20 ms, and the bare program's window used to be looked for every
+// millisecond: the two were not timed alike.)
 void StartTimes(TrayStandIn& tray, int rounds)
 {
     std::vector<double> program, bare;
     for (int i = 0; i < rounds; ++i) {
         tray.Clear();
         Process app;
-        double t0 = NowSeconds();
-        if (app.Start("VnDevDemo.exe") &&
-            tray.WaitFor([](const TrayCall& c) { return c.message == NIM_ADD; }, 20000))
-            program.push_back((NowSeconds() - t0) * 1000.0);
+        double t0 = NowSeconds(), at = 0;
+        if (app.Start("VnDevDemo.exe") && (at = TrayIconAt(tray)) >= t0) program.push_back((at - t0) * 1000.0);
         SendQuitRequest();
         app.WaitExit(10000);
 
+        tray.Clear();
         Process plain;
         t0 = NowSeconds();
-        if (plain.Start("bare_program.exe", "--window") &&
-            WaitUntil([] { return FindWindowA("VnBareWindow", nullptr) != nullptr; }, 20000, 1))
-            bare.push_back((NowSeconds() - t0) * 1000.0);
+        if (plain.Start("bare_program.exe", "--tray") && (at = TrayIconAt(tray)) >= t0) bare.push_back((at - t0) * 1000.0);
         PostMessageA(FindWindowA("VnBareWindow", nullptr), WM_CLOSE, 0, 0);
         plain.WaitExit(10000);
     }
-    printf("start to tray icon: n=%zu median %.0f ms; a bare Win32 program's start to its window: median %.0f ms\n",
+    printf("start to tray icon: n=%zu median %.0f ms; a bare Win32 program's start to its tray icon: median %.0f ms\n",
            program.size(), Median(program), Median(bare));
     printf("figure start_to_tray_ms %.0f\nfigure bare_start_ms %.0f\n", Median(program), Median(bare));
+}
+
+// The ids of a process's threads.
+std::vector<DWORD> ThreadIds(DWORD pid)
+{
+    std::vector<DWORD> ids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return ids;
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof te;
+    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+        if (te.th32OwnerProcessID == pid) ids.push_back(te.th32ThreadID);
+    CloseHandle(snap);
+    return ids;
+}
+
+// Handles of the threads a process runs now and did not run when `before` was taken.
+std::vector<HANDLE> NewThreads(DWORD pid, const std::vector<DWORD>& before)
+{
+    std::vector<HANDLE> threads;
+    for (DWORD id : ThreadIds(pid)) {
+        if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+        if (HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id)) threads.push_back(h);
+    }
+    return threads;
+}
+
+unsigned long long StateMicroseconds(const std::string& state, const char* field)
+{
+    return strtoull(JsonField(state, field).c_str(), nullptr, 10);
 }
 
 bool PlugAndDetect(HWND dialog)
@@ -157,18 +219,34 @@ int main(int argc, char** argv)
     }
     HWND dialog = nullptr;
     WaitUntil([&] { return (dialog = FindMainDialog(app.Pid())) != nullptr; }, 5000);
-    int baseThreads = ThreadCount(app.Pid());
+    const std::vector<DWORD> baseThreads = ThreadIds(app.Pid());
 
-    // Unplug to teardown complete: the event thread has ended and the panel says "Not found".
+    // Unplug to teardown complete: from the device going away in the simulator to the
+    // program's close of it, the last step of its teardown, both on the simulator's clock (the
+    // performance counter), read once it is over. Nothing looks at the program meanwhile: the
+    // threads the phone brought (its event thread) are waited for on their handles. (Watching
+    // the thread count and the panel's text every millisecond, as this once did, took the
+    // program's CPU and saw the end 13 to 23 ms late under Wine; the pipe's "unplug" also
+    // reaches the simulator some 5 ms after it is sent.)
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
         if (!PlugAndDetect(dialog)) continue;
         Sleep(100);
-        double t0 = NowSeconds();
+        std::vector<HANDLE> phoneThreads = NewThreads(app.Pid(), baseThreads);
         SimReply("unplug");
-        bool done = WaitUntil([&] { return ThreadCount(app.Pid()) == baseThreads && ItemText(dialog, IDC_DEVICE_INFO) == "Not found"; },
-                              5000, 1);
-        if (done) ms.push_back((NowSeconds() - t0) * 1000.0);
+        bool ended = !phoneThreads.empty() &&
+                     WaitForMultipleObjects((DWORD)phoneThreads.size(), phoneThreads.data(), TRUE, 5000) < WAIT_OBJECT_0 + phoneThreads.size();
+        for (HANDLE h : phoneThreads) CloseHandle(h);
+        std::string state;
+        unsigned long long unplugged = 0, closed = 0;
+        bool done = ended && WaitUntil([&] {
+            state = SimReply("state");
+            unplugged = StateMicroseconds(state, "unplugged_us");
+            closed = StateMicroseconds(state, "closed_us");
+            return unplugged != 0 && closed >= unplugged;
+        }, 5000, 10);
+        if (done && ItemText(dialog, IDC_DEVICE_INFO) == "Not found" && ThreadIds(app.Pid()).size() == baseThreads.size())
+            ms.push_back((double)(closed - unplugged) / 1000.0);
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
@@ -179,7 +257,8 @@ int main(int argc, char** argv)
     }
 
     // An idle program with a polling phone.
-    // Beside it, over the same seconds, a bare program that only waits 5 ms at a time.
+    // Beside it, over the same seconds, a bare program that only waits 5 ms at a time, on an
+    // event as the program's event thread does between its polls.
     PlugAndDetect(dialog);
     Process bare;
     bare.Start("bare_program.exe", "--wait5 " + std::to_string(idleSeconds + 5));
@@ -194,12 +273,12 @@ int main(int argc, char** argv)
     double wall = t1 - t0;
     bare.WaitExit(10000);
     if (linux0 >= 0 && linux1 >= 0) {
-        printf("idle with a polling phone over %.0f s: CPU %.2f s = %.1f %% of one core (Linux process times)\n", wall,
+        printf("idle with a polling phone over %.0f s: CPU %.3f s = %.2f %% of one core (Linux scheduler times)\n", wall,
                linux1 - linux0, 100.0 * (linux1 - linux0) / wall);
         printf("figure idle_cpu_pct %.2f\n", 100.0 * (linux1 - linux0) / wall);
     }
     if (bare0 >= 0 && bare1 >= 0) {
-        printf("a bare program waiting 5 ms at a time, same seconds: CPU %.2f s = %.1f %% of one core\n", bare1 - bare0,
+        printf("a bare program waiting 5 ms at a time on an event, same seconds: CPU %.3f s = %.2f %% of one core\n", bare1 - bare0,
                100.0 * (bare1 - bare0) / wall);
         printf("figure bare_wait_cpu_pct %.2f\n", 100.0 * (bare1 - bare0) / wall);
     }
@@ -233,10 +312,15 @@ int main(int argc, char** argv)
             // Another text first, so that the name's arrival can be seen.
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1066, BN_CLICKED), 0);
             WaitUntil([&] { return JsonField(SimReply("state"), "text") == "\"Lumetrix\""; }, 5000, 2);
+            // The name's arrival is read from the simulator's clock once it is there: asking the
+            // simulator for its state every 2 ms, as this once did, took the program's own CPU
+            // (the simulator answers inside the program's process) while it searched.
+            std::string state;
             double s0 = NowSeconds();
             PostMessageA(dialog, WM_PHONE_EVENT, PHONE_EVENT_KEY, 47);
-            bool shown = WaitUntil([&] { return JsonField(SimReply("state"), "text") == "\"b99\""; }, 20000, 2);
-            if (shown) search.push_back((NowSeconds() - s0) * 1000.0);
+            bool shown = WaitUntil([&] { return JsonField(state = SimReply("state"), "text") == "\"b99\""; }, 20000, 50);
+            const double shownAt = atof(JsonField(state, "text_us").c_str()) / 1e6;
+            if (shown && shownAt >= s0) search.push_back((shownAt - s0) * 1000.0);
             SimReply("trace --clear");
             Sleep(200);
         }

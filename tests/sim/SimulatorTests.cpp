@@ -789,3 +789,35 @@ TEST_F(SimulatorTest, SerialAndHardwareIdMayFillTheWholeBuffer) {
     EXPECT_EQ(1, Call(51, 256, id));
     EXPECT_EQ(id256 + "x", std::string(id, 257));
 }
+
+// When a text was complete on the display, when the device went away and when the program
+// closed it, on the clock: read afterwards, the time a program takes needs nobody watching it
+// meanwhile.
+TEST_F(SimulatorTest, TextsRemovalAndCloseAreStampedOnTheClock) {
+    SimClock::SetManual(true);
+    const uint64_t start = SimClock::NowUs();
+    EXPECT_EQ("0", Field(Cmd("state"), "unplugged_us"));
+    EXPECT_EQ("0", Field(Cmd("state"), "closed_us"));
+    PlugAndOpen("0x651C");
+    EXPECT_EQ("0", Field(Cmd("state"), "text_us"));
+    const auto frame = TextFrameWrites("b99");
+    for (size_t i = 0; i + 1 < frame.size(); ++i) SetReg(frame[i].first, frame[i].second);
+    SimClock::AdvanceUs(2000);
+    SetReg(frame.back().first, frame.back().second);  // the text is complete with its last write
+    EXPECT_EQ(std::to_string(start + 2000), Field(Cmd("state"), "text_us"));
+    SimClock::AdvanceUs(5000);
+    Cmd("unplug");
+    SimClock::AdvanceUs(3000);
+    Call(1);  // the close after a removal finds nothing open, and is still the moment it let go
+    const std::string state = Cmd("state");
+    SimClock::SetManual(false);
+    EXPECT_EQ(std::to_string(start + 7000), Field(state, "unplugged_us"));
+    EXPECT_EQ(std::to_string(start + 10000), Field(state, "closed_us"));
+    // A plug that replaces a device is a removal too; a reset forgets both.
+    Cmd("plug 0x651C");
+    Cmd("plug 0x651D");
+    EXPECT_NE(std::to_string(start + 7000), Field(Cmd("state"), "unplugged_us"));
+    sim.Reset();
+    EXPECT_EQ("0", Field(Cmd("state"), "unplugged_us"));
+    EXPECT_EQ("0", Field(Cmd("state"), "closed_us"));
+}

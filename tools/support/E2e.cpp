@@ -345,6 +345,7 @@ void TrayStandIn::Record(const COPYDATASTRUCT* cds)
     if (!cds || cds->cbData < sizeof(WineNotifyData) || !cds->lpData) return;
     const WineNotifyData* data = static_cast<const WineNotifyData*>(cds->lpData);
     TrayCall call;
+    call.at = NowSeconds();
     call.message = (DWORD)cds->dwData;
     call.window = (DWORD)data->hWnd;
     call.id = data->uID;

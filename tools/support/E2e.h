@@ -109,6 +109,7 @@ struct TrayCall {
     UINT callback;
     std::string tip;
     std::string icon;  // "ready" (green phone), "nohw" (grey phone), "" when no icon was sent
+    double at = 0;     // when the stand-in took the call, on NowSeconds' clock
 };
 
 class TrayStandIn {
