@@ -65,6 +65,11 @@ CallerIdOutcome SendCallerIdOnSlic(CReentrantLock& lock, const std::vector<bool>
     }
 
     Clock::time_point last = Clock::now();
+    // The part's timer ends bit n-1 at the end of bit 0 plus n-1 bits: each interrupt's lateness
+    // against that clock, relative to the interrupt seen soonest.
+    const double bitUs = 1e6 / (modem.baud ? modem.baud : 1200);
+    Clock::time_point firstEnd{};
+    double soonestUs = 0, latestUs = 0;
     for (size_t next = 1; next <= bits.size() && outcome == CallerIdOutcome::Sent; ++next) {
         // The next bit waits in the data register while the one before is on the line.
         if (next < bits.size()) {
@@ -76,6 +81,14 @@ CallerIdOutcome SendCallerIdOnSlic(CReentrantLock& lock, const std::vector<bool>
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
         if (slowestUs && us > static_cast<long long>(*slowestUs)) *slowestUs = static_cast<unsigned>(us);
         last = now;
+        if (outcome == CallerIdOutcome::Sent) {
+            if (next == 1) firstEnd = now;
+            const double late = std::chrono::duration<double, std::micro>(now - firstEnd).count() - (next - 1) * bitUs;
+            if (late < soonestUs) soonestUs = late;
+            if (late > latestUs) latestUs = late;
+            const double drift = bitUs + (latestUs - soonestUs);
+            if (slowestUs && drift > *slowestUs) *slowestUs = static_cast<unsigned>(drift);
+        }
         // A byte's worth of bits at a time, the telephone is asked whether it is still down.
         if (outcome == CallerIdOutcome::Sent && next % 10 == 0) {
             CLockGuard guard(lock);

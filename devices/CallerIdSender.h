@@ -27,8 +27,11 @@ constexpr unsigned kCallerIdPollUs = 50;
 // about 20 ms, some two dozen bits.
 constexpr unsigned kCallerIdMaxPolls = 400;
 
-// `slowestUs`, when given: the longest time between two interrupts seen (a bit lasts about
-// 833 us; much more means this thread was held up and bits went wrong).
+// `slowestUs`, when given: how long a bit took at the most, as this thread saw it: one bit (about
+// 833 us) plus the most an interrupt was seen later than the part's own bit clock says, against
+// the interrupt seen soonest, or the longest time between two interrupts if that is more. A bit
+// is lost when its interrupt is seen a whole bit late, which small delays in a row can add up to
+// without any two interrupts lying far apart; so much more than one bit means bits went wrong.
 CallerIdOutcome SendCallerIdOnSlic(CReentrantLock& deviceLock, const std::vector<bool>& bits,
                                    const CallerIdModem& modem, const std::atomic<bool>* cancel,
                                    unsigned* slowestUs = nullptr);
