@@ -346,6 +346,9 @@ unsigned_log=$(bash "$root/scripts/package.sh" --no-build --build "$build" --ven
   fail "package.sh --vendor"
 expect "vendor install exit code" 0 "$(run_limited 300 "$work/out1/DeskPhoneBridge-$version-setup.exe" /S)"
 [ -f "$instdir/drivers/vnaud.inf" ] || fail "the vendor's driver package is not installed"
+# The install started the program: the upgrade comes once it is up and can be asked to quit (a
+# copy still starting cannot be, and the upgrade then rightly says 1618).
+app_pid_path 30000 >/dev/null
 # A failing package under /S: installer.exe runs quiet and tells it by its code, so the setup
 # ends in time instead of waiting on a message box nobody can answer.
 expect "vendor upgrade exit code (failing package)" 11 "$(run_limited 120 "$work/out2/DeskPhoneBridge-$version-setup.exe" /S)"
