@@ -29,7 +29,7 @@ minutes() { awk -v s="$1" 'BEGIN { printf "%.1f", s / 60 }'; }
 main() {
   cd "$VN_ROOT"
   vn_as_root bash scripts/setup.sh || { echo "test-all: setting up the machine failed" >&2; exit 1; }
-  bash scripts/wine-session.sh start || { echo "test-all: the Wine session did not start" >&2; exit 1; }
+  bash scripts/wine-session.sh start --all || { echo "test-all: the Wine sessions did not start" >&2; exit 1; }
 
   local status=0 preset rc line log t0 t1 t2
   local summary=()

@@ -6,9 +6,14 @@
 # non-zero after 0.03 s, not a line written, where a GoogleTest program always writes its first
 # line within a second of its start). Such a start is told, with its exit code, and made once
 # more. A program that ran and failed, or that failed twice that way, keeps its failure.
+#
+# A test that CTest gave a Wine session of its own runs in that session's prefix (scripts/env.sh,
+# vn_enter_test_session).
 set -uo pipefail
 loader=$1
 shift
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+vn_enter_test_session || exit 1
 
 out=$(mktemp "${TMPDIR:-/tmp}/vn-wine-run.XXXXXX") || exec "$loader" "$@"  # no file: just the run
 trap 'rm -f "$out"' EXIT

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Wine prefix and warm session for the tests and the demo.
-#   wine-session.sh prefix   create the headless prefix if it is missing or was left half-built
-#   wine-session.sh start    make sure a wineserver runs and the prefix is booted
-#   wine-session.sh stop     end what `start` started (the desktop keeper, and the wineserver
-#                            when no other program of this prefix still runs)
+#   wine-session.sh prefix [--all]  create the headless prefix if it is missing or was left
+#                                   half-built
+#   wine-session.sh start [--all]   make sure a wineserver runs and the prefix is booted
+#   wine-session.sh stop [--all]    end what `start` started (the desktop keeper, and the
+#                                   wineserver when no other program of this prefix still runs)
+# With --all, the same for each of the VN_WINE_SESSIONS sessions the tests share out (scripts/env.sh:
+# WINEPREFIX is the first, the others are prefixes beside it); without, for WINEPREFIX alone.
 # Only processes of this prefix are looked at: other prefixes on the machine have their own.
 set -euo pipefail
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-vndev}"
+export VN_WINE_BASE="${VN_WINE_BASE:-$WINEPREFIX}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 session_file="$WINEPREFIX/.vndev-session"
@@ -116,6 +120,8 @@ start() {
     keeper=$(prefix_pids 'notepad.exe' | head -n 1)
     if [ -n "$keeper" ]; then record keeper "$keeper"; fi
   fi
+  # Started, whoever started the server: scripts/wine-run.sh starts a test's session without it.
+  touch "$session_file"
 }
 
 # Wine's own service processes, which end with the session.
@@ -149,10 +155,22 @@ stop() {
 
 # Sourced by the scripts' tests for its functions.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-  case "${1:-start}" in
-    prefix) make_prefix ;;
-    start) start ;;
-    stop) stop ;;
-    *) echo "usage: $0 prefix|start|stop" >&2; exit 2 ;;
+  action=${1:-start}
+  case "$action" in
+    prefix) action=make_prefix ;;
+    start|stop) ;;
+    *) echo "usage: $0 prefix|start|stop [--all]" >&2; exit 2 ;;
+  esac
+  case "${2:-}" in
+    "") $action ;;
+    --all)
+      source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+      [[ "$VN_WINE_SESSIONS" =~ ^[1-9][0-9]?$ ]] || die "VN_WINE_SESSIONS must be a number from 1 to 99, not '$VN_WINE_SESSIONS'"
+      for ((n = 0; n < VN_WINE_SESSIONS; n++)); do
+        WINEPREFIX=$(vn_session_prefix "$n")
+        session_file="$WINEPREFIX/.vndev-session"
+        $action
+      done ;;
+    *) echo "usage: $0 prefix|start|stop [--all]" >&2; exit 2 ;;
   esac
 fi

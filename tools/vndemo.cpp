@@ -275,7 +275,7 @@ public:
     bool Prepare(const CBaresipPeer& farSide)
     {
         m_ports = BaresipPortsFor(0);
-        m_host = "/tmp/vn-demo-" + std::to_string(GetCurrentProcessId());
+        m_host = HostScratchPath("vn-demo");
         m_appData = TempDir("demo-appdata");
         SetEnvironmentVariableA("APPDATA", m_appData.c_str());
         SetEnvironmentVariableA("LOCALAPPDATA", m_appData.c_str());

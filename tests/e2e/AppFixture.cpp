@@ -84,7 +84,7 @@ void AppTest::ExpectCallerShownRight(const std::string& shown, unsigned long lon
 
 int AppTest::GiveProgramTimeCriticalScheduling()
 {
-    const std::string marker = "/tmp/vn-rt-" + std::to_string(GetCurrentProcessId());
+    const std::string marker = HostScratchPath("vn-rt");
     const std::string winMarker = "Z:" + marker;
     DeleteFileA(winMarker.c_str());
     if (!RunHostShell("n=0; for p in $(pgrep -f VnDevDemo.exe); do grep -qzx WINEPREFIX=$WINEPREFIX /proc/$p/environ || continue; "

@@ -65,7 +65,7 @@ protected:
         SipAppTest::SetUp();
         UseOwnAppData();  // the program's log and baresip.log in this test's own folder
         m_ports = BaresipPortsFor(2);
-        m_host = "/tmp/vn-managed-" + std::to_string(GetCurrentProcessId());
+        m_host = HostScratchPath("vn-managed");
         ASSERT_TRUE(PrepareManagedStandIn(m_host, m_ports));
         ClearSettings();
         ASSERT_TRUE(SaveClient(PhoneClient::Sip));

@@ -29,6 +29,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$root/scripts/env.sh"
+vn_enter_test_session || exit 1
 build=$1
 probe=$2
 base_prefix=$WINEPREFIX

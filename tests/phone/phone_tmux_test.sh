@@ -9,6 +9,8 @@
 #   phone_tmux_test.sh <folder of the win64 programs> [--sip]
 set -u
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$root/scripts/env.sh"
+vn_enter_test_session || exit 1
 bin=$1
 mode=${2:-}
 sock="vnphone-$$"
@@ -40,7 +42,7 @@ keys() { tmx send-keys -t "$session" "$@"; }
 pipe="vnsim-phonetest-$$"
 if [ "$mode" = --sip ]; then args="--sip --phone 0x651C"; else args="0x9310"; fi
 tmx new-session -d -s "$session" -x 110 -y 30 \
-  "VN_BIN='$bin' VNSIM_PIPE='$pipe' SKYPESIM_PIPE='skypesim-phonetest-$$' WINEPREFIX='${WINEPREFIX:-$HOME/.wine-vndev}' python3 '$root/tools/phone' $args; echo PHONE-EXIT=\$?; sleep 60"
+  "VN_BIN='$bin' VNSIM_PIPE='$pipe' SKYPESIM_PIPE='skypesim-phonetest-$$' WINEPREFIX='$WINEPREFIX' VN_WINE_SESSION='${VN_WINE_SESSION:-0}' python3 '$root/tools/phone' $args; echo PHONE-EXIT=\$?; sleep 60"
 
 skype_steps() {
   expect_screen "start" 120 "SKYPE      attached" "> ready"

@@ -8,6 +8,31 @@
 
 namespace {
 
+// Tests of two Wine sessions run side by side, and Wine numbers both sessions' processes from
+// the same few values: a process of one session never takes a port block of the other's, and
+// every block stays in the range, whatever the process ID and the time.
+TEST(BaresipPortBlockTest, SessionsSideBySideNeverShareABlock)
+{
+    const int pids[] = {0, 32, 0x120, 0x7fffffff};
+    const long long times[] = {0, 1766000000LL, -5};
+    for (int sessions : {1, 2, 3, 7}) {
+        for (int session = 0; session < sessions; ++session) {
+            const int share = 700 / sessions;
+            for (int pid : pids) {
+                for (long long now : times) {
+                    const int block = BaresipPortBlock(session, sessions, pid, now);
+                    EXPECT_GE(block, session * share) << sessions << " " << session << " " << pid << " " << now;
+                    EXPECT_LT(block, (session + 1) * share) << sessions << " " << session << " " << pid << " " << now;
+                }
+            }
+        }
+    }
+    // What the environment may say wrongly (a session past the count, no count) falls back to
+    // the whole range as one session.
+    EXPECT_LT(BaresipPortBlock(5, 2, 0x120, 0), 700);
+    EXPECT_LT(BaresipPortBlock(0, 0, 0x120, 0), 700);
+}
+
 class BaresipPeerTest : public ::testing::Test {
 protected:
     void SetUp() override

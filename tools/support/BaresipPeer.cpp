@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -110,20 +111,70 @@ void WriteText(const std::string& path, const std::string& text)
 
 }  // namespace
 
+namespace {
+
+int ProcessId()
+{
+#ifdef _WIN32
+    return static_cast<int>(GetCurrentProcessId());
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+// A whole number from 0 to 99 in the environment variable, or -1.
+int SmallNumberFromEnvironment(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text || std::strlen(text) > 2) return -1;
+    int value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return -1;
+        value = value * 10 + (*c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+int WineSession(int* sessions)
+{
+    const int count = SmallNumberFromEnvironment("VN_WINE_SESSIONS");
+    const int session = SmallNumberFromEnvironment("VN_WINE_SESSION");
+    const bool known = count >= 1 && session >= 0 && session < count;
+    if (sessions) *sessions = known ? count : 1;
+    return known ? session : 0;
+}
+
+std::string HostScratchPath(const std::string& stem)
+{
+    return "/tmp/" + stem + "-s" + std::to_string(WineSession()) + "-" + std::to_string(ProcessId());
+}
+
+int BaresipPortBlock(int session, int sessions, int processId, long long now)
+{
+    // Each Wine session has a share of the blocks of its own: two sessions' tests may have the
+    // same process ID.
+    if (sessions < 1 || sessions > 700) sessions = 1;
+    if (session < 0 || session >= sessions) session = 0;
+    const int share = 700 / sessions;
+    const long long mixed = static_cast<long long>(processId) * 31 + now;
+    return session * share + static_cast<int>(((mixed % share) + share) % share);
+}
+
 BaresipPorts BaresipPortsFor(int instance)
 {
-    #ifdef _WIN32
-    const int self = static_cast<int>(GetCurrentProcessId());
-#else
-    const int self = static_cast<int>(getpid());
-#endif
     // Three instances of 20 ports each (SIP, its TLS neighbour, control, RTP) per process, so
     // that the third instance of one test never takes the ports of the next process's first.
     // Wine hands out the same few process ids test after test: the second the process first
     // asked goes into its slot too, so that the next test does not find the last one's ports
     // still held (seen: "Address already in use" for the desk's SIP port).
-    static const int slot = static_cast<int>((static_cast<long long>(self) * 31 + std::time(nullptr)) % 700);
-    const int base = 20000 + slot * 60 + instance * 20;
+    static const int block = [] {
+        int sessions = 1;
+        const int session = WineSession(&sessions);
+        return BaresipPortBlock(session, sessions, ProcessId(), std::time(nullptr));
+    }();
+    const int base = 20000 + block * 60 + instance * 20;
     return BaresipPorts{base, base + 2, base + 10};
 }
 
@@ -145,8 +196,7 @@ bool CBaresipPeer::Start(const std::string& user, const BaresipPorts& ports, con
     m_ports = ports;
 #ifdef _WIN32
     static int started = 0;
-    m_dir = "/tmp/vn-baresip-w" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) + "-" +
-            std::to_string(++started);
+    m_dir = HostScratchPath("vn-baresip-w") + "-" + std::to_string(GetTickCount()) + "-" + std::to_string(++started);
     if (!CreateDirectoryA(HostPath(m_dir).c_str(), nullptr)) return false;
 #else
     char dir[] = "/tmp/vn-baresip-XXXXXX";

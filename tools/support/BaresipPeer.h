@@ -21,7 +21,20 @@
 bool RunHostShell(const std::string& script);
 #endif
 
-// Ports for one test process: a block of 60 from its process ID (instances 0 to 2).
+// The Wine session this process runs in, 0 to sessions - 1 (VN_WINE_SESSION and VN_WINE_SESSIONS,
+// set by the tests' runner, scripts/env.sh; 0 of 1 when unset or malformed). The sessions run side
+// by side on one machine, and Wine numbers each session's processes from the same few values, so
+// what a test takes of the machine (ports, scratch folders) is kept apart by session too.
+int WineSession(int* sessions = nullptr);
+
+// A path under this machine's /tmp for this process alone: /tmp/<stem>-s<session>-<process ID>.
+std::string HostScratchPath(const std::string& stem);
+
+// Which of the 700 blocks of 60 ports (from port 20000) a test process takes: one from its process
+// ID and the time, within its Wine session's share of the blocks.
+int BaresipPortBlock(int session, int sessions, int processId, long long now);
+
+// Ports for one test process: its block of 60 (BaresipPortBlock; instances 0 to 2).
 struct BaresipPorts {
     int sip;   // also sip + 1 (baresip's TLS listener)
     int ctrl;
