@@ -178,6 +178,34 @@ wine_run_case "a run that failed is not made again" "loud ok" 1 1
 wine_run_case "twice nothing: the failure stays" "silent silent ok" 53 2
 wine_run_case "a run that passed" "ok" 0 1
 
+# --- the tests' way into Wine: a test runs in the Wine session CTest gave it ---------------------
+# The loader stand-in says which prefix and session it ran in; the session is marked started, so
+# nothing is started here.
+cat >"$work/where" <<'LOADER'
+#!/usr/bin/env bash
+echo "$WINEPREFIX ${VN_WINE_SESSION:-none}"
+LOADER
+chmod +x "$work/where"
+mkdir -p "$work/base" "$work/base-session1" && touch "$work/base/.vndev-session" "$work/base-session1/.vndev-session"
+session_case() {  # session_case <name> <CTest's resource group, or "unset"> <expected output> <expected exit>
+  local text rc
+  if [ "$2" = unset ]; then
+    text=$(env -u CTEST_RESOURCE_GROUP_0_WINE_SESSIONS -u VN_WINE_SESSION VN_WINE_BASE="$work/base" WINEPREFIX="$work/base" \
+           bash "$root/scripts/wine-run.sh" "$work/where" 2>&1)
+  else
+    text=$(env -u VN_WINE_SESSION CTEST_RESOURCE_GROUP_0_WINE_SESSIONS="$2" VN_WINE_BASE="$work/base" WINEPREFIX="$work/base" \
+           bash "$root/scripts/wine-run.sh" "$work/where" 2>&1)
+  fi
+  rc=$?
+  expect "$1: where it ran" "$3" "$text"
+  expect "$1: exit code" "$4" "$rc"
+}
+session_case "no resource allocation: the first session" unset "$work/base none" 0
+session_case "the first session" "id:0,slots:1" "$work/base 0" 0
+session_case "the second session, beside the first" "id:1,slots:1" "$work/base-session1 1" 0
+session_case "no session number: nothing runs" "id:;x,slots:1" \
+  "vn_enter_test_session: no session number in CTEST_RESOURCE_GROUP_0_WINE_SESSIONS=id:;x,slots:1" 1
+
 # --- the package: its version, and the driver packages a program.ini names -----------------
 pkg() { (source "$root/scripts/package.sh" && "$@"); }
 printf ' FILEVERSION 1,0,1,0\r\n PRODUCTVERSION 9,9,9,9\r\n' >"$work/v.rc"
