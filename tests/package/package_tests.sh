@@ -296,9 +296,11 @@ expect "install into a folder with another uninstaller" 0 "$(run_limited 300 "$s
 expect "installed in the /D= folder" 'C:\Shared' "$(reg_value "$uninstall_key" InstallLocation)"
 expect "upgrade into another folder" 0 "$(run_limited 300 "$setup" /S '/D=C:\Moved')"
 expect "the entry names the new folder" 'C:\Moved' "$(reg_value "$uninstall_key" InstallLocation)"
-timeout 120 wineserver -w
-[ ! -e "$c/Shared/bin/VnDevDemo.exe" ] && [ ! -e "$c/Shared/uninstall.exe" ] ||
-  fail "the old copy stayed: $(cd "$c/Shared" && find . -type f | tr '\n' ' ')"
+# The old copy's uninstaller file goes last, removed by a copy of it once it has ended; the new
+# program runs on (so the prefix's processes do not all end): wait for the files themselves.
+old_copy_gone() { [ ! -e "$c/Shared/bin/VnDevDemo.exe" ] && [ ! -e "$c/Shared/uninstall.exe" ]; }
+for _ in $(seq 600); do old_copy_gone && break; sleep 0.2; done
+old_copy_gone || fail "the old copy stayed: $(cd "$c/Shared" && find . -type f | tr '\n' ' ')"
 [ -f "$c/Moved/bin/VnDevDemo.exe" ] || fail "the upgrade into another folder installed nothing"
 # The usual recipe: the uninstall string and /S. NSIS's copy does the work after the caller's 0.
 expect "UninstallString /S exit code" 0 \
