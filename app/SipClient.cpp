@@ -30,7 +30,7 @@ void CSipClient::Start()
 
 CSipClient::~CSipClient()
 {
-    ::KillTimer(m_window, TIMER_CLIENT_DEADLINE);
+    m_deadline.Stop();
     if (m_managed && m_keeper.Running()) {
         // Asked first, so that it unregisters and ends its calls; ended with its job if it has not.
         const bool asked = m_socket.Connected() && m_phone.Link().AskQuit(::GetTickCount64());
@@ -187,6 +187,7 @@ bool CSipClient::WindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* 
 bool CSipClient::TimerFired(UINT_PTR id)
 {
     if (id != TIMER_CLIENT_DEADLINE) return false;
+    m_deadline.Fired();
     const uint64_t now = ::GetTickCount64();
     m_phone.Tick(now);
     KeepBaresip(now);
@@ -199,13 +200,7 @@ void CSipClient::ArmDeadline(uint64_t nowMs)
     uint64_t next = m_phone.NextDeadline();
     // The program's baresip started again when its pause is over, not at the next tick.
     if (m_managed && !m_keeper.Running() && (next == 0 || m_keeper.NextStart() < next)) next = m_keeper.NextStart();
-    if (next == 0) {
-        ::KillTimer(m_window, TIMER_CLIENT_DEADLINE);
-        return;
-    }
-    const uint64_t wait = next > nowMs ? next - nowMs : 0;
-    ::SetTimer(m_window, TIMER_CLIENT_DEADLINE, static_cast<UINT>(wait < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : wait),
-               nullptr);
+    m_deadline.Arm(next, nowMs);
 }
 
 void CSipClient::LookNow()

@@ -26,8 +26,10 @@
 #include <memory>
 #include <string>
 
+#include "AppMessages.h"
 #include "BaresipAccount.h"
 #include "ClientChoice.h"
+#include "DeadlineTimer.h"
 #include "ManagedBaresip.h"
 #include "PhoneRinger.h"
 #include "SoftphoneKeeper.h"
@@ -97,6 +99,7 @@ private:
 
     ISoftphoneHost& m_host;
     HWND m_window;
+    CDeadlineTimer m_deadline{m_window, TIMER_CLIENT_DEADLINE};
     UINT m_message;
     SipAddress m_address;
     std::string m_audioModule;

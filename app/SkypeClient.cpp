@@ -90,7 +90,7 @@ const HandsetNumberHook kNumberHook = {SkypeNumberUnderWay, SkypeBringForward};
 }  // namespace
 
 CSkypeClient::CSkypeClient(ISoftphoneHost& host)
-    : m_host(host), m_ringer([&host] { return host.OpenDevice(); })
+    : m_host(host), m_ringer([&host] { return host.OpenDevice(); }), m_deadline(host.Window(), TIMER_CLIENT_DEADLINE)
 {
     // The call bridge hears the link; the link reaches Windows through the real transport.
     SkypeSetEvents(&SkypeBridgeEvents());
@@ -114,7 +114,7 @@ void CSkypeClient::Start()
 
 CSkypeClient::~CSkypeClient()
 {
-    ::KillTimer(m_host.Window(), TIMER_CLIENT_DEADLINE);
+    m_deadline.Stop();
     // What Skype told no longer holds, and it is not heard until it is chosen again (the bell
     // stops and caller ID under way ends with the calls).
     SkypeForgetClient();
@@ -161,22 +161,12 @@ void CSkypeClient::PhoneChanged(bool attached)
 bool CSkypeClient::TimerFired(UINT_PTR id)
 {
     if (id != TIMER_CLIENT_DEADLINE) return false;
+    m_deadline.Fired();
     SkypeTelephoneTick();
     ArmDeadline();
     return true;
 }
 
-void CSkypeClient::ArmDeadline()
-{
-    const uint64_t next = SkypeTelephoneDeadline();
-    if (next == 0) {
-        ::KillTimer(m_host.Window(), TIMER_CLIENT_DEADLINE);
-        return;
-    }
-    const uint64_t now = ::GetTickCount64();
-    const uint64_t wait = next > now ? next - now : 0;
-    ::SetTimer(m_host.Window(), TIMER_CLIENT_DEADLINE,
-               static_cast<UINT>(wait < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : wait), nullptr);
-}
+void CSkypeClient::ArmDeadline() { m_deadline.Arm(SkypeTelephoneDeadline(), ::GetTickCount64()); }
 
 const HandsetNumberHook* CSkypeClient::NumberHook() const { return &kNumberHook; }

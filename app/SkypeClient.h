@@ -11,6 +11,8 @@
 // reaches the bridge. Everything runs on the user-interface thread.
 #pragma once
 
+#include "AppMessages.h"
+#include "DeadlineTimer.h"
 #include "PhoneRinger.h"
 #include "SoftphoneClient.h"
 #include "resource.h"
@@ -42,4 +44,5 @@ private:
     ISoftphoneHost& m_host;
     // What the bridge rings on the telephone; silences it when this object goes.
     CPhoneRinger m_ringer;
+    CDeadlineTimer m_deadline;
 };

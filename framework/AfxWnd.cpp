@@ -7,8 +7,23 @@
 #include <string>
 
 namespace {
+// A window of ours names its object twice: in a property, which anybody may ask about any window
+// (FromHandlePermanent), and in its user data, where the window procedure finds it on every
+// message. The user data is read within the process; a property is a round trip to the
+// wineserver under Wine (two for a named one, some 50 us on a busy machine), on every message
+// the window gets. Only the window procedure reads the user data: it runs for our windows alone,
+// while another window's user data may hold anything.
 const char kThisProp[] = "VnFrameworkWnd";
+
+void NameObject(HWND hwnd, CWnd* wnd)
+{
+    if (wnd)
+        ::SetPropA(hwnd, kThisProp, wnd);
+    else
+        ::RemovePropA(hwnd, kThisProp);
+    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(wnd));
 }
+}  // namespace
 
 // CWnd -----------------------------------------------------------------------------------
 
@@ -64,7 +79,7 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
 void CWnd::SubclassToThis(HWND hwnd)
 {
     m_hWnd = hwnd;
-    ::SetPropA(hwnd, kThisProp, this);
+    NameObject(hwnd, this);
     WNDPROC current = (WNDPROC)::GetWindowLongPtrA(hwnd, GWLP_WNDPROC);
     if (current != AfxWndProc) {
         m_pfnSuper = current;
@@ -78,7 +93,7 @@ void CWnd::Unhook()
     if (m_pfnSuper) {
         ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)m_pfnSuper);
     }
-    ::RemovePropA(m_hWnd, kThisProp);
+    NameObject(m_hWnd, nullptr);
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
@@ -172,20 +187,20 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+    CWnd* wnd = reinterpret_cast<CWnd*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!wnd && msg == WM_NCCREATE) {
         // A window created by CWnd::CreateEx: bind it to its object.
         CREATESTRUCTA* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         wnd = static_cast<CWnd*>(cs->lpCreateParams);
         if (wnd) {
             wnd->m_hWnd = hwnd;
-            ::SetPropA(hwnd, kThisProp, wnd);
+            NameObject(hwnd, wnd);
         }
     }
     if (!wnd) return ::DefWindowProcA(hwnd, msg, wParam, lParam);
     LRESULT result = wnd->WindowProc(msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
-        ::RemovePropA(hwnd, kThisProp);
+        NameObject(hwnd, nullptr);
         if (wnd->m_hWnd == hwnd) wnd->m_hWnd = nullptr;
         wnd->ReleaseBoundControls();
         wnd->PostNcDestroy();
