@@ -224,7 +224,10 @@ TEST_F(SkypeFieldTest, ASlowClientKeepsItsLinkAndItsLateReplyCounts)
     std::string id = RingIncoming("alice");
     Skype("mode slow 6500");  // longer than the program waits for a command
     Key(KEY_ANSWER);
-    EXPECT_TRUE(WaitUntil([&] { return CallStatus(id) == "INPROGRESS"; }, 15000));
+    // The client keeps each command 6.5 s, and a command the program sent just before the
+    // answer may be taken first: up to 13 s before the status changes, more on a loaded machine
+    // (a 32-bit run under emulation beside another session's test took over 15).
+    EXPECT_TRUE(WaitUntil([&] { return CallStatus(id) == "INPROGRESS"; }, 40000));
     EXPECT_TRUE(WaitUntil([&] { return !Buzzing(); }, 5000)) << "the late INPROGRESS was thrown away";
     Skype("mode normal");
     Sleep(2500);  // one period of the discovery timer
